@@ -1,0 +1,17 @@
+// The "go" command and the console's scripted "test" search.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "commands/commande.h"
+#include "position/moteur.h"
+
+void CommandeGo(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire);
+void CommandeTest(TSkarvolin& m, TEcrireLigne ecrire);
+
+// The first word after mot in ligne, or the empty text.
+std::string ExtraireValeur(std::string_view ligne, std::string_view mot);
+// ExtraireValeur read as a signed 32-bit number, or defaut.
+int32_t ValeurEntiere(std::string_view ligne, std::string_view mot, int32_t defaut);

@@ -1,0 +1,18 @@
+#include "position/moteur.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "position/tables.h"
+
+TSkarvolin* CreerSkarvolin() {
+    // calloc hands out zeroed pages without touching them, so the 100 MB of
+    // tables cost nothing until NouvellePartie fills them.
+    void* bloc = std::calloc(1, sizeof(TSkarvolin));
+    if (bloc == nullptr) throw std::bad_alloc();
+    auto* m = static_cast<TSkarvolin*>(bloc);  // every field is a plain record: zero is valid
+    ConstruireTables(*m);
+    return m;
+}
+
+void DetruireSkarvolin(TSkarvolin* m) { std::free(m); }
