@@ -1,4 +1,6 @@
-// The engine's only attack test.
+// The engine's only attack test. It reads nothing but the board and the tables,
+// so it sits with the position: the checker of moves from outside needs it as
+// much as move generation does.
 #pragma once
 
 #include "position/moteur.h"

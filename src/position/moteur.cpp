@@ -15,4 +15,6 @@ TSkarvolin* CreerSkarvolin() {
     return m;
 }
 
-void DetruireSkarvolin(TSkarvolin* m) { std::free(m); }
+void DetruireSkarvolin(TSkarvolin* m) {
+    std::free(m);
+}

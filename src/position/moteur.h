@@ -72,9 +72,9 @@ struct TTexte {
     bool EstVide() const { return Longueur == 0; }
 };
 
-using TTexteCoup = TTexte<7>;      // e7e8q
-using TTexteLigne = TTexte<520>;   // 101 moves of "e2e4 "
-using TTextePartie = TTexte<8192>; // the game's moves since the last new game
+using TTexteCoup = TTexte<7>;       // e7e8q
+using TTexteLigne = TTexte<520>;    // 101 moves of "e2e4 "
+using TTextePartie = TTexte<8192>;  // the game's moves since the last new game
 
 // ---- Record types -----------------------------------------------------------
 
@@ -94,8 +94,8 @@ struct TPiece {
 
 // One recorded change, replayed to take a move back.
 struct TEcriture {
-    int32_t* Adresse;         // the 32-bit field of the engine object that changed
-    int32_t AncienneValeur;   // its value before the change
+    int32_t* Adresse;        // the 32-bit field of the engine object that changed
+    int32_t AncienneValeur;  // its value before the change
 };
 
 // Everything one move changed.
@@ -157,64 +157,64 @@ static_assert(sizeof(EntreeHachage) == 16, "a table slot must stay 16 bytes");
 // ---- The engine object ------------------------------------------------------
 
 struct TSkarvolin {
-    TRayon Rayons[65][10];             // [square][direction 1..9] step and ray table
-    TPiece Pieces[33];                 // [0..32] entry 0 is the empty piece, all zero
-    int32_t Echiquier[65];             // [square] piece number, 0 when empty
-    char LettresPieces[7];             // [type] 'P','N','B','R','Q','K'
-    char LettresColonnes[9];           // [file] 'a'..'h'
-    char ChiffresRangees[9];           // [rank] '1'..'8'
-    TJournalCoup Journal[NbPlies + 1]; // [ply] changes made by the move played at that ply
-    uint64_t HistoriqueCles[NbPlies + 1];  // [ply] key of the position at each ply
-    uint64_t ClesPieces[33][65];       // [piece][square] random keys
-    TListeCoups ListeCoups[NbPlies + 1];   // [ply] move list of each ply
-    TTexteCoup TexteLigne[NbPlies + 1];    // [ply] text of the move being searched
+    TRayon Rayons[65][10];                   // [square][direction 1..9] step and ray table
+    TPiece Pieces[33];                       // [0..32] entry 0 is the empty piece, all zero
+    int32_t Echiquier[65];                   // [square] piece number, 0 when empty
+    char LettresPieces[7];                   // [type] 'P','N','B','R','Q','K'
+    char LettresColonnes[9];                 // [file] 'a'..'h'
+    char ChiffresRangees[9];                 // [rank] '1'..'8'
+    TJournalCoup Journal[NbPlies + 1];       // [ply] changes made by the move played at that ply
+    uint64_t HistoriqueCles[NbPlies + 1];    // [ply] key of the position at each ply
+    uint64_t ClesPieces[33][65];             // [piece][square] random keys
+    TListeCoups ListeCoups[NbPlies + 1];     // [ply] move list of each ply
+    TTexteCoup TexteLigne[NbPlies + 1];      // [ply] text of the move being searched
     TCoupMemorise CoupsTueurs[NbPlies + 1];  // [ply] last move that cut there
-    TCoupMemorise CoupHachage;         // move of the last matching main-table probe
-    TCoupMemorise CoupHachageQ;        // move of the last quiescence-table probe
-    TCoupMemorise LignePrincipale[NbPlies + 1];  // [ply] best line of the last kept iteration
-    int32_t NbPieces[3];               // [side] pieces on the board, kings included
-    int32_t MobiliteMax[7];            // [type] mobility divisor
+    TCoupMemorise CoupHachage;               // move of the last matching main-table probe
+    TCoupMemorise CoupHachageQ;              // move of the last quiescence-table probe
+    TCoupMemorise LignePrincipale[NbPlies + 1];   // [ply] best line of the last kept iteration
+    int32_t NbPieces[3];                          // [side] pieces on the board, kings included
+    int32_t MobiliteMax[7];                       // [type] mobility divisor
     EntreeHachage TableHachage[NbEntreesTable];   // [0..3145728] main table
     EntreeHachage TableHachageQ[NbEntreesTable];  // [0..3145728] quiescence table
-    TTextePartie DerniereChaineMouvement;  // moves applied since the last new game
-    int32_t Trait;                     // side to move
-    int32_t Ply;                       // current ply, 1 at the start of a game
-    int32_t RoquePetitBlanc;           // castling rights: 0 available, -1 lost
+    TTextePartie DerniereChaineMouvement;         // moves applied since the last new game
+    int32_t Trait;                                // side to move
+    int32_t Ply;                                  // current ply, 1 at the start of a game
+    int32_t RoquePetitBlanc;                      // castling rights: 0 available, -1 lost
     int32_t RoqueGrandBlanc;
     int32_t RoquePetitNoir;
     int32_t RoqueGrandNoir;
-    int32_t DemiCoups;                 // plies since the last capture or pawn move
-    int32_t PriseEnPassant;            // square passed over by a double step, -1 when none
-    int32_t RoqueFaitBlanc;            // 1 once the side has castled
+    int32_t DemiCoups;       // plies since the last capture or pawn move
+    int32_t PriseEnPassant;  // square passed over by a double step, -1 when none
+    int32_t RoqueFaitBlanc;  // 1 once the side has castled
     int32_t RoqueFaitNoir;
-    int32_t PaireFousBlanc;            // 1 while neither starting bishop is captured
+    int32_t PaireFousBlanc;  // 1 while neither starting bishop is captured
     int32_t PaireFousNoir;
-    uint64_t NbNoeuds;                 // nodes entered in the current iteration
-    int32_t PlyRacine;                 // Ply at the root of the search
-    int32_t ProfondeurIteration;       // depth of the current iteration
-    int32_t ProfondeurSelective;       // deepest quiescence ply below the root
-    int32_t LimiteLignePrincipale;     // last ply at which ordering reads LignePrincipale
-    TTexteLigne TexteMeilleureLigne;   // line text of the last root report
-    uint64_t CleHachage;               // key of the current position
-    uint64_t CleTrait;                 // side-to-move key
-    uint64_t CleRoquePetitBlanc;       // keys of the castling rights
+    uint64_t NbNoeuds;                // nodes entered in the current iteration
+    int32_t PlyRacine;                // Ply at the root of the search
+    int32_t ProfondeurIteration;      // depth of the current iteration
+    int32_t ProfondeurSelective;      // deepest quiescence ply below the root
+    int32_t LimiteLignePrincipale;    // last ply at which ordering reads LignePrincipale
+    TTexteLigne TexteMeilleureLigne;  // line text of the last root report
+    uint64_t CleHachage;              // key of the current position
+    uint64_t CleTrait;                // side-to-move key
+    uint64_t CleRoquePetitBlanc;      // keys of the castling rights
     uint64_t CleRoqueGrandBlanc;
     uint64_t CleRoquePetitNoir;
     uint64_t CleRoqueGrandNoir;
-    int32_t Materiel;                  // white minus black, kings excluded
-    int32_t TempsBlanc;                // clocks of "go", in ms
+    int32_t Materiel;    // white minus black, kings excluded
+    int32_t TempsBlanc;  // clocks of "go", in ms
     int32_t TempsNoir;
     int32_t IncrementBlanc;
     int32_t IncrementNoir;
-    uint32_t TopDepart;                // tick at the start of the search
-    uint32_t TempsAlloue;              // budget of the search in ms
-    uint32_t TopChrono;                // tick from which the budget counts
-    bool RechercheActive;              // false once the clock has stopped the search
-    TPoignee Sortie;                   // where the search writes its reports
-    TLigne* LigneQuiescence;           // line handed on by a quiescence node in check
-    uint64_t NbEntreesRemplies;        // main-table slots filled since the last new game
-    TLigne LigneQuiescenceStockage;    // the record LigneQuiescence designates
-    int32_t ProfondeurLimite;          // 0 in play; tools and tests may cap the depth
+    uint32_t TopDepart;              // tick at the start of the search
+    uint32_t TempsAlloue;            // budget of the search in ms
+    uint32_t TopChrono;              // tick from which the budget counts
+    bool RechercheActive;            // false once the clock has stopped the search
+    TPoignee Sortie;                 // where the search writes its reports
+    TLigne* LigneQuiescence;         // line handed on by a quiescence node in check
+    uint64_t NbEntreesRemplies;      // main-table slots filled since the last new game
+    TLigne LigneQuiescenceStockage;  // the record LigneQuiescence designates
+    int32_t ProfondeurLimite;        // 0 in play; tools and tests may cap the depth
 };
 
 // Creates the one engine object: zero-filled, then its tables and keys built.
@@ -224,11 +224,17 @@ void DetruireSkarvolin(TSkarvolin* moteur);
 
 // ---- Square helpers ---------------------------------------------------------
 
-inline int32_t Colonne(int32_t c) {
+constexpr int32_t Colonne(int32_t c) {
     const int32_t r = c % 8;
     return r == 0 ? 8 : r;
 }
-inline int32_t Rangee(int32_t c) { return (c + 7) / 8; }
+constexpr int32_t Rangee(int32_t c) {
+    return (c + 7) / 8;
+}
 
-inline bool EstBlanche(int32_t piece) { return piece >= 1 && piece <= 16; }
-inline bool EstNoire(int32_t piece) { return piece > 16; }
+inline bool EstBlanche(int32_t piece) {
+    return piece >= 1 && piece <= 16;
+}
+inline bool EstNoire(int32_t piece) {
+    return piece > 16;
+}

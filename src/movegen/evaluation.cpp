@@ -1,0 +1,215 @@
+#include "movegen/evaluation.h"
+
+namespace {
+
+// White's tables as a player reads them: rank 8 first, files a to h.
+using TDiagramme = int32_t[8][8];
+
+constexpr TDiagramme DiagrammePion = {
+    {0, 0, 0, 0, 0, 0, 0, 0},         {70, 70, 70, 70, 70, 70, 70, 70},
+    {10, 10, 10, 30, 30, 10, 10, 10}, {6, 6, 6, 16, 16, 6, 6, 6},
+    {3, 3, 3, 13, 13, 3, 3, 3},       {1, 1, 1, 10, 10, 1, 1, 1},
+    {0, 0, 0, -12, -12, 0, 0, 0},     {0, 0, 0, 0, 0, 0, 0, 0},
+};
+constexpr TDiagramme DiagrammeCavalier = {
+    {-60, -29, -29, -29, -29, -29, -29, -60}, {-30, -24, -10, -10, -10, -10, -24, -30},
+    {-30, -6, -6, -6, -6, -6, -6, -30},       {-30, -6, -2, 0, 0, -2, -6, -30},
+    {-30, -6, -2, 0, 0, -2, -6, -30},         {-30, -6, -6, -6, -6, -6, -6, -30},
+    {-30, -24, -10, -10, -10, -10, -24, -30}, {-60, -29, -29, -29, -29, -29, -29, -60},
+};
+constexpr TDiagramme DiagrammeFou = {
+    {0, -20, -10, -5, -5, -10, -20, 0}, {-20, 8, 5, 8, 8, 5, 8, -20},
+    {-10, 8, 12, 14, 14, 12, 8, -10},   {-5, 8, 16, 14, 14, 16, 8, -50},
+    {-5, 8, 16, 14, 14, 16, 8, -50},    {-10, 8, 12, 14, 14, 12, 8, -10},
+    {-20, 8, 5, 8, 8, 5, 8, -20},       {0, -20, -10, -5, -5, -10, -20, 0},
+};
+constexpr TDiagramme DiagrammeTour = {
+    {0, 0, 0, 0, 0, 0, 0, 0},   {10, 10, 10, 10, 10, 10, 10, 10}, {0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0},   {0, 0, 0, 0, 0, 0, 0, 0},         {0, 0, 0, 0, 0, 0, 0, 0},
+    {-5, 0, 0, 0, 0, 0, 0, -5}, {0, 0, 4, 5, 5, 4, 0, 0},
+};
+constexpr TDiagramme DiagrammeDame = {
+    {-20, -20, 0, 0, 0, 0, -20, -20}, {-20, 0, 8, 8, 8, 8, 0, -20},     {0, 8, 8, 12, 12, 8, 8, 0},
+    {0, 8, 12, 16, 16, 12, 8, 0},     {0, 8, 12, 16, 16, 12, 8, 0},     {0, 8, 8, 12, 12, 8, 8, 0},
+    {-20, 0, 8, 8, 8, 8, 0, -20},     {-20, -20, 0, 0, 0, 0, -20, -20},
+};
+
+struct TTablePositions {
+    int32_t V[7][3][65];
+};
+
+// Black's table of every type is white's mirrored top to bottom; kings are 0.
+constexpr TTablePositions ConstruireTablePositions() {
+    TTablePositions t{};
+    const TDiagramme* diagrammes[5] = {&DiagrammePion, &DiagrammeCavalier, &DiagrammeFou,
+                                       &DiagrammeTour, &DiagrammeDame};
+    for (int32_t type = 1; type <= 5; ++type)
+        for (int32_t c = 1; c <= 64; ++c) {
+            const int32_t f = Colonne(c);
+            const int32_t r = Rangee(c);
+            t.V[type][Blanc][c] = (*diagrammes[type - 1])[8 - r][f - 1];
+            t.V[type][Noir][c] = (*diagrammes[type - 1])[r - 1][f - 1];
+        }
+    return t;
+}
+
+constexpr TTablePositions Table = ConstruireTablePositions();
+
+constexpr int32_t DirectionsFou[4] = {8, 2, 4, 6};
+constexpr int32_t DirectionsTour[4] = {1, 5, 3, 7};
+
+inline int32_t Premier(int32_t side) {
+    return side == Blanc ? 1 : 17;
+}
+
+bool Ennemi(int32_t n, int32_t proprietaire) {
+    return n != 0 && (proprietaire <= 16 ? n > 16 : n <= 16);
+}
+
+int32_t Glissements(const TSkarvolin& m, int32_t n, int32_t c, const int32_t (&directions)[4]) {
+    int32_t compte = 0;
+    for (int32_t d : directions) {
+        const TRayon& rayon = m.Rayons[c][d];
+        for (int32_t i = 1; i <= rayon.Nombre; ++i) {
+            const int32_t occupant = m.Echiquier[rayon.Cases[i]];
+            if (occupant == 0) {
+                ++compte;
+                continue;
+            }
+            if (Ennemi(occupant, n)) ++compte;
+            break;
+        }
+    }
+    return compte;
+}
+
+// Pawn advancement: each pawn term divided on its own, the pawns' numbers kept after promotion.
+int32_t AvancePions(const TSkarvolin& m, int32_t side) {
+    const int32_t manque = 16 - m.NbPieces[side];
+    int32_t total = 0;
+    for (int32_t n = Premier(side); n < Premier(side) + 8; ++n) {
+        const int32_t c = m.Pieces[n].Emplacement;
+        if (c == -1) continue;
+        const int32_t rangee = side == Blanc ? Rangee(c) : 9 - Rangee(c);
+        total += rangee * manque / 2;
+    }
+    return total;
+}
+
+// Ordered pairs of pawn numbers on one file, a pawn with itself included.
+int32_t Doubles(const TSkarvolin& m, int32_t side) {
+    int32_t parColonne[9] = {};
+    for (int32_t n = Premier(side); n < Premier(side) + 8; ++n) {
+        const int32_t c = m.Pieces[n].Emplacement;
+        if (c != -1) ++parColonne[Colonne(c)];
+    }
+    int32_t paires = 0;
+    for (int32_t f = 1; f <= 8; ++f) paires += parColonne[f] * parColonne[f];
+    return paires / 2 * 25;
+}
+
+int32_t SommeMobilite(const TSkarvolin& m, int32_t side) {
+    int32_t total = 0;
+    for (int32_t n = Premier(side) + 8; n <= Premier(side) + 13; ++n) total += Mobilite(m, n);
+    return total;
+}
+
+int32_t SommePositions(const TSkarvolin& m, int32_t side) {
+    int32_t total = 0;
+    for (int32_t n = Premier(side); n < Premier(side) + 16; ++n) {
+        const TPiece& p = m.Pieces[n];
+        if (p.Emplacement != -1) total += Table.V[p.Type][side][p.Emplacement];
+    }
+    return total;
+}
+
+int32_t Abri(const TSkarvolin& m, int32_t side) {
+    const int32_t roi = side == Blanc ? RoiBlanc : RoiNoir;
+    const int32_t k = m.Pieces[roi].Emplacement;
+    int32_t total = 0;
+    for (int32_t d = 1; d <= 8; ++d) {
+        const TRayon& rayon = m.Rayons[k][d];
+        if (rayon.Nombre == 0) continue;
+        const int32_t n = m.Echiquier[rayon.Cases[1]];
+        total += n != 0 && !Ennemi(n, roi) ? 1 : -1;
+    }
+    return total;
+}
+
+// 1 while the side's seven starting knights, bishops, rooks and queen are all there.
+int32_t Complet(const TSkarvolin& m, int32_t side) {
+    int32_t valeur = 0;
+    for (int32_t n = Premier(side) + 8; n <= Premier(side) + 14; ++n)
+        if (m.Pieces[n].Emplacement != -1) valeur += m.Pieces[n].Valeur;
+    return valeur / 3275;
+}
+
+}  // namespace
+
+const int32_t (&TablePositions)[7][3][65] = Table.V;
+
+int32_t Mobilite(const TSkarvolin& m, int32_t n) {
+    const TPiece& p = m.Pieces[n];
+    const int32_t c = p.Emplacement;
+    if (c == -1) return 0;
+    int32_t compte = 0;
+    switch (p.Type) {
+        case Cavalier: {
+            const TRayon& sauts = m.Rayons[c][9];
+            for (int32_t i = 1; i <= sauts.Nombre; ++i) {
+                const int32_t occupant = m.Echiquier[sauts.Cases[i]];
+                if (occupant == 0 || Ennemi(occupant, n)) ++compte;
+            }
+            break;
+        }
+        case Fou:
+            compte = Glissements(m, n, c, DirectionsFou);
+            break;
+        case Tour:
+            compte = Glissements(m, n, c, DirectionsTour);
+            break;
+        default:
+            return 0;
+    }
+    return p.Valeur * compte / m.MobiliteMax[p.Type];
+}
+
+int16_t Evaluer(const TSkarvolin& m) {
+    // 1. The fifty-move count reached exactly: scored as a draw.
+    if (m.DemiCoups == 100) return -25;
+
+    const int32_t s = m.Trait;
+    const int32_t o = 3 - s;
+
+    // 4. and 5. Mobility and squares.
+    int32_t score = (SommeMobilite(m, s) - SommeMobilite(m, o)) / 4;
+    score += (SommePositions(m, s) - SommePositions(m, o)) / 4;
+
+    // 6. King shelter counts while the other side keeps all its pieces.
+    score += (Complet(m, o) * Abri(m, s) - Complet(m, s) * Abri(m, o)) / 2;
+
+    // 2., 3. and 7. Pawns and material.
+    score += AvancePions(m, s) - AvancePions(m, o) - Doubles(m, s) + Doubles(m, o);
+    score += s == Blanc ? m.Materiel : -m.Materiel;
+
+    // 8. Castling.
+    const bool sRoque = (s == Blanc ? m.RoqueFaitBlanc : m.RoqueFaitNoir) != 0;
+    const bool oRoque = (o == Blanc ? m.RoqueFaitBlanc : m.RoqueFaitNoir) != 0;
+    if (!sRoque) score -= 1000 / m.Ply;
+    if (!oRoque) score += 1000 / m.Ply;
+
+    // 9. Bishop pair.
+    const bool sPaire = (s == Blanc ? m.PaireFousBlanc : m.PaireFousNoir) != 0;
+    const bool oPaire = (o == Blanc ? m.PaireFousBlanc : m.PaireFousNoir) != 0;
+    if (!sPaire && oPaire) score -= 45;
+    if (sPaire && !oPaire) score += 45;
+
+    // 10. A lone minor piece cannot win.
+    if (m.NbPieces[s] == 2 && score > 0) {
+        for (int32_t n = Premier(s) + 8; n <= Premier(s) + 11; ++n)
+            if (m.Pieces[n].Emplacement != -1) return -25;
+    }
+
+    // 11.
+    return static_cast<int16_t>(score);
+}

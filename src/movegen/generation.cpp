@@ -1,0 +1,288 @@
+#include "movegen/generation.h"
+
+#include "position/attaques.h"
+#include "position/coups.h"
+
+namespace {
+
+constexpr int32_t DirectionsTour[4] = {5, 1, 7, 3};
+constexpr int32_t DirectionsFou[4] = {8, 2, 4, 6};
+constexpr int32_t DirectionsDame[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+
+// The ply and side a generator started with: every trial appends to that
+// ply's list and tests that side's king.
+struct TContexte {
+    TSkarvolin& m;
+    int32_t Ply;
+    int32_t Side;
+    int32_t Premier, Dernier;  // own piece numbers
+
+    bool Ami(int32_t n) const { return n >= Premier && n <= Dernier; }
+    bool Ennemi(int32_t n) const { return n != 0 && !Ami(n); }
+};
+
+inline void AjouterCoup(TSkarvolin& m, int32_t ply, int32_t piece, bool prise, int32_t promotion,
+                        int32_t arrivee) {
+    TListeCoups& liste = m.ListeCoups[ply];
+    TEntreeCoup& e = liste.Coups[++liste.NbCoups];
+    e.Piece = piece;
+    e.Arrivee = arrivee;
+    e.Prise = prise ? 1 : 0;
+    e.Promotion = promotion;
+}
+
+inline void AjouterCapture(TSkarvolin& m, int32_t ply, int32_t piece, int32_t promotion,
+                           int32_t arrivee) {
+    TListeCoups& liste = m.ListeCoups[ply];
+    TEntreeCoup& e = liste.Coups[++liste.NbCoups];
+    e.Piece = piece;
+    e.Arrivee = arrivee;
+    e.Promotion = promotion;
+}
+
+// Make, test the mover's king, take back: a candidate is kept only when legal.
+inline void Essayer(TContexte& c, int32_t piece, int32_t de, int32_t vers, int32_t promotion,
+                    bool prise) {
+    JouerCoup(c.m, de, vers, promotion);
+    if (!RoiEnEchec(c.m, c.Side)) AjouterCoup(c.m, c.Ply, piece, prise, promotion, vers);
+    AnnulerCoup(c.m);
+}
+
+inline void EssayerCapture(TContexte& c, int32_t piece, int32_t de, int32_t vers,
+                           int32_t promotion) {
+    JouerCoup(c.m, de, vers, promotion);
+    if (!RoiEnEchec(c.m, c.Side)) AjouterCapture(c.m, c.Ply, piece, promotion, vers);
+    AnnulerCoup(c.m);
+}
+
+inline bool EstRoi(int32_t n) {
+    return n == RoiBlanc || n == RoiNoir;
+}
+
+void GenererRayon(TContexte& c, int32_t direction, int32_t piece, int32_t s) {
+    const TRayon& rayon = c.m.Rayons[s][direction];
+    for (int32_t i = 1; i <= rayon.Nombre; ++i) {
+        const int32_t t = rayon.Cases[i];
+        const int32_t n = c.m.Echiquier[t];
+        if (c.Ami(n) || EstRoi(n)) return;
+        Essayer(c, piece, s, t, AucunePromotion, n != 0);
+        if (n != 0) return;
+    }
+}
+
+void GenererCavalier(TContexte& c, int32_t piece, int32_t s) {
+    const TRayon& sauts = c.m.Rayons[s][9];
+    for (int32_t i = 1; i <= sauts.Nombre; ++i) {
+        const int32_t t = sauts.Cases[i];
+        const int32_t n = c.m.Echiquier[t];
+        if (c.Ami(n) || EstRoi(n)) continue;
+        Essayer(c, piece, s, t, AucunePromotion, n != 0);
+    }
+}
+
+inline bool DerniereRangee(int32_t side, int32_t t) {
+    return side == Blanc ? t > 56 : t < 9;
+}
+
+void EssayerPromotions(TContexte& c, int32_t piece, int32_t s, int32_t t, bool prise) {
+    for (int32_t k = Cavalier; k <= Dame; ++k) Essayer(c, piece, s, t, k, prise);
+}
+
+void GenererPion(TContexte& c, int32_t piece, int32_t s) {
+    TSkarvolin& m = c.m;
+    const int32_t f = c.Side == Blanc ? 8 : -8;
+
+    // 1. Push and double step.
+    const int32_t t = s + f;
+    if (m.Echiquier[t] == 0) {
+        if (DerniereRangee(c.Side, t))
+            EssayerPromotions(c, piece, s, t, false);
+        else
+            Essayer(c, piece, s, t, AucunePromotion, false);
+        const int32_t rangeeDepart = c.Side == Blanc ? 2 : 7;
+        if (Rangee(s) == rangeeDepart && m.Echiquier[s + 2 * f] == 0)
+            Essayer(c, piece, s, s + 2 * f, AucunePromotion, false);
+    }
+
+    // 2. and 3. Captures toward the lower, then the higher file.
+    const auto capture = [&](int32_t cible) {
+        const int32_t n = m.Echiquier[cible];
+        if (!c.Ennemi(n) || EstRoi(n)) return;
+        if (DerniereRangee(c.Side, cible))
+            EssayerPromotions(c, piece, s, cible, true);
+        else
+            Essayer(c, piece, s, cible, AucunePromotion, true);
+    };
+    if (Colonne(s) > 1) capture(s + f - 1);
+    if (Colonne(s) < 8) capture(s + f + 1);
+
+    // 4. En passant onto the square the opponent's double step passed over.
+    const int32_t e = m.PriseEnPassant;
+    if (e != -1) {
+        bool depuis = false;
+        if (c.Side == Blanc)
+            depuis = (Colonne(e) > 1 && s == e - 9) || (Colonne(e) < 8 && s == e - 7);
+        else
+            depuis = (Colonne(e) > 1 && s == e + 7) || (Colonne(e) < 8 && s == e + 9);
+        if (depuis) Essayer(c, piece, s, e, AucunePromotion, true);
+    }
+}
+
+void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
+    TSkarvolin& m = c.m;
+    const int32_t autreRoi = piece == RoiBlanc ? RoiNoir : RoiBlanc;
+    for (int32_t d = 1; d <= 8; ++d) {
+        const TRayon& rayon = m.Rayons[s][d];
+        if (rayon.Nombre == 0) continue;
+        const int32_t t = rayon.Cases[1];
+        const int32_t n = m.Echiquier[t];
+        if (c.Ami(n) || n == autreRoi) continue;
+        Essayer(c, piece, s, t, AucunePromotion, n != 0);
+    }
+
+    // Castling: never out of check; the king steps square by square, tested at each.
+    if (RoiEnEchec(m, c.Side)) return;
+    const bool blanc = c.Side == Blanc;
+    const int32_t e1 = blanc ? 5 : 61;
+    const auto roquer = [&](int32_t pas) {
+        JouerCoup(m, e1, e1 + pas, AucunePromotion);
+        if (!RoiEnEchec(m, c.Side)) {
+            JouerCoup(m, e1 + pas, e1 + 2 * pas, AucunePromotion);
+            if (!RoiEnEchec(m, c.Side))
+                AjouterCoup(m, c.Ply, piece, false, AucunePromotion, e1 + 2 * pas);
+            AnnulerCoup(m);
+        }
+        AnnulerCoup(m);
+    };
+    // 1. King side.
+    if ((blanc ? m.RoquePetitBlanc : m.RoquePetitNoir) != -1 && m.Echiquier[e1 + 1] == 0 &&
+        m.Echiquier[e1 + 2] == 0)
+        roquer(1);
+    // 2. Queen side; b1 (b8) must be empty but may be attacked.
+    if ((blanc ? m.RoqueGrandBlanc : m.RoqueGrandNoir) != -1 && m.Echiquier[e1 - 1] == 0 &&
+        m.Echiquier[e1 - 2] == 0 && m.Echiquier[e1 - 3] == 0)
+        roquer(-1);
+}
+
+// ---- Captures of the quiescence search ----
+
+void CaptureRayon(TContexte& c, int32_t direction, int32_t piece, int32_t s) {
+    const TRayon& rayon = c.m.Rayons[s][direction];
+    for (int32_t i = 1; i <= rayon.Nombre; ++i) {
+        const int32_t t = rayon.Cases[i];
+        const int32_t n = c.m.Echiquier[t];
+        if (n == 0) continue;
+        if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 100)
+            EssayerCapture(c, piece, s, t, AucunePromotion);
+        return;
+    }
+}
+
+void CapturesPion(TContexte& c, int32_t piece, int32_t s) {
+    TSkarvolin& m = c.m;
+    const int32_t f = c.Side == Blanc ? 8 : -8;
+    const int32_t t = s + f;
+    // 1. Promotion pushes only.
+    if (m.Echiquier[t] == 0 && DerniereRangee(c.Side, t))
+        for (int32_t k = Cavalier; k <= Dame; ++k) EssayerCapture(c, piece, s, t, k);
+    // 2. and 3.
+    const auto capture = [&](int32_t cible) {
+        const int32_t n = m.Echiquier[cible];
+        if (!c.Ennemi(n) || m.Pieces[n].Valeur <= 100) return;
+        if (DerniereRangee(c.Side, cible))
+            for (int32_t k = Cavalier; k <= Dame; ++k) EssayerCapture(c, piece, s, cible, k);
+        else
+            EssayerCapture(c, piece, s, cible, AucunePromotion);
+    };
+    if (Colonne(s) > 1) capture(t - 1);
+    if (Colonne(s) < 8) capture(t + 1);
+}
+
+TContexte Contexte(TSkarvolin& m) {
+    const bool blanc = m.Trait == Blanc;
+    return TContexte{m, m.Ply, m.Trait, blanc ? 1 : 17, blanc ? 16 : 32};
+}
+
+}  // namespace
+
+void GenererCoups(TSkarvolin& m) {
+    TContexte c = Contexte(m);
+    // 1.
+    m.ListeCoups[c.Ply].NbCoups = 0;
+    // 3. Own pieces in increasing number, each by its current type.
+    for (int32_t piece = c.Premier; piece <= c.Dernier; ++piece) {
+        const int32_t s = m.Pieces[piece].Emplacement;
+        if (s == -1) continue;
+        switch (m.Pieces[piece].Type) {
+            case Pion:
+                GenererPion(c, piece, s);
+                break;
+            case Cavalier:
+                GenererCavalier(c, piece, s);
+                break;
+            case Fou:
+                for (int32_t d : DirectionsFou) GenererRayon(c, d, piece, s);
+                break;
+            case Tour:
+                for (int32_t d : DirectionsTour) GenererRayon(c, d, piece, s);
+                break;
+            case Dame:
+                for (int32_t d : DirectionsDame) GenererRayon(c, d, piece, s);
+                break;
+            case Roi:
+                GenererRoi(c, piece, s);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void GenererCaptures(TSkarvolin& m) {
+    TContexte c = Contexte(m);
+    // 1.
+    m.ListeCoups[c.Ply].NbCoups = 0;
+    // 2. Own pieces in increasing number.
+    for (int32_t piece = c.Premier; piece <= c.Dernier; ++piece) {
+        const int32_t s = m.Pieces[piece].Emplacement;
+        if (s == -1) continue;
+        switch (m.Pieces[piece].Type) {
+            case Pion:
+                CapturesPion(c, piece, s);
+                break;
+            case Cavalier: {
+                // 5. Knights take only pieces worth more than 200.
+                const TRayon& sauts = m.Rayons[s][9];
+                for (int32_t i = 1; i <= sauts.Nombre; ++i) {
+                    const int32_t t = sauts.Cases[i];
+                    const int32_t n = m.Echiquier[t];
+                    if (c.Ennemi(n) && m.Pieces[n].Valeur > 200)
+                        EssayerCapture(c, piece, s, t, AucunePromotion);
+                }
+                break;
+            }
+            case Fou:
+                for (int32_t d : DirectionsFou) CaptureRayon(c, d, piece, s);
+                break;
+            case Tour:
+                for (int32_t d : DirectionsTour) CaptureRayon(c, d, piece, s);
+                break;
+            case Dame:
+                for (int32_t d : DirectionsDame) CaptureRayon(c, d, piece, s);
+                break;
+            case Roi:
+                // 7. The king takes what stands next to it and is worth more than 200.
+                for (int32_t d = 1; d <= 8; ++d) {
+                    const TRayon& rayon = m.Rayons[s][d];
+                    if (rayon.Nombre == 0) continue;
+                    const int32_t t = rayon.Cases[1];
+                    const int32_t n = m.Echiquier[t];
+                    if (c.Ennemi(n) && m.Pieces[n].Valeur > 200)
+                        EssayerCapture(c, piece, s, t, AucunePromotion);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}

@@ -1,0 +1,46 @@
+#include "position/notation.h"
+
+TTexteCoup CaseVersTexte(const TSkarvolin& m, int32_t c) {
+    TTexteCoup texte;
+    texte.Vider();
+    if (c < 1 || c > 64) {
+        texte.Ajouter("-1");
+        return texte;
+    }
+    const int32_t rangee = (c - 1) / 8 + 1;
+    const int32_t colonne = c - 8 * rangee + 8;
+    texte.Ajouter(m.LettresColonnes[colonne]);
+    texte.Ajouter(m.ChiffresRangees[rangee]);
+    return texte;
+}
+
+int32_t TexteVersCase(std::string_view texte) {
+    if (texte.size() != 2) return -1;
+    const char colonne = texte[0];
+    const char chiffre = texte[1];
+    if (chiffre < '1' || chiffre > '8') return -1;
+    if (colonne < 'a' || colonne > 'h') return -1;
+    return (colonne - 'a' + 1) + 8 * (chiffre - '1');
+}
+
+std::string_view TextePromotion(int32_t type) {
+    switch (type) {
+        case Cavalier:
+            return "n";
+        case Fou:
+            return "b";
+        case Tour:
+            return "r";
+        case Dame:
+            return "q";
+        default:
+            return "";
+    }
+}
+
+TTexteCoup TexteCoup(const TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion) {
+    TTexteCoup texte = CaseVersTexte(m, depart);
+    texte.Ajouter(CaseVersTexte(m, arrivee).Vue());
+    texte.Ajouter(TextePromotion(promotion));
+    return texte;
+}

@@ -1,0 +1,82 @@
+// skarvolin-perft DEPTH [FEN]: counts the leaves of the legal-move tree, built
+// from the engine's own move generation, making and taking back.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fen.h"
+#include "movegen/generation.h"
+#include "position/coups.h"
+#include "position/notation.h"
+#include "position/nouvelle_partie.h"
+
+namespace {
+
+uint64_t Perft(TSkarvolin& m, int32_t profondeur) {
+    GenererCoups(m);
+    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    if (profondeur == 1) return static_cast<uint64_t>(liste.NbCoups);
+    uint64_t total = 0;
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+        const TEntreeCoup& e = liste.Coups[i];
+        JouerCoup(m, m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion);
+        total += Perft(m, profondeur - 1);
+        AnnulerCoup(m);
+    }
+    return total;
+}
+
+int Usage(const char* message) {
+    std::fprintf(stderr, "skarvolin-perft: %s\nusage: skarvolin-perft DEPTH [FEN]\n", message);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage("a depth is needed");
+    char* fin = nullptr;
+    const long profondeur = std::strtol(argv[1], &fin, 10);
+    if (fin == argv[1] || *fin != 0 || profondeur < 1 || profondeur > 30)
+        return Usage("the depth must be a whole number from 1 to 30");
+
+    TSkarvolin* m = CreerSkarvolin();
+    PositionInitiale(*m);
+    if (argc > 2) {
+        std::string fen;
+        for (int i = 2; i < argc; ++i) fen += std::string(i > 2 ? " " : "") + argv[i];
+        std::string erreur;
+        if (!ChargerFen(*m, fen, erreur)) {
+            DetruireSkarvolin(m);
+            return Usage(erreur.c_str());
+        }
+    }
+
+    const auto debut = std::chrono::steady_clock::now();
+    uint64_t total = 0;
+    GenererCoups(*m);
+    const TListeCoups& racine = m->ListeCoups[m->Ply];
+    for (int32_t i = 1; i <= racine.NbCoups; ++i) {
+        const TEntreeCoup& e = racine.Coups[i];
+        const int32_t depart = m->Pieces[e.Piece].Emplacement;
+        const TTexteCoup texte = TexteCoup(*m, depart, e.Arrivee, e.Promotion);
+        uint64_t n = 1;
+        if (profondeur > 1) {
+            JouerCoup(*m, depart, e.Arrivee, e.Promotion);
+            n = Perft(*m, static_cast<int32_t>(profondeur - 1));
+            AnnulerCoup(*m);
+        }
+        std::printf("%s %llu\n", texte.Car, static_cast<unsigned long long>(n));
+        total += n;
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - debut)
+                        .count();
+    const unsigned long long nps =
+        ms > 0 ? total * 1000ull / static_cast<unsigned long long>(ms) : 0;
+    std::printf("nodes %llu time %lld ms nps %llu\n", static_cast<unsigned long long>(total),
+                static_cast<long long>(ms), nps);
+    DetruireSkarvolin(m);
+    return 0;
+}
