@@ -2,27 +2,34 @@
 
 namespace {
 
-// Records a 32-bit field with its current value in the journal of the ply,
-// before the move changes it.
-inline void Journaliser(TJournalCoup& journal, int32_t& champ) {
-    TEcriture& e = journal.Ecritures[++journal.NbEcritures];
-    e.Adresse = &champ;
-    e.AncienneValeur = champ;
-}
+// Appends the changes of one move to its journal record. The count is kept in
+// a register and written once at the end: the fields being changed are plain
+// ints, so the compiler could not otherwise keep anything of the record cached.
+struct TJournaliseur {
+    TEcriture* Suivante;  // next free entry
+    TEcriture* Premiere;
 
-inline void Affecter(TJournalCoup& journal, int32_t& champ, int32_t valeur) {
-    Journaliser(journal, champ);
-    champ = valeur;
-}
+    // Records a field with its current value, before the move changes it.
+    void Journaliser(int32_t& champ) {
+        Suivante->Adresse = &champ;
+        Suivante->AncienneValeur = champ;
+        ++Suivante;
+    }
+    void Affecter(int32_t& champ, int32_t valeur) {
+        Journaliser(champ);
+        champ = valeur;
+    }
+    int32_t Nombre() const { return static_cast<int32_t>(Suivante - Premiere); }
+};
 
 // A lost right folds its key into the position key once, at the move that loses it.
-inline void PerdreRoque(TSkarvolin& m, TJournalCoup& journal, int32_t& droit, uint64_t cle) {
+inline void PerdreRoque(TSkarvolin& m, TJournaliseur& journal, int32_t& droit, uint64_t cle) {
     if (droit != -1) m.CleHachage ^= cle;
-    Affecter(journal, droit, -1);
+    journal.Affecter(droit, -1);
 }
 
 // Only the four starting rooks carry castling rights; a promoted rook never does.
-void PerdreRoqueDeTour(TSkarvolin& m, TJournalCoup& journal, int32_t tour) {
+void PerdreRoqueDeTour(TSkarvolin& m, TJournaliseur& journal, int32_t tour) {
     switch (tour) {
         case 13:
             PerdreRoque(m, journal, m.RoqueGrandBlanc, m.CleRoqueGrandBlanc);
@@ -41,34 +48,37 @@ void PerdreRoqueDeTour(TSkarvolin& m, TJournalCoup& journal, int32_t tour) {
     }
 }
 
-// Moves the castling rook r from one corner to its square beside the king.
-void DeplacerTour(TSkarvolin& m, TJournalCoup& journal, int32_t de, int32_t vers) {
+// Moves the castling rook from its corner to its square beside the king.
+void DeplacerTour(TSkarvolin& m, TJournaliseur& journal, int32_t de, int32_t vers) {
     const int32_t r = m.Echiquier[de];
     m.CleHachage ^= m.ClesPieces[r][de] ^ m.ClesPieces[r][vers];
-    Affecter(journal, m.Echiquier[vers], r);
-    Affecter(journal, m.Echiquier[de], 0);
-    Affecter(journal, m.Pieces[r].Emplacement, vers);
+    journal.Affecter(m.Echiquier[vers], r);
+    journal.Affecter(m.Echiquier[de], 0);
+    journal.Affecter(m.Pieces[r].Emplacement, vers);
 }
 
 }  // namespace
 
 void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion) {
-    TJournalCoup& journal = m.Journal[m.Ply];
+    const int32_t ply = m.Ply;
+    TJournalCoup& record = m.Journal[ply];
+    TJournaliseur journal{&record.Ecritures[1], &record.Ecritures[1]};
+    const int32_t trait = m.Trait;
     const int32_t piece = m.Echiquier[depart];
     const int32_t t = m.Pieces[piece].Type;
     const int32_t x = m.Echiquier[arrivee];
     const bool prise = x != 0;
-    const int32_t adv = 3 - m.Trait;
-    const int32_t signe = m.Trait == Blanc ? 1 : -1;
+    const int32_t adv = 3 - trait;
+    const int32_t signe = trait == Blanc ? 1 : -1;
 
     // 1.
-    Journaliser(journal, m.Materiel);
+    journal.Journaliser(m.Materiel);
 
     // 2. A capture lowers the other side's count; bishops 11, 12, 27, 28 end a pair.
     if (prise) {
-        Affecter(journal, m.NbPieces[adv], m.NbPieces[adv] - 1);
-        if (x == 11 || x == 12) Affecter(journal, m.PaireFousBlanc, 0);
-        if (x == 27 || x == 28) Affecter(journal, m.PaireFousNoir, 0);
+        journal.Affecter(m.NbPieces[adv], m.NbPieces[adv] - 1);
+        if (x == 11 || x == 12) journal.Affecter(m.PaireFousBlanc, 0);
+        if (x == 27 || x == 28) journal.Affecter(m.PaireFousNoir, 0);
     }
 
     if (t == Pion && arrivee == m.PriseEnPassant) {
@@ -77,16 +87,16 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
         const int32_t v = Rangee(ep) == 6 ? ep - 8 : ep + 8;
         const int32_t p = m.Echiquier[v];
         m.Materiel += signe * m.Pieces[p].Valeur;
-        Affecter(journal, m.NbPieces[adv], m.NbPieces[adv] - 1);
+        journal.Affecter(m.NbPieces[adv], m.NbPieces[adv] - 1);
         m.CleHachage ^= m.ClesPieces[p][v];
-        Affecter(journal, m.Pieces[p].Emplacement, -1);
-        Affecter(journal, m.Echiquier[v], 0);
+        journal.Affecter(m.Pieces[p].Emplacement, -1);
+        journal.Affecter(m.Echiquier[v], 0);
         m.CleHachage ^= m.ClesPieces[piece][arrivee];
-        Affecter(journal, m.Echiquier[arrivee], piece);
-        Affecter(journal, m.Pieces[piece].Emplacement, arrivee);
+        journal.Affecter(m.Echiquier[arrivee], piece);
+        journal.Affecter(m.Pieces[piece].Emplacement, arrivee);
         m.CleHachage ^= m.ClesPieces[piece][depart];
-        Affecter(journal, m.Echiquier[depart], 0);
-        Affecter(journal, m.PriseEnPassant, -1);
+        journal.Affecter(m.Echiquier[depart], 0);
+        journal.Affecter(m.PriseEnPassant, -1);
     } else {
         // 4.1 A captured starting rook takes its right with it.
         if (prise && m.Pieces[x].Type == Tour) PerdreRoqueDeTour(m, journal, x);
@@ -97,7 +107,7 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
                 PerdreRoque(m, journal, m.RoquePetitBlanc, m.CleRoquePetitBlanc);
                 PerdreRoque(m, journal, m.RoqueGrandBlanc, m.CleRoqueGrandBlanc);
                 if (arrivee - depart == 2 || depart - arrivee == 2) {
-                    Affecter(journal, m.RoqueFaitBlanc, 1);
+                    journal.Affecter(m.RoqueFaitBlanc, 1);
                     if (arrivee > depart)
                         DeplacerTour(m, journal, 8, 6);
                     else
@@ -107,7 +117,7 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
                 PerdreRoque(m, journal, m.RoquePetitNoir, m.CleRoquePetitNoir);
                 PerdreRoque(m, journal, m.RoqueGrandNoir, m.CleRoqueGrandNoir);
                 if (arrivee - depart == 2 || depart - arrivee == 2) {
-                    Affecter(journal, m.RoqueFaitNoir, 1);
+                    journal.Affecter(m.RoqueFaitNoir, 1);
                     if (arrivee > depart)
                         DeplacerTour(m, journal, 64, 62);
                     else
@@ -121,13 +131,13 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
 
         // 4.4 Promotion: new type and value; material gains the difference.
         if (promotion != AucunePromotion) {
-            Affecter(journal, m.Pieces[piece].Type, promotion);
+            journal.Affecter(m.Pieces[piece].Type, promotion);
             int32_t valeur = 975;
             if (promotion == Cavalier || promotion == Fou)
                 valeur = 325;
             else if (promotion == Tour)
                 valeur = 500;
-            Affecter(journal, m.Pieces[piece].Valeur, valeur);
+            journal.Affecter(m.Pieces[piece].Valeur, valeur);
             m.Materiel += signe * (valeur - 100);
         }
 
@@ -135,29 +145,30 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
         if (prise) {
             m.Materiel += signe * m.Pieces[x].Valeur;
             m.CleHachage ^= m.ClesPieces[x][arrivee];
-            Affecter(journal, m.Pieces[x].Emplacement, -1);
+            journal.Affecter(m.Pieces[x].Emplacement, -1);
         }
 
         // 4.6 to 4.8 The piece moves.
         m.CleHachage ^= m.ClesPieces[piece][arrivee];
-        Affecter(journal, m.Echiquier[arrivee], piece);
+        journal.Affecter(m.Echiquier[arrivee], piece);
         m.CleHachage ^= m.ClesPieces[piece][depart];
-        Affecter(journal, m.Echiquier[depart], 0);
-        Affecter(journal, m.Pieces[piece].Emplacement, arrivee);
+        journal.Affecter(m.Echiquier[depart], 0);
+        journal.Affecter(m.Pieces[piece].Emplacement, arrivee);
 
         // 4.9 A double step leaves the square it passed over.
         int32_t ep = -1;
         if (t == Pion && (arrivee - depart == 16 || depart - arrivee == 16))
             ep = arrivee < 33 ? arrivee - 8 : arrivee + 8;
-        Affecter(journal, m.PriseEnPassant, ep);
+        journal.Affecter(m.PriseEnPassant, ep);
     }
 
     // 5. to 7.
-    Affecter(journal, m.DemiCoups, prise || t == Pion ? 0 : m.DemiCoups + 1);
-    Affecter(journal, m.Trait, 3 - m.Trait);
+    journal.Affecter(m.DemiCoups, prise || t == Pion ? 0 : m.DemiCoups + 1);
+    journal.Affecter(m.Trait, adv);
     m.CleHachage ^= m.CleTrait;
-    Affecter(journal, m.Ply, m.Ply + 1);
-    m.HistoriqueCles[m.Ply] = m.CleHachage;
+    journal.Affecter(m.Ply, ply + 1);
+    m.HistoriqueCles[ply + 1] = m.CleHachage;
+    record.NbEcritures = journal.Nombre();
 }
 
 void AnnulerCoup(TSkarvolin& m) {
