@@ -1,0 +1,12 @@
+# Whole games against Debian's Stockfish, refereed by Stockfish, through pipes
+# (tools/match.py). Twelve games at 4 s + 0.05 s, six at a time. The test fails
+# when Stockfish is missing rather than passing without playing.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(SKARVOLIN_STOCKFISH /usr/games/stockfish CACHE FILEPATH "The peer and referee of the games")
+  add_test(NAME games
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/match.py
+      --engine $<TARGET_FILE:skarvolin> --peer ${SKARVOLIN_STOCKFISH}
+      --games 12 --tc 4+0.05 --concurrency 6)
+  set_tests_properties(games PROPERTIES LABELS games TIMEOUT 900 PROCESSORS 6)
+endif()
