@@ -1,0 +1,89 @@
+#include "position_test.h"
+
+#include <sstream>
+
+#include "position/notation.h"
+#include "position/nouvelle_partie.h"
+#include "position/validation.h"
+
+void MoteurTest::SetUp() {
+    m = CreerSkarvolin();
+    PositionInitiale(*m);
+}
+
+void MoteurTest::TearDown() {
+    DetruireSkarvolin(m);
+}
+
+int32_t MoteurTest::C(std::string_view texte) {
+    return TexteVersCase(texte);
+}
+
+std::string MoteurTest::Verifier(std::string_view coup) {
+    int32_t promotion = -1;
+    if (coup.size() == 5) {
+        const char p = coup[4];
+        promotion = p == 'q' ? 5 : p == 'r' ? 4 : p == 'b' ? 3 : p == 'n' ? 2 : -1;
+    }
+    return VerifierCoup(*m, C(coup.substr(0, 2)), C(coup.substr(2, 2)), promotion);
+}
+
+void MoteurTest::Jouer(std::string_view coups) {
+    PositionInitiale(*m);
+    std::istringstream flux{std::string(coups)};
+    std::string coup;
+    while (flux >> coup) ASSERT_EQ(Verifier(coup), "") << "move " << coup;
+}
+
+void MoteurTest::Fen(std::string_view fen) {
+    std::string erreur;
+    ASSERT_TRUE(ChargerFen(*m, fen, erreur)) << erreur;
+}
+
+TInstantane TInstantane::De(const TSkarvolin& m) {
+    TInstantane s;
+    std::memset(&s, 0, sizeof(s));
+    std::memcpy(s.Pieces, m.Pieces, sizeof(s.Pieces));
+    std::memcpy(s.Echiquier, m.Echiquier, sizeof(s.Echiquier));
+    for (int32_t p = 0; p <= NbPlies; ++p) s.NbEcritures[p] = m.Journal[p].NbEcritures;
+    for (int32_t p = 1; p <= m.Ply; ++p) s.HistoriqueCles[p] = m.HistoriqueCles[p];
+    std::memcpy(s.NbPieces, m.NbPieces, sizeof(s.NbPieces));
+    const int32_t scalaires[14] = {m.Trait,           m.Ply,
+                                   m.RoquePetitBlanc, m.RoqueGrandBlanc,
+                                   m.RoquePetitNoir,  m.RoqueGrandNoir,
+                                   m.DemiCoups,       m.PriseEnPassant,
+                                   m.RoqueFaitBlanc,  m.RoqueFaitNoir,
+                                   m.PaireFousBlanc,  m.PaireFousNoir,
+                                   m.Materiel,        0};
+    std::memcpy(s.Scalaires, scalaires, sizeof(scalaires));
+    s.CleHachage = m.CleHachage;
+    return s;
+}
+
+::testing::AssertionResult PositionCoherente(const TSkarvolin& m) {
+    int32_t materiel = 0, nombre[3] = {0, 0, 0};
+    for (int32_t n = 1; n <= 32; ++n) {
+        const int32_t c = m.Pieces[n].Emplacement;
+        if (c == -1) continue;
+        if (c < 1 || c > 64 || m.Echiquier[c] != n)
+            return ::testing::AssertionFailure() << "piece " << n << " not on its square " << c;
+        materiel += n <= 16 ? m.Pieces[n].Valeur : -m.Pieces[n].Valeur;
+        ++nombre[n <= 16 ? 1 : 2];
+    }
+    for (int32_t c = 1; c <= 64; ++c) {
+        const int32_t n = m.Echiquier[c];
+        if (n != 0 && m.Pieces[n].Emplacement != c)
+            return ::testing::AssertionFailure() << "square " << c << " names piece " << n;
+    }
+    if (m.Pieces[0].Emplacement != 0 || m.Pieces[0].Type != 0 || m.Pieces[0].Valeur != 0)
+        return ::testing::AssertionFailure() << "the empty piece changed";
+    if (materiel != m.Materiel)
+        return ::testing::AssertionFailure() << "material " << m.Materiel << " for " << materiel;
+    if (nombre[1] != m.NbPieces[1] || nombre[2] != m.NbPieces[2])
+        return ::testing::AssertionFailure() << "piece counts differ from the board";
+    if (CleCalculee(m) != m.CleHachage)
+        return ::testing::AssertionFailure() << "position key differs from a fresh computation";
+    if (m.HistoriqueCles[m.Ply] != m.CleHachage)
+        return ::testing::AssertionFailure() << "key history out of step";
+    return ::testing::AssertionSuccess();
+}

@@ -1,0 +1,51 @@
+// Shared set-up of the engine's unit tests: one engine object per test, a
+// position from a FEN or from moves played from the start, and a snapshot of
+// every field a move may change.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "fen.h"
+#include "position/moteur.h"
+
+class MoteurTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The starting position, then the moves (coordinate text, blank separated)
+    // through the move checker; a refused move fails the test.
+    void Jouer(std::string_view coups);
+    // A FEN position; a malformed FEN fails the test.
+    void Fen(std::string_view fen);
+    // The square of a text such as "e4".
+    static int32_t C(std::string_view texte);
+    // The checker's answer for one move given as text.
+    std::string Verifier(std::string_view coup);
+
+    TSkarvolin* m = nullptr;
+};
+
+// Everything a move changes, compared field by field after a take-back.
+struct TInstantane {
+    TPiece Pieces[33];
+    int32_t Echiquier[65];
+    int32_t NbEcritures[NbPlies + 1];
+    uint64_t HistoriqueCles[NbPlies + 1];
+    int32_t NbPieces[3];
+    int32_t Scalaires[14];
+    uint64_t CleHachage;
+
+    static TInstantane De(const TSkarvolin& m);
+    bool operator==(const TInstantane& autre) const {
+        return std::memcmp(this, &autre, sizeof(*this)) == 0;
+    }
+};
+
+// Invariants of the position: board and piece table agree, material and piece
+// counts match the board, the key matches a key computed from scratch.
+::testing::AssertionResult PositionCoherente(const TSkarvolin& m);
