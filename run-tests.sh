@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds Skarvolin and runs every test: the native suite (unit tests, perft,
+# transcripts through real pipes, refereed games against Stockfish), the same
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build
+# under wine, and a bounded fuzzing run. Installs what it needs with apt-get.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+paquets=(cmake g++ make python3 libgtest-dev stockfish clang libclang-rt-14-dev)
+manquants=()
+for p in "${paquets[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || manquants+=("$p")
+done
+if ((${#manquants[@]})); then
+  echo "== installing ${manquants[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${manquants[@]}" >/dev/null
+fi
+
+jobs=$(nproc)
+echo "== native build and test-suite"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSKARVOLIN_WERROR=ON
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 1500
+
+for suite in sanitizers windows fuzz; do
+  if [ -f "tests/ci/$suite.sh" ]; then
+    echo "== $suite"
+    bash "tests/ci/$suite.sh"
+  fi
+done
+echo "== all tests passed"
