@@ -1,0 +1,38 @@
+#!/bin/sh
+# Cross-builds skarvolin.exe with mingw-w64 in build-win and runs its test-suite
+# under wine. Installs what it needs (never removes a package); the wine server
+# of the build's own prefix is ended on the way out, however the run ends.
+#
+#   tests/ci/windows.sh            (from anywhere; works on the checkout it lives in)
+#   JOBS=8 tests/ci/windows.sh
+set -eu
+
+racine=$(cd "$(dirname "$0")/../.." && pwd)
+construction="$racine/build-win"
+export WINEPREFIX="$construction/wine-prefix"
+export WINEDEBUG=-all
+
+manquants=
+for paquet in g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev; do
+    dpkg-query -W -f='${Status}' "$paquet" 2>/dev/null | grep -q 'install ok installed' ||
+        manquants="$manquants $paquet"
+done
+if [ -n "$manquants" ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y $manquants
+fi
+
+arreter_wine() {
+    if [ -d "$WINEPREFIX" ]; then
+        wineserver -k </dev/null >/dev/null 2>&1 || true
+        wineserver -w </dev/null >/dev/null 2>&1 || true
+    fi
+}
+trap arreter_wine EXIT
+trap 'exit 130' INT TERM HUP
+
+jobs=${JOBS:-$(nproc)}
+cd "$racine"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DSKARVOLIN_WERROR=ON
+cmake --build build-win -j "$jobs"
+ctest --test-dir build-win --output-on-failure -j "$jobs"
