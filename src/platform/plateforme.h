@@ -90,6 +90,15 @@ uint32_t PlateformeTicks();
 // arrives on standard input (POSIX waits on it with poll; Windows sleeps 20 ms).
 void PlateformePause();
 
+// ---- Memory -----------------------------------------------------------------
+
+// Advice on a block that is about to be filled in one go (the transposition
+// tables of a fresh engine object): back it with large pages where the system
+// offers them, so that the first fill costs a few hundred page faults instead of
+// one per 4 KiB. POSIX: madvise(MADV_HUGEPAGE) on the whole 2 MiB pages inside
+// the block; Windows: nothing. Only advice: the block's contents never change.
+void PlateformeConseillerGrandesPages(void* debut, std::size_t taille);
+
 // ---- Facts shown by "infos" -------------------------------------------------
 
 struct TInfosSysteme {

@@ -1,0 +1,225 @@
+#include "commands/console_commandes.h"
+
+#include <cstdint>
+
+#include "movegen/generation.h"
+#include "position/attaques.h"
+#include "position/coups.h"
+#include "position/notation.h"
+#include "position/validation.h"
+
+namespace {
+
+using TTexteCourt = TTexte<128>;
+
+// The characters of texte from index debut on, at most nombre of them (fewer or
+// none past its end).
+std::string_view Morceau(std::string_view texte, size_t debut, size_t nombre) {
+    if (debut >= texte.size()) return {};
+    return texte.substr(debut, nombre);
+}
+
+// A number in decimal, with a leading "-" when negative.
+TTexteCourt Decimal(int64_t valeur) {
+    char chiffres[24];
+    int32_t n = 0;
+    uint64_t reste = valeur < 0 ? 0 - static_cast<uint64_t>(valeur) : static_cast<uint64_t>(valeur);
+    do {
+        chiffres[n++] = static_cast<char>('0' + reste % 10);
+        reste /= 10;
+    } while (reste != 0);
+    TTexteCourt texte;
+    texte.Vider();
+    if (valeur < 0) texte.Ajouter('-');
+    while (n > 0) texte.Ajouter(chiffres[--n]);
+    return texte;
+}
+
+// "erreur : coup mal formé", with the é of the console's encoding, and a suffix.
+void EcrireMalForme(TEcrireLigne ecrire, std::string_view suite) {
+    TTexteCourt texte;
+    texte.Vider();
+    texte.Ajouter("erreur : coup mal form");
+    texte.Ajouter(PlateformeEAigu());
+    texte.Ajouter(suite);
+    ecrire(texte.Vue());
+}
+
+constexpr std::string_view CaseNonValide = "Erreur : case non valide!";
+
+}  // namespace
+
+void CommandeAide(TSkarvolin&, std::string_view, TEcrireLigne ecrire) {
+    ecrire("'echiquier', 'board' ou 'bd' : Affiche l'echiquier");
+    ecrire("'reprendre' ou 'takeback' : revient un ply en arriere");
+    ecrire("'lc' : affiche la liste de coups");
+    ecrire("'test' ou 't' : effectue rapidement une recherche en reponse a 1.e4");
+    ecrire("'infos' : donne diverses informations sur Skarvolin et sur le systeme");
+}
+
+void CommandeEchiquier(TSkarvolin& m, std::string_view, TEcrireLigne ecrire) {
+    constexpr std::string_view bord = "+-+-+-+-+-+-+-+-+";
+    for (int32_t rangee = 8; rangee >= 1; --rangee) {
+        ecrire(bord);
+        char ligne[17];
+        ligne[0] = '|';
+        for (int32_t colonne = 1; colonne <= 8; ++colonne) {
+            const int32_t n = m.Echiquier[colonne + 8 * (rangee - 1)];
+            char lettre = ' ';
+            if (n >= 1 && n <= 32) {
+                const int32_t type = m.Pieces[n].Type;
+                lettre = type >= 1 && type <= 6 ? m.LettresPieces[type] : '?';
+                if (EstBlanche(n) && lettre >= 'A' && lettre <= 'Z') {
+                    lettre = static_cast<char>(lettre - 'A' + 'a');
+                }
+            }
+            ligne[2 * colonne - 1] = lettre;
+            ligne[2 * colonne] = '|';
+        }
+        ecrire(std::string_view(ligne, sizeof(ligne)));
+    }
+    ecrire(bord);
+}
+
+void CommandeCoup(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
+    const size_t k = ligne.starts_with("cp ") ? 3 : 5;
+    // 1.-2. The two squares right after the word and its blank.
+    const int32_t depart = TexteVersCase(Morceau(ligne, k, 2));
+    const int32_t arrivee = TexteVersCase(Morceau(ligne, k + 2, 2));
+    if (depart == AucuneCase || arrivee == AucuneCase) {
+        EcrireMalForme(ecrire, "");
+        return;
+    }
+    // 3. A pawn reaching its last rank needs its promotion letter.
+    int32_t promotion = AucunePromotion;
+    const int32_t n = m.Echiquier[depart];
+    if (m.Pieces[n].Type == Pion && ((EstBlanche(n) && Rangee(arrivee) == 8) ||
+                                     (EstNoire(n) && n <= 32 && Rangee(arrivee) == 1))) {
+        const std::string_view lettre = Morceau(ligne, k + 4, 1);
+        if (lettre == "q") {
+            promotion = Dame;
+        } else if (lettre == "r") {
+            promotion = Tour;
+        } else if (lettre == "n") {
+            promotion = Cavalier;
+        } else if (lettre == "b") {
+            promotion = Fou;
+        } else {
+            EcrireMalForme(ecrire, " - Indiquez la promotion");
+            return;
+        }
+    }
+    // 4. The rules decide.
+    const std::string erreur = VerifierCoup(m, depart, arrivee, promotion);
+    if (!erreur.empty()) ecrire(erreur);
+}
+
+void CommandeReprendre(TSkarvolin& m, std::string_view, TEcrireLigne ecrire) {
+    if (m.Ply <= 1) {
+        ecrire("Impossible de revenir plus en arriere!");
+        return;
+    }
+    AnnulerCoup(m);
+}
+
+void CommandeListeCoups(TSkarvolin& m, std::string_view, TEcrireLigne ecrire) {
+    GenererCoups(m);
+    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+        const TEntreeCoup& coup = liste.Coups[i];
+        const TPiece& piece = m.Pieces[coup.Piece];
+        constexpr std::string_view lettres = "  NBRQK";  // by type; a blank for a pawn
+        TTexteCourt texte;
+        texte.Vider();
+        texte.Ajouter(piece.Type >= 1 && piece.Type <= 6 ? lettres[piece.Type] : '?');
+        texte.Ajouter(CaseVersTexte(m, piece.Emplacement).Vue());
+        texte.Ajouter(coup.Prise == 1 ? 'x' : '-');
+        texte.Ajouter(CaseVersTexte(m, coup.Arrivee).Vue());
+        const std::string_view promotion = TextePromotion(coup.Promotion);
+        if (!promotion.empty()) {
+            texte.Ajouter('=');
+            texte.Ajouter(promotion);
+        }
+        ecrire(texte.Vue());
+    }
+}
+
+void CommandeInfos(TSkarvolin&, std::string_view, TEcrireLigne ecrire) {
+    const TInfosSysteme infos = PlateformeInfos();
+    const TTexteCourt totale = Decimal(static_cast<int64_t>(infos.MemoireTotale >> 20));
+    const TTexteCourt disponible = Decimal(static_cast<int64_t>(infos.MemoireDisponible >> 20));
+    auto ecrireFait = [ecrire](std::string_view etiquette, std::string_view valeur,
+                               std::string_view suite) {
+        TTexteCourt texte;
+        texte.Vider();
+        texte.Ajouter(etiquette);
+        texte.Ajouter(valeur);
+        texte.Ajouter(suite);
+        ecrire(texte.Vue());
+    };
+    ecrire(Banniere);
+    ecrireFait("Nombre de processeurs : ", Decimal(infos.NbProcesseurs).Vue(), "");
+    ecrireFait("Type processeur       : ", Decimal(infos.TypeProcesseur).Vue(), "");
+    ecrireFait("Taille page           : ", Decimal(infos.TaillePage).Vue(), "");
+    ecrireFait("Memoire totale        : ", totale.Vue(), " Mo");
+    // The two figures line up when the available one has one digit fewer.
+    const bool aligner = disponible.Longueur == totale.Longueur - 1;
+    TTexteCourt texteDisponible;
+    texteDisponible.Vider();
+    if (aligner) texteDisponible.Ajouter(' ');
+    texteDisponible.Ajouter(disponible.Vue());
+    ecrireFait("Memoire disponible    : ", texteDisponible.Vue(), " Mo");
+}
+
+void CommandeDep(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
+    // 1. The square at characters 5 and 6, the direction at character 8.
+    const int32_t s = TexteVersCase(Morceau(ligne, 4, 2));
+    if (s == AucuneCase) {
+        ecrire(CaseNonValide);
+        return;
+    }
+    const std::string_view chiffre = Morceau(ligne, 7, 1);
+    if (chiffre.empty() || chiffre[0] < '1' || chiffre[0] > '9') {
+        ecrire("Erreur : direction non valide!");
+        return;
+    }
+    // 2. The squares of that direction, nearest first.
+    const TRayon& rayon = m.Rayons[s][chiffre[0] - '0'];
+    for (int32_t k = 1; k <= rayon.Nombre; ++k) ecrire(CaseVersTexte(m, rayon.Cases[k]).Vue());
+}
+
+void CommandeRoiEchec(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
+    // 1. The square at characters 10 and 11; a wrong one leaves the board untouched.
+    const int32_t x = TexteVersCase(Morceau(ligne, 9, 2));
+    if (x == AucuneCase) {
+        ecrire(CaseNonValide);
+        return;
+    }
+    // 2. The king of the side to move.
+    const bool blancs = m.Trait == Blanc;
+    ecrire(blancs ? "trait aux blancs" : "trait aux noirs");
+    const int32_t roi = blancs ? RoiBlanc : RoiNoir;
+    const int32_t camp = blancs ? Blanc : Noir;
+    // 3.-4. The king is put on x, nothing else changes.
+    const int32_t a = m.Pieces[roi].Emplacement;
+    if (a < 1 || a > 64) return;  // no king on the board: nothing to test
+    const int32_t surA = m.Echiquier[a];
+    const int32_t surX = m.Echiquier[x];
+    m.Echiquier[x] = roi;
+    m.Pieces[roi].Emplacement = x;
+    m.Echiquier[a] = 0;
+    // 5. The test.
+    if (RoiEnEchec(m, camp)) {
+        ecrire("Le roi serait en echec.");
+    } else {
+        TTexteCourt texte;
+        texte.Vider();
+        texte.Ajouter("Le Roi ne serait pas en echec en ");
+        texte.Ajouter(CaseVersTexte(m, x).Vue());
+        ecrire(texte.Vue());
+    }
+    // 6. Everything back as it was.
+    m.Pieces[roi].Emplacement = a;
+    m.Echiquier[a] = surA;
+    m.Echiquier[x] = surX;
+}

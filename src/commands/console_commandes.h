@@ -1,0 +1,25 @@
+// The commands for a person at the console, with their French texts. Each is one
+// branch of the interpreter and is given the lower-cased, trimmed line.
+#pragma once
+
+#include <string_view>
+
+#include "commands/commande.h"
+#include "position/moteur.h"
+
+// "help", "aide": the five help lines.
+void CommandeAide(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire);
+// "echiquier", "board", "bd": the board in 17 lines, rank 8 at the top.
+void CommandeEchiquier(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire);
+// "coup ", "move ", "cp " and a move: plays the typed move if the rules allow it.
+void CommandeCoup(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire);
+// "reprendre", "takeback": takes the last move back.
+void CommandeReprendre(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire);
+// "lc": the legal moves, one per line, in generation order.
+void CommandeListeCoups(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire);
+// "infos", "info": the banner and five facts about the machine.
+void CommandeInfos(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire);
+// "dep " square direction: the squares of one ray of the ray table.
+void CommandeDep(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire);
+// "roiechec " square: would the king of the side to move be in check there.
+void CommandeRoiEchec(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire);

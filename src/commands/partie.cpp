@@ -1,0 +1,93 @@
+#include "commands/partie.h"
+
+#include "position/notation.h"
+#include "position/nouvelle_partie.h"
+#include "position/validation.h"
+
+namespace {
+
+// The characters of texte from index debut on, at most nombre of them (fewer or
+// none past its end).
+std::string_view Morceau(std::string_view texte, size_t debut, size_t nombre) {
+    if (debut >= texte.size()) return {};
+    return texte.substr(debut, nombre);
+}
+
+int32_t CodePromotion(std::string_view lettre) {
+    if (lettre == "q") return Dame;
+    if (lettre == "r") return Tour;
+    if (lettre == "n") return Cavalier;
+    if (lettre == "b") return Fou;
+    return AucunePromotion;
+}
+
+// "position startpos" alone or followed by a blank: the game from the start.
+bool DepuisLeDebut(std::string_view ligne) {
+    constexpr std::string_view debut = "position startpos";
+    return ligne.starts_with(debut) && (ligne.size() == debut.size() || ligne[debut.size()] == ' ');
+}
+
+// The second trace line of a refused move; as long as the longest command line.
+TTexte<LongueurLigneMaximale + 64> Trace;
+
+}  // namespace
+
+void CommandeNouvellePartie(TSkarvolin& m, std::string_view, TEcrireLigne) {
+    NouvellePartie(m);
+}
+
+void CommandePosition(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
+    constexpr std::string_view mot = "moves ";
+    const size_t trouve = ligne.find(mot);
+    std::string_view mouvements =
+        trouve == std::string_view::npos ? std::string_view{} : ligne.substr(trouve + mot.size());
+
+    // A list that does not continue the remembered game (a move taken back, a
+    // second game without "ucinewgame") is the whole game from the start: put the
+    // starting position back, keep the tables, and play all of it.
+    const std::string_view memoire = m.DerniereChaineMouvement.Vue();
+    if (DepuisLeDebut(ligne) && !memoire.empty() && !mouvements.starts_with(memoire)) {
+        PositionInitiale(m);
+    }
+
+    // 1. Without "moves " the command changes nothing.
+    if (trouve == std::string_view::npos) return;
+    // 3. The moves already played are skipped.
+    if (!m.DerniereChaineMouvement.EstVide() &&
+        mouvements.starts_with(m.DerniereChaineMouvement.Vue())) {
+        mouvements.remove_prefix(m.DerniereChaineMouvement.Vue().size());
+    }
+    // 4. Each move: four characters, a promotion letter, one separator.
+    size_t i = 0;
+    for (;;) {
+        const int32_t depart = TexteVersCase(Morceau(mouvements, i, 2));
+        const int32_t arrivee = TexteVersCase(Morceau(mouvements, i + 2, 2));
+        const std::string_view lettre = Morceau(mouvements, i + 4, 1);
+        const int32_t promotion = CodePromotion(lettre);
+        if (depart == AucuneCase || arrivee == AucuneCase) return;
+        const std::string erreur = VerifierCoup(m, depart, arrivee, promotion);
+        if (!erreur.empty()) {
+            ecrire(erreur);
+            Trace.Vider();
+            Trace.Ajouter("ChaineMouvements : ");
+            Trace.Ajouter(mouvements);
+            Trace.Ajouter(", Depart : ");
+            Trace.Ajouter(Morceau(mouvements, i, 2));
+            Trace.Ajouter(", Arrivee : ");
+            Trace.Ajouter(Morceau(mouvements, i + 2, 2));
+            ecrire(Trace.Vue());
+            Trace.Vider();
+            Trace.Ajouter("DerniereChaineMouvement : ");
+            Trace.Ajouter(m.DerniereChaineMouvement.Vue());
+            ecrire(Trace.Vue());
+            return;
+        }
+        m.DerniereChaineMouvement.Ajouter(Morceau(mouvements, i, 4));
+        if (promotion != AucunePromotion) {
+            m.DerniereChaineMouvement.Ajouter(lettre);
+            ++i;
+        }
+        m.DerniereChaineMouvement.Ajouter(' ');
+        i += 5;
+    }
+}
