@@ -35,7 +35,9 @@ std::string Division(TSkarvolin& m, int32_t profondeur) {
         const int32_t depart = m.Pieces[e.Piece].Emplacement;
         texte += TexteCoup(m, depart, e.Arrivee, e.Promotion).Vue();
         JouerCoup(m, depart, e.Arrivee, e.Promotion);
-        texte += " " + std::to_string(profondeur > 1 ? Perft(m, profondeur - 1) : 1) + "\n";
+        texte += ' ';
+        texte += std::to_string(profondeur > 1 ? Perft(m, profondeur - 1) : 1);
+        texte += '\n';
         AnnulerCoup(m);
     }
     return texte;
@@ -72,16 +74,18 @@ TEST_P(PerftTest, CompteLesFeuilles) {
     TSkarvolin* m = CreerSkarvolin();
     PositionInitiale(*m);
     std::string erreur;
-    if (*cas.Fen != 0) ASSERT_TRUE(ChargerFen(*m, cas.Fen, erreur)) << erreur;
+    if (*cas.Fen != 0) {
+        ASSERT_TRUE(ChargerFen(*m, cas.Fen, erreur)) << erreur;
+    }
     const uint64_t feuilles = Perft(*m, cas.Profondeur);
     EXPECT_EQ(feuilles, cas.Feuilles) << "divide:\n" << Division(*m, cas.Profondeur);
     DetruireSkarvolin(m);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, PerftTest, ::testing::ValuesIn(CasPerft),
-                         [](const ::testing::TestParamInfo<TCasPerft>& info) {
-                             std::string nom = std::string(info.param.Nom) + "_p" +
-                                               std::to_string(info.param.Profondeur);
+                         [](const ::testing::TestParamInfo<TCasPerft>& parametre) {
+                             std::string nom = std::string(parametre.param.Nom) + "_p" +
+                                               std::to_string(parametre.param.Profondeur);
                              for (char& c : nom)
                                  if (c == '-') c = '_';
                              return nom;
