@@ -1,0 +1,179 @@
+// The interpreter's branches on one engine object: what "position" remembers,
+// and which commands leave the position exactly as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "front/interpreteur.h"
+#include "position/nouvelle_partie.h"
+
+namespace {
+
+std::vector<std::string> Ecrites;
+void Capturer(std::string_view texte) {
+    Ecrites.emplace_back(texte);
+}
+
+// One engine object for the whole file (it is 100 MB); each test starts a new game.
+class Commandes : public testing::Test {
+protected:
+    static void SetUpTestSuite() { Moteur = CreerSkarvolin(); }
+    static void TearDownTestSuite() { DetruireSkarvolin(Moteur); }
+    void SetUp() override {
+        NouvellePartie(*Moteur);
+        Ecrites.clear();
+    }
+    static void Envoyer(std::string_view ligne) { InterpreterCommande(*Moteur, ligne, Capturer); }
+    static TSkarvolin* Moteur;
+};
+TSkarvolin* Commandes::Moteur = nullptr;
+
+// Every field a move changes, gathered for comparison.
+struct TPosition {
+    TPiece Pieces[33];
+    int32_t Echiquier[65];
+    int32_t Trait, Ply, Roques[4], DemiCoups, PriseEnPassant, Materiel, NbPieces[3];
+    uint64_t CleHachage;
+    std::string Memoire;
+    int32_t NbEcritures;
+
+    explicit TPosition(const TSkarvolin& m)
+        : Trait(m.Trait),
+          Ply(m.Ply),
+          Roques{m.RoquePetitBlanc, m.RoqueGrandBlanc, m.RoquePetitNoir, m.RoqueGrandNoir},
+          DemiCoups(m.DemiCoups),
+          PriseEnPassant(m.PriseEnPassant),
+          Materiel(m.Materiel),
+          NbPieces{m.NbPieces[0], m.NbPieces[1], m.NbPieces[2]},
+          CleHachage(m.CleHachage),
+          Memoire(m.DerniereChaineMouvement.Vue()),
+          NbEcritures(m.Journal[m.Ply].NbEcritures) {
+        std::memcpy(Pieces, m.Pieces, sizeof(Pieces));
+        std::memcpy(Echiquier, m.Echiquier, sizeof(Echiquier));
+    }
+    bool operator==(const TPosition& p) const {
+        return std::memcmp(Pieces, p.Pieces, sizeof(Pieces)) == 0 &&
+               std::memcmp(Echiquier, p.Echiquier, sizeof(Echiquier)) == 0 && Trait == p.Trait &&
+               Ply == p.Ply && std::memcmp(Roques, p.Roques, sizeof(Roques)) == 0 &&
+               DemiCoups == p.DemiCoups && PriseEnPassant == p.PriseEnPassant &&
+               Materiel == p.Materiel && std::memcmp(NbPieces, p.NbPieces, sizeof(NbPieces)) == 0 &&
+               CleHachage == p.CleHachage && Memoire == p.Memoire && NbEcritures == p.NbEcritures;
+    }
+};
+
+TEST_F(Commandes, LesCommandesQuiLisentLaissentLaPositionIntacte) {
+    // A game with castling rights lost, an en passant square and a capture.
+    Envoyer("position startpos moves e2e4 g8f6 e4e5 d7d5 e1e2 f6g4 d2d4 g4f2");
+    ASSERT_TRUE(Ecrites.empty());
+    const std::vector<std::string> lignes = {
+        "uci",
+        "isready",
+        "help",
+        "aide",
+        "bd",
+        "board",
+        "echiquier",
+        "lc",
+        "infos",
+        "info",
+        "dep e4 7",
+        "dep a1 9",
+        "dep z9 1",
+        "dep e4 0",
+        "dep e4",
+        "dep",
+        "dep h8 9",
+        "roiechec e3",
+        "roiechec f2",
+        "roiechec e2",
+        "roiechec h8",
+        "roiechec d5",
+        "roiechec z9",
+        "roiechec e",
+        "roiechec ",
+        "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+        "position",
+        "stop",
+        "setoption name Hash value 1",
+        "quit",
+        "q",
+        "QUIT",
+        "",
+        "coup e2",
+        "coup e9e4",
+        "cp",
+        "position startpos moves e2e4 g8f6 e4e5 d7d5 e1e2 f6g4 d2d4 g4f2 zz",
+        "position startpos moves e2e4 g8f6 e4e5 d7d5 e1e2 f6g4 d2d4 g4f2 a1a8",
+    };
+    for (const std::string& ligne : lignes) {
+        const TPosition avant(*Moteur);
+        Envoyer(ligne);
+        EXPECT_TRUE(TPosition(*Moteur) == avant) << "\"" << ligne << "\" changed the position";
+    }
+}
+
+struct TCasPosition {
+    std::vector<std::string> Lignes;  // sent after a new game
+    std::string Memoire;              // DerniereChaineMouvement afterwards
+    int32_t Ply;
+    size_t NbLignesEcrites;
+};
+
+TEST_F(Commandes, PositionSeSouvientDesCoupsJoues) {
+    const std::vector<TCasPosition> cas = {
+        {{"position startpos moves e2e4 e7e5"}, "e2e4 e7e5 ", 3, 0},
+        {{"position startpos moves e2e4 e7e5", "position startpos moves e2e4 e7e5 g1f3 b8c6"},
+         "e2e4 e7e5 g1f3 b8c6 ",
+         5,
+         0},
+        {{"position startpos moves e2e4 e7e5", "position startpos moves e2e4 e7e5"},
+         "e2e4 e7e5 ",
+         3,
+         0},
+        {{"position startpos moves e2e4 e7e5", "position startpos moves d2d4"}, "d2d4 ", 2, 0},
+        {{"position startpos moves e2e4 e7e5", "position startpos"}, "", 1, 0},
+        {{"position startpos moves e2e4 e7e5", "position fen x moves g1f3"},
+         "e2e4 e7e5 g1f3 ",
+         4,
+         0},
+        {{"position startpos moves e2e4 e2e4"}, "e2e4 ", 2, 3},
+        {{"position startpos moves e2e4 zz"}, "e2e4 ", 2, 0},
+        {{"position startpos moves e2e4q e7e5"}, "e2e4q e7e5 ", 3, 0},
+        {{"position startpos moves h2h4 g7g5 h4g5 h7h6 g5h6 f8g7 h6g7 g8f6 g7g8n"},
+         "h2h4 g7g5 h4g5 h7h6 g5h6 f8g7 h6g7 g8f6 g7g8n ",
+         10,
+         0},
+        {{"position startpos moves h2h4 g7g5 h4g5 h7h6 g5h6 f8g7 h6g7 g8f6 g7g8"},
+         "h2h4 g7g5 h4g5 h7h6 g5h6 f8g7 h6g7 g8f6 ",
+         9,
+         3},
+        {{"coup e2e4", "position startpos moves e2e4"}, "", 2, 3},
+        {{"position startpos moves e2e4", "reprendre", "position startpos moves e2e4 e7e5"},
+         "e2e4 ",
+         1,
+         3},
+    };
+    for (const TCasPosition& c : cas) {
+        NouvellePartie(*Moteur);
+        Ecrites.clear();
+        for (const std::string& ligne : c.Lignes) Envoyer(ligne);
+        const std::string dernier = c.Lignes.back();
+        EXPECT_EQ(Moteur->DerniereChaineMouvement.Vue(), c.Memoire) << dernier;
+        EXPECT_EQ(Moteur->Ply, c.Ply) << dernier;
+        EXPECT_EQ(Ecrites.size(), c.NbLignesEcrites) << dernier;
+    }
+}
+
+TEST_F(Commandes, RoiEchecRemetLaPieceDeLaCaseEssayee) {
+    const TPosition avant(*Moteur);
+    Envoyer("roiechec e7");
+    ASSERT_EQ(Ecrites, (std::vector<std::string>{"trait aux blancs", "Le roi serait en echec."}));
+    EXPECT_TRUE(TPosition(*Moteur) == avant);
+    EXPECT_EQ(Moteur->Echiquier[53], 21);  // the black e-pawn is back on e7
+    EXPECT_EQ(Moteur->Pieces[RoiBlanc].Emplacement, 5);
+}
+
+}  // namespace
