@@ -12,13 +12,6 @@ namespace {
 
 using TTexteCourt = TTexte<128>;
 
-// The characters of texte from index debut on, at most nombre of them (fewer or
-// none past its end).
-std::string_view Morceau(std::string_view texte, size_t debut, size_t nombre) {
-    if (debut >= texte.size()) return {};
-    return texte.substr(debut, nombre);
-}
-
 // A number in decimal, with a leading "-" when negative.
 TTexteCourt Decimal(int64_t valeur) {
     char chiffres[24];
@@ -95,16 +88,8 @@ void CommandeCoup(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
     const int32_t n = m.Echiquier[depart];
     if (m.Pieces[n].Type == Pion && ((EstBlanche(n) && Rangee(arrivee) == 8) ||
                                      (EstNoire(n) && n <= 32 && Rangee(arrivee) == 1))) {
-        const std::string_view lettre = Morceau(ligne, k + 4, 1);
-        if (lettre == "q") {
-            promotion = Dame;
-        } else if (lettre == "r") {
-            promotion = Tour;
-        } else if (lettre == "n") {
-            promotion = Cavalier;
-        } else if (lettre == "b") {
-            promotion = Fou;
-        } else {
+        promotion = CodePromotion(Morceau(ligne, k + 4, 1));
+        if (promotion == AucunePromotion) {
             EcrireMalForme(ecrire, " - Indiquez la promotion");
             return;
         }

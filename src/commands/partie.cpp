@@ -6,21 +6,6 @@
 
 namespace {
 
-// The characters of texte from index debut on, at most nombre of them (fewer or
-// none past its end).
-std::string_view Morceau(std::string_view texte, size_t debut, size_t nombre) {
-    if (debut >= texte.size()) return {};
-    return texte.substr(debut, nombre);
-}
-
-int32_t CodePromotion(std::string_view lettre) {
-    if (lettre == "q") return Dame;
-    if (lettre == "r") return Tour;
-    if (lettre == "n") return Cavalier;
-    if (lettre == "b") return Fou;
-    return AucunePromotion;
-}
-
 // "position startpos" alone or followed by a blank: the game from the start.
 bool DepuisLeDebut(std::string_view ligne) {
     constexpr std::string_view debut = "position startpos";
