@@ -1,0 +1,98 @@
+#include "commands/go.h"
+
+#include "position/coups.h"
+#include "position/notation.h"
+#include "position/nouvelle_partie.h"
+#include "position/validation.h"
+#include "search/reflechir.h"
+
+namespace {
+
+inline bool EstBlancOuControle(char c) {
+    return static_cast<unsigned char>(c) < 33;
+}
+
+// Writes "bestmove" for the move found, remembering it in the game's moves; the
+// null move "0000" when there was nothing to play.
+void RepondreCoup(TSkarvolin& m, const TTexteCoup& coup, TEcrireLigne ecrire) {
+    if (coup.EstVide()) {
+        ecrire("bestmove 0000");
+        return;
+    }
+    m.DerniereChaineMouvement.Ajouter(coup.Vue());
+    m.DerniereChaineMouvement.Ajouter(' ');
+    TTexte<16> ligne;
+    ligne.Affecter("bestmove ");
+    ligne.Ajouter(coup.Vue());
+    ecrire(ligne.Vue());
+}
+
+}  // namespace
+
+void CommandeGo(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
+    // 1. The clocks; every other parameter of "go" is not read.
+    m.TempsBlanc = ValeurEntiere(ligne, "wtime", 1000);
+    m.TempsNoir = ValeurEntiere(ligne, "btime", 1000);
+    m.IncrementBlanc = ValeurEntiere(ligne, "winc", 0);
+    m.IncrementNoir = ValeurEntiere(ligne, "binc", 0);
+    // 2. The search writes its reports and plays its move.
+    const TTexteCoup coup = Reflechir(m, PlateformeSortieStandard(), TModeTemps::Partie);
+    // 3. and 4.
+    RepondreCoup(m, coup, ecrire);
+}
+
+void CommandeTest(TSkarvolin& m, TEcrireLigne ecrire) {
+    // 1.
+    ecrire("uci");
+    ecrire("ucinewgame");
+    // 2.
+    NouvellePartie(m);
+    // 3.
+    ecrire("position moves e2e4");
+    // 4. The move is played but not remembered in DerniereChaineMouvement.
+    VerifierCoup(m, TexteVersCase("e2"), TexteVersCase("e4"), AucunePromotion);
+    // 5.
+    ecrire("go");
+    // 6.
+    m.TempsBlanc = 1000;
+    m.TempsNoir = 1000;
+    m.IncrementBlanc = 10000;
+    m.IncrementNoir = 10000;
+    // 7.
+    const TTexteCoup coup = Reflechir(m, PlateformeSortieStandard(), TModeTemps::Essai);
+    // 8.
+    RepondreCoup(m, coup, ecrire);
+}
+
+std::string ExtraireValeur(std::string_view ligne, std::string_view mot) {
+    // 1. The first occurrence, even inside a longer word.
+    const size_t position = ligne.find(mot);
+    if (position == std::string_view::npos) return std::string();
+    // 2. What follows, trimmed of bytes below 33 at both ends.
+    std::string_view reste = ligne.substr(position + mot.size());
+    while (!reste.empty() && EstBlancOuControle(reste.front())) reste.remove_prefix(1);
+    while (!reste.empty() && EstBlancOuControle(reste.back())) reste.remove_suffix(1);
+    // 3. Up to the first blank.
+    return std::string(reste.substr(0, reste.find(' ')));
+}
+
+int32_t ValeurEntiere(std::string_view ligne, std::string_view mot, int32_t defaut) {
+    const std::string texte = ExtraireValeur(ligne, mot);
+    size_t i = 0;
+    bool negatif = false;
+    if (i < texte.size() && (texte[i] == '+' || texte[i] == '-')) {
+        negatif = texte[i] == '-';
+        ++i;
+    }
+    if (i == texte.size()) return defaut;  // empty, or a sign alone
+    int64_t valeur = 0;
+    for (; i < texte.size(); ++i) {
+        const char c = texte[i];
+        if (c < '0' || c > '9') return defaut;
+        valeur = valeur * 10 + (c - '0');
+        if (valeur > int64_t{INT32_MAX} + 1) return defaut;  // out of range, whatever follows
+    }
+    if (negatif) valeur = -valeur;
+    if (valeur < INT32_MIN || valeur > INT32_MAX) return defaut;
+    return static_cast<int32_t>(valeur);
+}

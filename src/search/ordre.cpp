@@ -1,0 +1,90 @@
+#include "search/ordre.h"
+
+#include "movegen/evaluation.h"
+
+namespace {
+
+inline bool MemeCoup(const TCoupMemorise& c, const TEntreeCoup& e) {
+    return c.Piece == e.Piece && c.Arrivee == e.Arrivee;
+}
+
+// Steps 1 to 4 shared by both scores: the previous best line, the value taken
+// minus the mover's type, and the bonus for taking a piece of the same type.
+inline int32_t NoteCommune(const TSkarvolin& m, const TEntreeCoup& e, const TPiece& mobile) {
+    // 1.
+    int32_t s = 0;
+    // 2.
+    if (m.Ply <= m.LimiteLignePrincipale && MemeCoup(m.LignePrincipale[m.Ply], e)) s += 2000;
+    // 3.
+    const TPiece& victime = m.Pieces[m.Echiquier[e.Arrivee]];
+    s += victime.Valeur - mobile.Type;
+    // 4.
+    if (mobile.Type == victime.Type) s += 300;
+    return s;
+}
+
+inline int32_t Note(const TSkarvolin& m, const TEntreeCoup& e) {
+    const TPiece& mobile = m.Pieces[e.Piece];
+    int32_t s = NoteCommune(m, e, mobile);
+    // 5.
+    if (MemeCoup(m.CoupsTueurs[m.Ply], e)) s += 3000;
+    // 6.
+    if (MemeCoup(m.CoupHachage, e)) s += 9000;
+    // 7.
+    return s;
+}
+
+inline int32_t NoteQ(const TSkarvolin& m, const TEntreeCoup& e) {
+    const TPiece& mobile = m.Pieces[e.Piece];
+    int32_t s = NoteCommune(m, e, mobile);
+    // 4a. The square left is worth more than the square reached: a gain.
+    const int32_t camp = e.Piece <= 16 ? Blanc : Noir;
+    s += TablePositions[mobile.Type][camp][mobile.Emplacement] -
+         TablePositions[mobile.Type][camp][e.Arrivee];
+    // 5.
+    if (MemeCoup(m.CoupsTueurs[m.Ply], e)) s += 3000;
+    // 6.
+    if (MemeCoup(m.CoupHachageQ, e)) s += 9000;
+    return s;
+}
+
+// 2. Stable insertion sort into ascending Score; the searches take the list from
+// its end, so the highest score comes first and, among equals, the later entry.
+void TriInsertion(TListeCoups& liste) {
+    TEntreeCoup* c = liste.Coups;
+    for (int32_t j = 2; j <= liste.NbCoups; ++j) {
+        const TEntreeCoup leve = c[j];
+        int32_t k = j - 1;
+        while (k >= 1 && c[k].Score > leve.Score) {
+            c[k + 1] = c[k];
+            --k;
+        }
+        c[k + 1] = leve;
+    }
+}
+
+}  // namespace
+
+int32_t NoteCoup(const TSkarvolin& m, int32_t i) {
+    return Note(m, m.ListeCoups[m.Ply].Coups[i]);
+}
+
+int32_t NoteCoupQ(const TSkarvolin& m, int32_t i) {
+    return NoteQ(m, m.ListeCoups[m.Ply].Coups[i]);
+}
+
+void TrieCoups(TSkarvolin& m) {
+    TListeCoups& liste = m.ListeCoups[m.Ply];
+    // 1.
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) liste.Coups[i].Score = Note(m, liste.Coups[i]);
+    // 2.
+    TriInsertion(liste);
+}
+
+void TrieCoupsQ(TSkarvolin& m) {
+    TListeCoups& liste = m.ListeCoups[m.Ply];
+    // 1.
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) liste.Coups[i].Score = NoteQ(m, liste.Coups[i]);
+    // 2.
+    TriInsertion(liste);
+}

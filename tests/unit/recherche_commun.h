@@ -1,0 +1,94 @@
+// Helpers shared by the search tests: an engine object per test, positions from
+// FEN or from move lists, and move lookup in the current list.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "fen.h"
+#include "movegen/generation.h"
+#include "position/coups.h"
+#include "position/notation.h"
+#include "position/nouvelle_partie.h"
+#include "position/validation.h"
+
+namespace recherche_test {
+
+// A handle on which every write fails and nothing is shown: the search reports
+// of a test go nowhere.
+inline constexpr TPoignee SortieMuette = -1;
+
+struct TMoteur {
+    TSkarvolin* m = CreerSkarvolin();
+    TMoteur() = default;
+    TMoteur(const TMoteur&) = delete;
+    TMoteur& operator=(const TMoteur&) = delete;
+    ~TMoteur() { DetruireSkarvolin(m); }
+};
+
+// A new game followed by the moves of the list, each checked by the rules.
+inline void JouerListe(TSkarvolin& m, std::string_view coups) {
+    NouvellePartie(m);
+    std::istringstream flux{std::string(coups)};
+    std::string coup;
+    while (flux >> coup) {
+        int32_t promotion = AucunePromotion;
+        if (coup.size() == 5)
+            promotion = static_cast<int32_t>(std::string_view("..nbrq").find(coup[4]));
+        const std::string erreur = VerifierCoup(m, TexteVersCase(coup.substr(0, 2)),
+                                                TexteVersCase(coup.substr(2, 2)), promotion);
+        ASSERT_EQ("", erreur) << coup;
+    }
+}
+
+// The tables emptied, then the position of the FEN.
+inline void ChargerPosition(TSkarvolin& m, std::string_view fen) {
+    ViderTables(m);
+    std::string erreur;
+    ASSERT_TRUE(ChargerFen(m, fen, erreur)) << erreur;
+}
+
+// The move of the text as the search remembers it: piece number, target, promotion.
+inline TCoupMemorise Coup(const TSkarvolin& m, std::string_view texte) {
+    int32_t promotion = AucunePromotion;
+    if (texte.size() == 5)
+        promotion = static_cast<int32_t>(std::string_view("..nbrq").find(texte[4]));
+    return TCoupMemorise{m.Echiquier[TexteVersCase(texte.substr(0, 2))],
+                         TexteVersCase(texte.substr(2, 2)), promotion};
+}
+
+inline constexpr TCoupMemorise AucunCoup{-1, -1, -1};
+
+// Index in ListeCoups[Ply] of the move of the text, 0 when absent.
+inline int32_t IndexCoup(const TSkarvolin& m, std::string_view texte) {
+    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+        const TEntreeCoup& e = liste.Coups[i];
+        if (TexteCoup(m, m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion).Vue() == texte)
+            return i;
+    }
+    return 0;
+}
+
+// The text of every move of ListeCoups[Ply], from its first entry to its last.
+inline std::string TexteListe(const TSkarvolin& m) {
+    std::string texte;
+    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+        const TEntreeCoup& e = liste.Coups[i];
+        if (i > 1) texte += ' ';
+        texte += TexteCoup(m, m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion).Vue();
+    }
+    return texte;
+}
+
+// True when the move text is one of the legal moves of the position.
+inline bool EstLegal(TSkarvolin& m, std::string_view texte) {
+    GenererCoups(m);
+    return IndexCoup(m, texte) != 0;
+}
+
+}  // namespace recherche_test
