@@ -55,31 +55,6 @@ inline int8_t Octet(int32_t v) {
     return static_cast<int8_t>(v);
 }
 
-// The key after the move, for the common case: the mover leaves its square and
-// reaches the target, a piece standing there goes, the side to move changes.
-// Castling, en passant and lost rights make it differ; it only chooses which
-// table slots to fetch early, never what the search reads.
-inline uint64_t CleApres(const TSkarvolin& m, const TEntreeCoup& e, int32_t depart) {
-    const int32_t victime = m.Echiquier[e.Arrivee];
-    uint64_t cle = m.CleHachage ^ m.CleTrait ^ m.ClesPieces[e.Piece][depart] ^
-                   m.ClesPieces[e.Piece][e.Arrivee];
-    if (victime != 0) cle ^= m.ClesPieces[victime][e.Arrivee];
-    return cle;
-}
-
-inline const EntreeHachage* Slot(const EntreeHachage* table, uint64_t cle) {
-    return table + cle % static_cast<uint64_t>(TailleTables);
-}
-
-// Asks the memory for the slots the child of the move will probe first, so that
-// the probe does not wait for them.
-inline void PrechargeEnfant(const TSkarvolin& m, const TEntreeCoup& e, bool principale,
-                            bool quiescence) {
-    const uint64_t cle = CleApres(m, e, m.Pieces[e.Piece].Emplacement);
-    if (principale) __builtin_prefetch(Slot(m.TableHachage, cle));
-    if (quiescence) __builtin_prefetch(Slot(m.TableHachageQ, cle));
-}
-
 }  // namespace
 
 int16_t AlphaBeta(TSkarvolin& m, int16_t profondeur, int16_t alpha, int16_t beta, TLigne& ligne) {
@@ -116,10 +91,8 @@ int16_t AlphaBeta(TSkarvolin& m, int16_t profondeur, int16_t alpha, int16_t beta
     // 9. Best first.
     TrieCoups(m);
     const int16_t sousProfondeur = static_cast<int16_t>(profondeur - 1);
-    PrechargeEnfant(m, m.ListeCoups[m.Ply].Coups[n], true, sousProfondeur == 0);
     for (int32_t i = n; i >= 1; --i) {
         const TEntreeCoup e = m.ListeCoups[m.Ply].Coups[i];
-        if (i > 1) PrechargeEnfant(m, m.ListeCoups[m.Ply].Coups[i - 1], true, sousProfondeur == 0);
         const int32_t depart = m.Pieces[e.Piece].Emplacement;
         // 9.1
         EcritTexteCoup(m, depart, e.Arrivee, e.Promotion);
@@ -186,10 +159,6 @@ int16_t Quiescence(TSkarvolin& m, int16_t alpha, int16_t beta) {
     // 6. Captures and promotions, best first.
     GenererCaptures(m);
     TrieCoupsQ(m);
-    const TListeCoups& captures = m.ListeCoups[m.Ply];
-    for (int32_t i = captures.NbCoups; i >= 1; --i) {
-        PrechargeEnfant(m, captures.Coups[i], false, true);
-    }
     bool alphaRelevee = false;
     // 7.
     for (int32_t i = m.ListeCoups[m.Ply].NbCoups; i >= 1; --i) {
