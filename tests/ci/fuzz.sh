@@ -14,8 +14,14 @@ cmake -S "$racine/tests/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-# The working corpus grows in the build tree; the seed corpus stays as committed.
+# The working corpus lives in the build tree; the seed corpus stays as committed.
+# It starts again from the seeds on every run (as on a clean clone), since every
+# fuzzer first replays the whole corpus; FUZZ_KEEP_CORPUS=1 keeps what earlier
+# runs found.
 rm -rf "$build/artefacts"
+if [ "${FUZZ_KEEP_CORPUS:-0}" != 1 ]; then
+    rm -rf "$build/corpus"
+fi
 mkdir -p "$build/corpus" "$build/artefacts"
 cp "$racine"/tests/fuzz/corpus/* "$build/corpus/"
 
