@@ -30,14 +30,22 @@ bool EcrireTout(HANDLE poignee, const char* octets, DWORD nombre) {
     return true;
 }
 
-// Copies from source to destination until the source ends or the destination closes.
-void Relayer(HANDLE source, HANDLE destination) {
+// Copies from source to destination until the source ends or the destination
+// closes; true when the source ended.
+bool Relayer(HANDLE source, HANDLE destination) {
     char tampon[4096];
     for (;;) {
         DWORD lus = 0;
-        if (!ReadFile(source, tampon, sizeof(tampon), &lus, nullptr) || lus == 0) return;
-        if (!EcrireTout(destination, tampon, lus)) return;
+        if (!ReadFile(source, tampon, sizeof(tampon), &lus, nullptr) || lus == 0) return true;
+        if (!EcrireTout(destination, tampon, lus)) return false;
     }
+}
+
+// Reads the source to its end and forgets what it reads.
+void Vidanger(HANDLE source) {
+    char tampon[4096];
+    DWORD lus = 0;
+    while (ReadFile(source, tampon, sizeof(tampon), &lus, nullptr) && lus > 0) lus = 0;
 }
 
 std::string MoteurParDefaut() {
@@ -98,7 +106,9 @@ int main(int argc, char** argv) {
     entree.detach();
 
     // The engine's output until it ends (the pipe breaks when the engine exits).
-    Relayer(depuisMoteur, GetStdHandle(STD_OUTPUT_HANDLE));
+    // When our own reader has gone, the engine's output is still read, so that the
+    // engine never waits on a full pipe and ends as it would.
+    if (!Relayer(depuisMoteur, GetStdHandle(STD_OUTPUT_HANDLE))) Vidanger(depuisMoteur);
 
     WaitForSingleObject(processus.hProcess, INFINITE);
     DWORD code = 2;

@@ -13,12 +13,13 @@ export WINEPREFIX="$construction/wine-prefix"
 export WINEDEBUG=-all
 
 manquants=
-for paquet in g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev; do
+for paquet in g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev cmake python3 stockfish; do
     dpkg-query -W -f='${Status}' "$paquet" 2>/dev/null | grep -q 'install ok installed' ||
         manquants="$manquants $paquet"
 done
 if [ -n "$manquants" ]; then
     export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq || true
     apt-get install -y $manquants
 fi
 
@@ -34,5 +35,9 @@ trap 'exit 130' INT TERM HUP
 jobs=${JOBS:-$(nproc)}
 cd "$racine"
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DSKARVOLIN_WERROR=ON
+# The build lists the unit tests by running them under wine: a server of the
+# build's prefix, started first, makes each listing quick.
+mkdir -p "$WINEPREFIX"
+(exec </dev/null >/dev/null 2>&1; wineserver -p; WINEDLLOVERRIDES=winedbg.exe=d wine wineboot) || true
 cmake --build build-win -j "$jobs"
 ctest --test-dir build-win --output-on-failure -j "$jobs"
