@@ -14,8 +14,8 @@ HANDLE VersHandle(TPoignee poignee) {
 constexpr DWORD EvenementsIgnores = ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT;  // 0x18
 static_assert(EvenementsIgnores == 0x18);
 
-// The answer of a read that gave nothing: the writer has gone, or nothing more
-// will come from this handle.
+// The answer of one read: the count of its bytes, or the end of input when it gave
+// none (the writer has gone, or nothing more will come from this handle).
 int32_t ResultatLecture(BOOL reussi, DWORD lus) {
     if (reussi && lus > 0) return static_cast<int32_t>(lus);
     return FinEntree;
