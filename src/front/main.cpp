@@ -14,8 +14,6 @@ int main() {
     // every command has a position before the first "ucinewgame"), the banner.
     InitialiserConsole();
     TSkarvolin* moteur = CreerSkarvolin();
-    // The object's tables are filled right below: large pages make that fill cheap.
-    PlateformeConseillerGrandesPages(moteur, sizeof(TSkarvolin));
     NouvellePartie(*moteur);
     EcrireLigne(Banniere);
 

@@ -83,44 +83,46 @@ int32_t Glissements(const TSkarvolin& m, int32_t n, int32_t c, const int32_t (&d
     return compte;
 }
 
-// Pawn advancement: each pawn term divided on its own, the pawns' numbers kept after promotion.
-int32_t AvancePions(const TSkarvolin& m, int32_t side) {
+// What one side brings to the score, gathered in one walk over its 16 pieces.
+struct TBilanCamp {
+    int32_t AvancePions;  // pawn numbers' advance, each term divided on its own
+    int32_t Doubles;      // doubled-pawn penalty
+    int32_t Mobilite;     // sum over the knights, bishops and rooks 9..14
+    int32_t Positions;    // TablePositions over the pieces on the board
+    int32_t Complet;      // 1 while the seven pieces 9..15 are all on the board
+};
+
+TBilanCamp BilanCamp(const TSkarvolin& m, int32_t side) {
+    TBilanCamp b{};
+    const int32_t premier = Premier(side);
     const int32_t manque = 16 - m.NbPieces[side];
-    int32_t total = 0;
-    for (int32_t n = Premier(side); n < Premier(side) + 8; ++n) {
-        const int32_t c = m.Pieces[n].Emplacement;
+    int32_t parColonne[9] = {};
+    // Pawn numbers 1..8 (17..24) keep the pawn terms after a promotion; their
+    // square counts by their current type.
+    for (int32_t n = premier; n < premier + 8; ++n) {
+        const TPiece& p = m.Pieces[n];
+        const int32_t c = p.Emplacement;
         if (c == -1) continue;
         const int32_t rangee = side == Blanc ? Rangee(c) : 9 - Rangee(c);
-        total += rangee * manque / 2;
+        b.AvancePions += rangee * manque / 2;
+        ++parColonne[Colonne(c)];
+        b.Positions += Table.V[p.Type][side][c];
     }
-    return total;
-}
-
-// Ordered pairs of pawn numbers on one file, a pawn with itself included.
-int32_t Doubles(const TSkarvolin& m, int32_t side) {
-    int32_t parColonne[9] = {};
-    for (int32_t n = Premier(side); n < Premier(side) + 8; ++n) {
-        const int32_t c = m.Pieces[n].Emplacement;
-        if (c != -1) ++parColonne[Colonne(c)];
-    }
+    // Ordered pairs of pawn numbers on one file, a pawn with itself included.
     int32_t paires = 0;
     for (int32_t f = 1; f <= 8; ++f) paires += parColonne[f] * parColonne[f];
-    return paires / 2 * 25;
-}
+    b.Doubles = paires / 2 * 25;
 
-int32_t SommeMobilite(const TSkarvolin& m, int32_t side) {
-    int32_t total = 0;
-    for (int32_t n = Premier(side) + 8; n <= Premier(side) + 13; ++n) total += Mobilite(m, n);
-    return total;
-}
-
-int32_t SommePositions(const TSkarvolin& m, int32_t side) {
-    int32_t total = 0;
-    for (int32_t n = Premier(side); n < Premier(side) + 16; ++n) {
+    int32_t valeurPieces = 0;
+    for (int32_t n = premier + 8; n < premier + 16; ++n) {
         const TPiece& p = m.Pieces[n];
-        if (p.Emplacement != -1) total += Table.V[p.Type][side][p.Emplacement];
+        if (p.Emplacement == -1) continue;
+        b.Positions += Table.V[p.Type][side][p.Emplacement];
+        if (n < premier + 15) valeurPieces += p.Valeur;
+        if (n < premier + 14) b.Mobilite += Mobilite(m, n);
     }
-    return total;
+    b.Complet = valeurPieces / 3275;
+    return b;
 }
 
 int32_t Abri(const TSkarvolin& m, int32_t side) {
@@ -134,14 +136,6 @@ int32_t Abri(const TSkarvolin& m, int32_t side) {
         total += n != 0 && !Ennemi(n, roi) ? 1 : -1;
     }
     return total;
-}
-
-// 1 while the side's seven starting knights, bishops, rooks and queen are all there.
-int32_t Complet(const TSkarvolin& m, int32_t side) {
-    int32_t valeur = 0;
-    for (int32_t n = Premier(side) + 8; n <= Premier(side) + 14; ++n)
-        if (m.Pieces[n].Emplacement != -1) valeur += m.Pieces[n].Valeur;
-    return valeur / 3275;
 }
 
 }  // namespace
@@ -180,16 +174,19 @@ int16_t Evaluer(const TSkarvolin& m) {
 
     const int32_t s = m.Trait;
     const int32_t o = 3 - s;
+    const TBilanCamp bs = BilanCamp(m, s);
+    const TBilanCamp bo = BilanCamp(m, o);
 
     // 4. and 5. Mobility and squares.
-    int32_t score = (SommeMobilite(m, s) - SommeMobilite(m, o)) / 4;
-    score += (SommePositions(m, s) - SommePositions(m, o)) / 4;
+    int32_t score = (bs.Mobilite - bo.Mobilite) / 4;
+    score += (bs.Positions - bo.Positions) / 4;
 
     // 6. King shelter counts while the other side keeps all its pieces.
-    score += (Complet(m, o) * Abri(m, s) - Complet(m, s) * Abri(m, o)) / 2;
+    if (bo.Complet != 0 || bs.Complet != 0)
+        score += (bo.Complet * Abri(m, s) - bs.Complet * Abri(m, o)) / 2;
 
     // 2., 3. and 7. Pawns and material.
-    score += AvancePions(m, s) - AvancePions(m, o) - Doubles(m, s) + Doubles(m, o);
+    score += bs.AvancePions - bo.AvancePions - bs.Doubles + bo.Doubles;
     score += s == Blanc ? m.Materiel : -m.Materiel;
 
     // 8. Castling.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/plateforme.h"
 #include "position/tables.h"
 
 TSkarvolin* CreerSkarvolin() {
@@ -11,6 +12,9 @@ TSkarvolin* CreerSkarvolin() {
     void* bloc = std::calloc(1, sizeof(TSkarvolin));
     if (bloc == nullptr) throw std::bad_alloc();
     auto* m = static_cast<TSkarvolin*>(bloc);  // every field is a plain record: zero is valid
+    // Large pages make the first fill of the tables cheap (a few hundred page
+    // faults instead of one per 4 KiB) and spare the search a TLB miss per probe.
+    PlateformeConseillerGrandesPages(m, sizeof(TSkarvolin));
     ConstruireTables(*m);
     return m;
 }
