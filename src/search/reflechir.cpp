@@ -61,7 +61,7 @@ int64_t CalculeTempsAlloue(const TSkarvolin& m) {
 }
 
 int32_t CalculeTempsAlloueSimple(const TSkarvolin& m) {
-    // The 32-bit result of the plain formula, wrapping as 32-bit arithmetic would.
+    // The plain formula worked out in 64 bits, given back as its 32-bit image.
     return static_cast<int32_t>(BudgetBrut(LitHorloge(m)));
 }
 
