@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "arbre.h"
 #include "fen.h"
 #include "movegen/generation.h"
 #include "position/coups.h"
@@ -12,20 +13,6 @@
 #include "position/nouvelle_partie.h"
 
 namespace {
-
-uint64_t Perft(TSkarvolin& m, int32_t profondeur) {
-    GenererCoups(m);
-    const TListeCoups& liste = m.ListeCoups[m.Ply];
-    if (profondeur == 1) return static_cast<uint64_t>(liste.NbCoups);
-    uint64_t total = 0;
-    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
-        const TEntreeCoup& e = liste.Coups[i];
-        JouerCoup(m, m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion);
-        total += Perft(m, profondeur - 1);
-        AnnulerCoup(m);
-    }
-    return total;
-}
 
 int Usage(const char* message) {
     std::fprintf(stderr, "skarvolin-perft: %s\nusage: skarvolin-perft DEPTH [FEN]\n", message);

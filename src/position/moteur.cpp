@@ -16,6 +16,9 @@ TSkarvolin* CreerSkarvolin() {
     // faults instead of one per 4 KiB) and spare the search a TLB miss per probe.
     PlateformeConseillerGrandesPages(m, sizeof(TSkarvolin));
     ConstruireTables(*m);
+    // The line a quiescence node in check hands to the main search: one record,
+    // held for the object's whole life.
+    m->LigneQuiescence = &m->LigneQuiescenceStockage;
     return m;
 }
 

@@ -204,8 +204,8 @@ int16_t Quiescence(TSkarvolin& m, int16_t alpha, int16_t beta) {
 }
 
 bool TempsRestant(const TSkarvolin& m) {
-    const uint32_t t = PlateformeTicks();
-    return t < m.TopChrono || t - m.TopChrono < m.TempsAlloue;
+    // The tick count wraps; the unsigned difference is the elapsed time all the same.
+    return PlateformeTicks() - m.TopChrono < m.TempsAlloue;
 }
 
 bool EstRepetition(const TSkarvolin& m) {
