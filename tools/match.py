@@ -532,6 +532,16 @@ class Game:
                 f"engine {average_time:.0f} ms/move depth {average_depth:.1f}")
 
 
+def default_concurrency():
+    # Half the processors this process may use, so that every engine and peer
+    # thinking at once still has a processor: at most 6 games at a time.
+    try:
+        cores = len(os.sched_getaffinity(0))
+    except AttributeError:
+        cores = os.cpu_count() or 2
+    return max(1, min(6, cores // 2))
+
+
 def main():
     parser = argparse.ArgumentParser(
         description="Plays refereed games between Skarvolin and Stockfish over pipes.")
@@ -545,7 +555,7 @@ def main():
     parser.add_argument("--tc", type=parse_control, action="append", metavar="BASE+INC",
                         help="time control in seconds, e.g. 4+0.05; may be repeated "
                         "(default: 4+0.05)")
-    parser.add_argument("--concurrency", "-j", type=int, default=max(1, (os.cpu_count() or 2) // 3),
+    parser.add_argument("--concurrency", "-j", type=int, default=default_concurrency(),
                         help="games played at the same time (each uses three processes)")
     parser.add_argument("--peer-skill", type=int, default=0,
                         help="Stockfish's Skill Level, 0..20 (default: %(default)s)")
