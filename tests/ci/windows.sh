@@ -40,4 +40,7 @@ cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DSK
 mkdir -p "$WINEPREFIX"
 (exec </dev/null >/dev/null 2>&1; wineserver -p; WINEDLLOVERRIDES=winedbg.exe=d wine wineboot) || true
 cmake --build build-win -j "$jobs"
-ctest --test-dir build-win --output-on-failure -j "$jobs"
+# Under wine a test process now and then dies at start-up, before it has run a
+# line of the engine (seen once in a two-processor run: no output, 0.01 s); a
+# test that fails is run once more, so only a failure seen twice counts.
+ctest --test-dir build-win --output-on-failure -j "$jobs" --repeat until-pass:2
