@@ -178,6 +178,12 @@ void CaptureRayon(TContexte& c, int32_t direction, int32_t piece, int32_t s) {
     }
 }
 
+// A knight's or the king's capture on one square: only of pieces worth more than 200.
+inline void CaptureSaut(TContexte& c, int32_t piece, int32_t s, int32_t t) {
+    const int32_t n = c.m.Echiquier[t];
+    if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 200) EssayerCapture(c, piece, s, t, AucunePromotion);
+}
+
 void CapturesPion(TContexte& c, int32_t piece, int32_t s) {
     TSkarvolin& m = c.m;
     const int32_t f = c.Side == Blanc ? 8 : -8;
@@ -253,12 +259,8 @@ void GenererCaptures(TSkarvolin& m) {
             case Cavalier: {
                 // 5. Knights take only pieces worth more than 200.
                 const TRayon& sauts = m.Rayons[s][9];
-                for (int32_t i = 1; i <= sauts.Nombre; ++i) {
-                    const int32_t t = sauts.Cases[i];
-                    const int32_t n = m.Echiquier[t];
-                    if (c.Ennemi(n) && m.Pieces[n].Valeur > 200)
-                        EssayerCapture(c, piece, s, t, AucunePromotion);
-                }
+                for (int32_t i = 1; i <= sauts.Nombre; ++i)
+                    CaptureSaut(c, piece, s, sauts.Cases[i]);
                 break;
             }
             case Fou:
@@ -272,14 +274,9 @@ void GenererCaptures(TSkarvolin& m) {
                 break;
             case Roi:
                 // 7. The king takes what stands next to it and is worth more than 200.
-                for (int32_t d = 1; d <= 8; ++d) {
-                    const TRayon& rayon = m.Rayons[s][d];
-                    if (rayon.Nombre == 0) continue;
-                    const int32_t t = rayon.Cases[1];
-                    const int32_t n = m.Echiquier[t];
-                    if (c.Ennemi(n) && m.Pieces[n].Valeur > 200)
-                        EssayerCapture(c, piece, s, t, AucunePromotion);
-                }
+                for (int32_t d = 1; d <= 8; ++d)
+                    if (m.Rayons[s][d].Nombre != 0)
+                        CaptureSaut(c, piece, s, m.Rayons[s][d].Cases[1]);
                 break;
             default:
                 break;

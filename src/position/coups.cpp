@@ -101,28 +101,21 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
         // 4.1 A captured starting rook takes its right with it.
         if (prise && m.Pieces[x].Type == Tour) PerdreRoqueDeTour(m, journal, x);
 
-        // 4.2 A king move loses both rights; two squares sideways is castling.
+        // 4.2 A king move loses both rights of its side (king side first); two
+        // squares sideways is castling, which brings the rook beside the king.
         if (t == Roi) {
-            if (piece == RoiBlanc) {
-                PerdreRoque(m, journal, m.RoquePetitBlanc, m.CleRoquePetitBlanc);
-                PerdreRoque(m, journal, m.RoqueGrandBlanc, m.CleRoqueGrandBlanc);
-                if (arrivee - depart == 2 || depart - arrivee == 2) {
-                    journal.Affecter(m.RoqueFaitBlanc, 1);
-                    if (arrivee > depart)
-                        DeplacerTour(m, journal, 8, 6);
-                    else
-                        DeplacerTour(m, journal, 1, 4);
-                }
-            } else {
-                PerdreRoque(m, journal, m.RoquePetitNoir, m.CleRoquePetitNoir);
-                PerdreRoque(m, journal, m.RoqueGrandNoir, m.CleRoqueGrandNoir);
-                if (arrivee - depart == 2 || depart - arrivee == 2) {
-                    journal.Affecter(m.RoqueFaitNoir, 1);
-                    if (arrivee > depart)
-                        DeplacerTour(m, journal, 64, 62);
-                    else
-                        DeplacerTour(m, journal, 57, 60);
-                }
+            const bool blanc = piece == RoiBlanc;
+            PerdreRoque(m, journal, blanc ? m.RoquePetitBlanc : m.RoquePetitNoir,
+                        blanc ? m.CleRoquePetitBlanc : m.CleRoquePetitNoir);
+            PerdreRoque(m, journal, blanc ? m.RoqueGrandBlanc : m.RoqueGrandNoir,
+                        blanc ? m.CleRoqueGrandBlanc : m.CleRoqueGrandNoir);
+            if (arrivee - depart == 2 || depart - arrivee == 2) {
+                journal.Affecter(blanc ? m.RoqueFaitBlanc : m.RoqueFaitNoir, 1);
+                const int32_t rangee = blanc ? 0 : 56;  // squares of the first rank, less 1..8
+                if (arrivee > depart)
+                    DeplacerTour(m, journal, rangee + 8, rangee + 6);
+                else
+                    DeplacerTour(m, journal, rangee + 1, rangee + 4);
             }
         }
 

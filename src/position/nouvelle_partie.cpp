@@ -1,5 +1,7 @@
 #include "position/nouvelle_partie.h"
 
+#include <initializer_list>
+
 namespace {
 
 struct TDepart {
@@ -64,14 +66,11 @@ void PositionInitiale(TSkarvolin& m) {
 void ViderTables(TSkarvolin& m) {
     // Only the key and the move mark a slot empty; the loop is a plain strided
     // store over 100 MB and runs at memory speed.
-    for (int32_t i = 0; i < NbEntreesTable; ++i) {
-        m.TableHachage[i].Cle = CleVide;
-        m.TableHachage[i].Piece = -1;
-    }
-    for (int32_t i = 0; i < NbEntreesTable; ++i) {
-        m.TableHachageQ[i].Cle = CleVide;
-        m.TableHachageQ[i].Piece = -1;
-    }
+    for (EntreeHachage* table : {m.TableHachage, m.TableHachageQ})
+        for (int32_t i = 0; i < NbEntreesTable; ++i) {
+            table[i].Cle = CleVide;
+            table[i].Piece = -1;
+        }
     m.NbEntreesRemplies = 0;
 }
 

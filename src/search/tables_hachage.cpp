@@ -35,6 +35,15 @@ inline void EcritSlot(EntreeHachage& e, uint64_t cle, int16_t score, uint8_t bor
     e.Borne = borne;
 }
 
+// The score a matching slot answers when its bound decides, else PasDeCoupure:
+// exact scores always, upper bounds at or below Alpha, lower bounds at or above Beta.
+inline int16_t Coupure(const EntreeHachage& e, int16_t alpha, int16_t beta) {
+    if (e.Borne == BorneExacte) return e.Score;
+    if (e.Borne == BorneSuperieure && e.Score <= alpha) return alpha;
+    if (e.Borne == BorneInferieure && e.Score >= beta) return beta;
+    return PasDeCoupure;
+}
+
 }  // namespace
 
 int16_t SondeHachage(TSkarvolin& m, int16_t profondeur, int16_t alpha, int16_t beta) {
@@ -43,9 +52,8 @@ int16_t SondeHachage(TSkarvolin& m, int16_t profondeur, int16_t alpha, int16_t b
     if (e.Cle != m.CleHachage) return PasDeCoupure;
     // 2. Deep enough and the bound decides: a cut.
     if (e.Profondeur >= profondeur) {
-        if (e.Borne == BorneExacte) return e.Score;
-        if (e.Borne == BorneSuperieure && e.Score <= alpha) return alpha;
-        if (e.Borne == BorneInferieure && e.Score >= beta) return beta;
+        const int16_t v = Coupure(e, alpha, beta);
+        if (v != PasDeCoupure) return v;
     }
     // 3. No cut: the slot's move goes to move ordering.
     CopieCoupSlot(e, m.CoupHachage);
@@ -66,9 +74,8 @@ int16_t SondeHachageQ(TSkarvolin& m, int16_t alpha, int16_t beta) {
     const EntreeHachage& e = m.TableHachageQ[IndexSlot(m)];
     // 1. The position's own slot: the bound may decide, whatever the depth.
     if (e.Cle == m.CleHachage) {
-        if (e.Borne == BorneExacte) return e.Score;
-        if (e.Borne == BorneSuperieure && e.Score <= alpha) return alpha;
-        if (e.Borne == BorneInferieure && e.Score >= beta) return beta;
+        const int16_t v = Coupure(e, alpha, beta);
+        if (v != PasDeCoupure) return v;
     }
     // 2. Otherwise, even for another position's slot, its move is taken.
     CopieCoupSlot(e, m.CoupHachageQ);
