@@ -58,15 +58,20 @@ constexpr TTablePositions Table = ConstruireTablePositions();
 constexpr int32_t DirectionsFou[4] = {8, 2, 4, 6};
 constexpr int32_t DirectionsTour[4] = {1, 5, 3, 7};
 
-inline int32_t Premier(int32_t side) {
+constexpr int32_t Premier(int32_t side) {
     return side == Blanc ? 1 : 17;
 }
 
-bool Ennemi(int32_t n, int32_t proprietaire) {
-    return n != 0 && (proprietaire <= 16 ? n > 16 : n <= 16);
+// A piece of the other side than Side's (0 is no piece).
+template <int32_t Side>
+inline bool Ennemi(int32_t n) {
+    return Side == Blanc ? n > 16 : n >= 1 && n <= 16;
 }
 
-int32_t Glissements(const TSkarvolin& m, int32_t n, int32_t c, const int32_t (&directions)[4]) {
+// Squares reached along four directions: every empty square, and the first
+// occupied one when it holds an enemy piece (a king included).
+template <int32_t Side>
+inline int32_t Glissements(const TSkarvolin& m, int32_t c, const int32_t (&directions)[4]) {
     int32_t compte = 0;
     for (int32_t d : directions) {
         const TRayon& rayon = m.Rayons[c][d];
@@ -76,11 +81,36 @@ int32_t Glissements(const TSkarvolin& m, int32_t n, int32_t c, const int32_t (&d
                 ++compte;
                 continue;
             }
-            if (Ennemi(occupant, n)) ++compte;
+            if (Ennemi<Side>(occupant)) ++compte;
             break;
         }
     }
     return compte;
+}
+
+// The mobility term of Side's piece n, standing on c.
+template <int32_t Side>
+inline int32_t MobiliteSur(const TSkarvolin& m, const TPiece& p, int32_t c) {
+    int32_t compte = 0;
+    switch (p.Type) {
+        case Cavalier: {
+            const TRayon& sauts = m.Rayons[c][9];
+            for (int32_t i = 1; i <= sauts.Nombre; ++i) {
+                const int32_t occupant = m.Echiquier[sauts.Cases[i]];
+                if (occupant == 0 || Ennemi<Side>(occupant)) ++compte;
+            }
+            break;
+        }
+        case Fou:
+            compte = Glissements<Side>(m, c, DirectionsFou);
+            break;
+        case Tour:
+            compte = Glissements<Side>(m, c, DirectionsTour);
+            break;
+        default:
+            return 0;
+    }
+    return p.Valeur * compte / m.MobiliteMax[p.Type];
 }
 
 // What one side brings to the score, gathered in one walk over its 16 pieces.
@@ -92,10 +122,11 @@ struct TBilanCamp {
     int32_t Complet;      // 1 while the seven pieces 9..15 are all on the board
 };
 
-TBilanCamp BilanCamp(const TSkarvolin& m, int32_t side) {
+template <int32_t Side>
+TBilanCamp BilanCamp(const TSkarvolin& m) {
     TBilanCamp b{};
-    const int32_t premier = Premier(side);
-    const int32_t manque = 16 - m.NbPieces[side];
+    constexpr int32_t premier = Premier(Side);
+    const int32_t manque = 16 - m.NbPieces[Side];
     int32_t parColonne[9] = {};
     // Pawn numbers 1..8 (17..24) keep the pawn terms after a promotion; their
     // square counts by their current type.
@@ -103,10 +134,10 @@ TBilanCamp BilanCamp(const TSkarvolin& m, int32_t side) {
         const TPiece& p = m.Pieces[n];
         const int32_t c = p.Emplacement;
         if (c == -1) continue;
-        const int32_t rangee = side == Blanc ? Rangee(c) : 9 - Rangee(c);
+        const int32_t rangee = Side == Blanc ? Rangee(c) : 9 - Rangee(c);
         b.AvancePions += rangee * manque / 2;
         ++parColonne[Colonne(c)];
-        b.Positions += Table.V[p.Type][side][c];
+        b.Positions += Table.V[p.Type][Side][c];
     }
     // Ordered pairs of pawn numbers on one file, a pawn with itself included.
     int32_t paires = 0;
@@ -116,10 +147,11 @@ TBilanCamp BilanCamp(const TSkarvolin& m, int32_t side) {
     int32_t valeurPieces = 0;
     for (int32_t n = premier + 8; n < premier + 16; ++n) {
         const TPiece& p = m.Pieces[n];
-        if (p.Emplacement == -1) continue;
-        b.Positions += Table.V[p.Type][side][p.Emplacement];
+        const int32_t c = p.Emplacement;
+        if (c == -1) continue;
+        b.Positions += Table.V[p.Type][Side][c];
         if (n < premier + 15) valeurPieces += p.Valeur;
-        if (n < premier + 14) b.Mobilite += Mobilite(m, n);
+        if (n < premier + 14) b.Mobilite += MobiliteSur<Side>(m, p, c);
     }
     b.Complet = valeurPieces / 3275;
     return b;
@@ -133,7 +165,8 @@ int32_t Abri(const TSkarvolin& m, int32_t side) {
         const TRayon& rayon = m.Rayons[k][d];
         if (rayon.Nombre == 0) continue;
         const int32_t n = m.Echiquier[rayon.Cases[1]];
-        total += n != 0 && !Ennemi(n, roi) ? 1 : -1;
+        const bool ami = side == Blanc ? n >= 1 && n <= 16 : n > 16;
+        total += ami ? 1 : -1;
     }
     return total;
 }
@@ -144,28 +177,9 @@ const int32_t (&TablePositions)[7][3][65] = Table.V;
 
 int32_t Mobilite(const TSkarvolin& m, int32_t n) {
     const TPiece& p = m.Pieces[n];
-    const int32_t c = p.Emplacement;
-    if (c == -1) return 0;
-    int32_t compte = 0;
-    switch (p.Type) {
-        case Cavalier: {
-            const TRayon& sauts = m.Rayons[c][9];
-            for (int32_t i = 1; i <= sauts.Nombre; ++i) {
-                const int32_t occupant = m.Echiquier[sauts.Cases[i]];
-                if (occupant == 0 || Ennemi(occupant, n)) ++compte;
-            }
-            break;
-        }
-        case Fou:
-            compte = Glissements(m, n, c, DirectionsFou);
-            break;
-        case Tour:
-            compte = Glissements(m, n, c, DirectionsTour);
-            break;
-        default:
-            return 0;
-    }
-    return p.Valeur * compte / m.MobiliteMax[p.Type];
+    if (p.Emplacement == -1) return 0;
+    return n <= 16 ? MobiliteSur<Blanc>(m, p, p.Emplacement)
+                   : MobiliteSur<Noir>(m, p, p.Emplacement);
 }
 
 int16_t Evaluer(const TSkarvolin& m) {
@@ -174,8 +188,10 @@ int16_t Evaluer(const TSkarvolin& m) {
 
     const int32_t s = m.Trait;
     const int32_t o = 3 - s;
-    const TBilanCamp bs = BilanCamp(m, s);
-    const TBilanCamp bo = BilanCamp(m, o);
+    const TBilanCamp blancs = BilanCamp<Blanc>(m);
+    const TBilanCamp noirs = BilanCamp<Noir>(m);
+    const TBilanCamp& bs = s == Blanc ? blancs : noirs;
+    const TBilanCamp& bo = s == Blanc ? noirs : blancs;
 
     // 4. and 5. Mobility and squares.
     int32_t score = (bs.Mobilite - bo.Mobilite) / 4;

@@ -51,6 +51,9 @@ inline void Essayer(TContexte& c, int32_t piece, int32_t de, int32_t vers, int32
 inline void EssayerCapture(TContexte& c, int32_t piece, int32_t de, int32_t vers,
                            int32_t promotion) {
     JouerCoup(c.m, de, vers, promotion);
+    // The quiescence search probes its table for each of these positions next:
+    // asking for the slot now hides part of the memory's latency.
+    __builtin_prefetch(&c.m.TableHachageQ[c.m.CleHachage % TailleTables]);
     if (!RoiEnEchec(c.m, c.Side)) AjouterCapture(c.m, c.Ply, piece, promotion, vers);
     AnnulerCoup(c.m);
 }
