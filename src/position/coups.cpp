@@ -169,7 +169,16 @@ void AnnulerCoup(TSkarvolin& m) {
     TJournalCoup& journal = m.Journal[p];
     m.CleHachage = m.HistoriqueCles[p];
     const int32_t n = journal.NbEcritures;
-    for (int32_t i = 1; i <= n; ++i)
-        *journal.Ecritures[i].Adresse = journal.Ecritures[i].AncienneValeur;
+    const TEcriture* e = &journal.Ecritures[1];
+    // A field is never recorded twice by one move, so the order of the writes
+    // back does not matter: four at a time, then the rest.
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        *e[i].Adresse = e[i].AncienneValeur;
+        *e[i + 1].Adresse = e[i + 1].AncienneValeur;
+        *e[i + 2].Adresse = e[i + 2].AncienneValeur;
+        *e[i + 3].Adresse = e[i + 3].AncienneValeur;
+    }
+    for (; i < n; ++i) *e[i].Adresse = e[i].AncienneValeur;
     journal.NbEcritures = 0;
 }
