@@ -73,20 +73,14 @@ mkdir -p \"$WINEPREFIX\" && wineserver -p && wine wineboot")
     endforeach()
   endforeach()
 
-  # The robustness sessions, both ways. The session of bytes 0x80..0xFF expects the
-  # UTF-8 e-acute of the Linux build and stays out; the other hostile inputs run.
-  set(SKARVOLIN_WINE_ROBUSTESSE PartieLongue Reproductibilite
-    EntreeHostile.test_end_of_input_in_the_middle_of_a_line
-    EntreeHostile.test_end_of_input_in_the_middle_of_a_move_list
-    EntreeHostile.test_lines_of_a_megabyte
-    EntreeHostile.test_lines_of_nul_bytes
-    EntreeHostile.test_mixed_line_ends_keep_the_position)
+  # The robustness sessions, both ways, expecting the e-acute of code page 850.
+  set(SKARVOLIN_WINE_ROBUSTESSE PartieLongue Reproductibilite EntreeHostile)
   foreach(voie relais flux)
     foreach(groupe ${SKARVOLIN_WINE_ROBUSTESSE})
       string(REGEX REPLACE "^EntreeHostile\\.test_" "EntreeHostile." nom ${groupe})
       add_test(NAME wine.${voie}.robustesse.${nom}
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/robustesse/robustesse.py
-                ${SKARVOLIN_WINE_${voie}} ${groupe})
+                --e-aigu 82 ${SKARVOLIN_WINE_${voie}} ${groupe})
       set_tests_properties(wine.${voie}.robustesse.${nom} PROPERTIES
         LABELS wine FIXTURES_REQUIRED wine TIMEOUT 300)
     endforeach()

@@ -27,6 +27,7 @@ BORDER = "+-+-+-+-+-+-+-+-+"
 # The knights' round trip: four plies that bring back the starting position.
 SHUFFLE = ["g1f3", "g8f6", "f3g1", "f6g8"]
 CAPACITY = 589  # moves accepted from a new game: none at ply 590 or later
+E_AIGU = b"\xc3\xa9"  # the e-acute of the engine under test (--e-aigu 82 for Windows)
 
 
 def run(data, timeout=TIMEOUT):
@@ -36,7 +37,9 @@ def run(data, timeout=TIMEOUT):
     if result.stderr:
         raise AssertionError("the engine wrote to standard error:\n"
                              + result.stderr.decode("utf-8", errors="replace")[:4000])
-    text = result.stdout.decode("utf-8", errors="strict")
+    # The engine writes its e-acute in the console's encoding: one byte 0x82 on
+    # Windows. It is read back as UTF-8 like everything else.
+    text = result.stdout.replace(E_AIGU, "\u00e9".encode()).decode("utf-8", errors="strict")
     if text and not text.endswith("\n"):
         raise AssertionError(f"the output does not end with a line end: {text[-200:]!r}")
     return result.returncode, text.split("\n")[:-1]
@@ -298,5 +301,8 @@ class Reproductibilite(unittest.TestCase):
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit(__doc__)
+    if sys.argv[1] == "--e-aigu" and len(sys.argv) > 3:
+        E_AIGU = bytes.fromhex(sys.argv[2])
+        del sys.argv[1:3]
     ENGINE = sys.argv.pop(1)
     unittest.main(verbosity=2)
