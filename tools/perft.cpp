@@ -6,9 +6,9 @@
 #include <string>
 
 #include "arbre.h"
-#include "fen.h"
 #include "movegen/generation.h"
 #include "position/coups.h"
+#include "position/fen.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
 
@@ -33,10 +33,10 @@ int main(int argc, char** argv) {
     if (argc > 2) {
         std::string fen;
         for (int i = 2; i < argc; ++i) fen += std::string(i > 2 ? " " : "") + argv[i];
-        std::string erreur;
-        if (!ChargerFen(*m, fen, erreur)) {
+        const std::string erreur(ChargerFen(*m, fen));
+        if (!erreur.empty()) {
             DetruireSkarvolin(m);
-            return Usage(erreur.c_str());
+            return Usage(("bad FEN: " + erreur).c_str());
         }
     }
 

@@ -31,6 +31,9 @@ inline constexpr int32_t Tour = 4;
 inline constexpr int32_t Dame = 5;
 inline constexpr int32_t Roi = 6;
 
+// [type] material value of a piece of each type (the king counts for nothing).
+inline constexpr int32_t ValeurType[7] = {0, 100, 325, 325, 500, 975, 0};
+
 inline constexpr int32_t RoiBlanc = 16;
 inline constexpr int32_t RoiNoir = 32;
 
@@ -215,6 +218,7 @@ struct TSkarvolin {
     uint64_t NbEntreesRemplies;      // main-table slots filled since the last new game
     TLigne LigneQuiescenceStockage;  // the record LigneQuiescence designates
     int32_t ProfondeurLimite;        // 0 in play; tools and tests may cap the depth
+    int32_t NumeroCoupDepart;        // move number of the position at ply 1 (1, or a FEN's)
 };
 
 // Creates the one engine object: zero-filled, then its tables and keys built.

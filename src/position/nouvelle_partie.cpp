@@ -54,6 +54,7 @@ void PositionInitiale(TSkarvolin& m) {
     m.RoqueFaitNoir = 0;
     m.PaireFousBlanc = 1;
     m.PaireFousNoir = 1;
+    m.NumeroCoupDepart = 1;
 
     // 6. The key holds the 32 piece keys alone.
     m.CleHachage = 0;

@@ -36,8 +36,7 @@ void MoteurTest::Jouer(std::string_view coups) {
 }
 
 void MoteurTest::Fen(std::string_view fen) {
-    std::string erreur;
-    ASSERT_TRUE(ChargerFen(*m, fen, erreur)) << erreur;
+    ASSERT_EQ("", ChargerFen(*m, fen)) << fen;
 }
 
 TInstantane TInstantane::De(const TSkarvolin& m) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "fen.h"
+#include "position/fen.h"
 #include "position/moteur.h"
 
 class MoteurTest : public ::testing::Test {

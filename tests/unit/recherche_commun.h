@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "fen.h"
 #include "movegen/generation.h"
 #include "position/coups.h"
+#include "position/fen.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
 #include "position/validation.h"
@@ -47,8 +47,7 @@ inline void JouerListe(TSkarvolin& m, std::string_view coups) {
 // The tables emptied, then the position of the FEN.
 inline void ChargerPosition(TSkarvolin& m, std::string_view fen) {
     ViderTables(m);
-    std::string erreur;
-    ASSERT_TRUE(ChargerFen(m, fen, erreur)) << erreur;
+    ASSERT_EQ("", ChargerFen(m, fen)) << fen;
 }
 
 // The move of the text as the search remembers it: piece number, target, promotion.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "arbre.h"
-#include "fen.h"
+#include "position/fen.h"
 #include "position/nouvelle_partie.h"
 
 namespace {
@@ -39,9 +39,8 @@ TEST_P(PerftTest, CompteLesFeuilles) {
     const TCasPerft& cas = GetParam();
     TSkarvolin* m = CreerSkarvolin();
     PositionInitiale(*m);
-    std::string erreur;
     if (*cas.Fen != 0) {
-        ASSERT_TRUE(ChargerFen(*m, cas.Fen, erreur)) << erreur;
+        ASSERT_EQ("", ChargerFen(*m, cas.Fen)) << cas.Fen;
     }
     const uint64_t feuilles = Perft(*m, cas.Profondeur);
     EXPECT_EQ(feuilles, cas.Feuilles) << "divide:\n" << Division(*m, cas.Profondeur);

@@ -1,0 +1,255 @@
+#include "position/fen.h"
+
+#include "position/attaques.h"
+#include "position/notation.h"
+
+namespace {
+
+// The fields of a FEN, split on blanks; at most six are read.
+struct TChampsFen {
+    int32_t Nombre;
+    std::string_view Champs[6];
+};
+
+// False when the text has more than six fields.
+bool Decouper(std::string_view texte, TChampsFen& f) {
+    f.Nombre = 0;
+    size_t i = 0;
+    for (;;) {
+        while (i < texte.size() && texte[i] == ' ') ++i;
+        if (i == texte.size()) return true;
+        size_t fin = i;
+        while (fin < texte.size() && texte[fin] != ' ') ++fin;
+        if (f.Nombre == 6) return false;
+        f.Champs[f.Nombre++] = texte.substr(i, fin - i);
+        i = fin;
+    }
+}
+
+// A non-negative decimal number of at most nine digits, or -1.
+int32_t Naturel(std::string_view texte) {
+    if (texte.empty() || texte.size() > 9) return -1;
+    int32_t n = 0;
+    for (const char c : texte) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+int32_t TypeDeLettre(char c) {
+    switch (c | 0x20) {  // lower case
+        case 'p':
+            return Pion;
+        case 'n':
+            return Cavalier;
+        case 'b':
+            return Fou;
+        case 'r':
+            return Tour;
+        case 'q':
+            return Dame;
+        case 'k':
+            return Roi;
+        default:
+            return 0;
+    }
+}
+
+// The white numbers a type takes first (black adds 16), 0 past the last; the
+// queen-side rook is 13.
+constexpr int32_t NumerosDeType[7][9] = {
+    {0}, {1, 2, 3, 4, 5, 6, 7, 8, 0}, {9, 10, 0}, {11, 12, 0}, {13, 14, 0}, {15, 0}, {16, 0},
+};
+
+// The type piece number n has in the starting position.
+constexpr int32_t TypeDeNumero(int32_t n) {
+    const int32_t base = n > 16 ? n - 16 : n;
+    if (base <= 8) return Pion;
+    if (base <= 10) return Cavalier;
+    if (base <= 12) return Fou;
+    if (base <= 14) return Tour;
+    return base == 15 ? Dame : Roi;
+}
+
+struct TPlacement {
+    int32_t Case, Type;
+    bool Blanc;
+    bool Numerote;
+};
+
+// The pieces of a placement field, rank 8 first; the empty text or what is wrong.
+std::string_view LirePlacement(std::string_view champ, TPlacement* pieces, int32_t& nombre) {
+    nombre = 0;
+    int32_t rangee = 8, colonne = 1;
+    for (const char c : champ) {
+        if (c == '/') {
+            if (colonne != 9 || rangee == 1) return "each rank must hold 8 squares";
+            --rangee;
+            colonne = 1;
+        } else if (c >= '1' && c <= '8') {
+            colonne += c - '0';
+            if (colonne > 9) return "a rank holds more than 8 squares";
+        } else if (const int32_t type = TypeDeLettre(c); type != 0) {
+            if (colonne > 8) return "a rank holds more than 8 squares";
+            if (type == Pion && (rangee == 1 || rangee == 8))
+                return "a pawn on the first or last rank";
+            if (nombre == 32) return "more than 32 pieces";
+            pieces[nombre++] = TPlacement{colonne + 8 * (rangee - 1), type, c < 'a', false};
+            ++colonne;
+        } else {
+            return "unknown character in the placement";
+        }
+    }
+    if (rangee != 1 || colonne != 9) return "8 ranks of 8 squares are needed";
+    return {};
+}
+
+// Gives every piece its number: rooks on their corners the corner's number, every
+// other piece the first free number of its type, extra pieces a free pawn number
+// as if they had been promoted. The empty text, or what is wrong.
+std::string_view Numeroter(TPlacement* pieces, int32_t nombre, TPiece* table) {
+    for (int32_t n = 1; n <= 32; ++n) {
+        const int32_t type = TypeDeNumero(n);
+        table[n] = TPiece{-1, type, ValeurType[type]};
+    }
+    table[0] = TPiece{0, 0, 0};
+    bool pris[33] = {};
+    int32_t rois[3] = {0, 0, 0};
+    const auto prendre = [&](TPlacement& p, int32_t n) {
+        pris[n] = true;
+        p.Numerote = true;
+        table[n] = TPiece{p.Case, p.Type, ValeurType[p.Type]};
+    };
+    for (int32_t i = 0; i < nombre; ++i) {
+        if (pieces[i].Type == Roi) ++rois[pieces[i].Blanc ? Blanc : Noir];
+    }
+    if (rois[Blanc] != 1 || rois[Noir] != 1) return "each side needs exactly one king";
+    for (int32_t i = 0; i < nombre; ++i) {
+        TPlacement& p = pieces[i];
+        if (p.Type != Tour) continue;
+        const int32_t decalage = p.Blanc ? 0 : 16;
+        if (p.Case == (p.Blanc ? 1 : 57)) prendre(p, 13 + decalage);
+        if (p.Case == (p.Blanc ? 8 : 64)) prendre(p, 14 + decalage);
+    }
+    for (int32_t i = 0; i < nombre; ++i) {
+        TPlacement& p = pieces[i];
+        if (p.Numerote) continue;
+        const int32_t decalage = p.Blanc ? 0 : 16;
+        for (const int32_t* n = NumerosDeType[p.Type]; *n != 0; ++n) {
+            if (!pris[*n + decalage]) {
+                prendre(p, *n + decalage);
+                break;
+            }
+        }
+    }
+    for (int32_t i = 0; i < nombre; ++i) {
+        TPlacement& p = pieces[i];
+        if (p.Numerote) continue;
+        const int32_t decalage = p.Blanc ? 0 : 16;
+        for (int32_t n = 1; n <= 8 && !p.Numerote; ++n) {
+            if (!pris[n + decalage]) prendre(p, n + decalage);
+        }
+        if (!p.Numerote) return "too many pieces for one side";
+    }
+    return {};
+}
+
+}  // namespace
+
+uint64_t CleCalculee(const TSkarvolin& m) {
+    uint64_t cle = 0;
+    for (int32_t n = 1; n <= 32; ++n) {
+        const int32_t c = m.Pieces[n].Emplacement;
+        if (c > 0) cle ^= m.ClesPieces[n][c];
+    }
+    if (m.Trait == Noir) cle ^= m.CleTrait;
+    if (m.RoquePetitBlanc == -1) cle ^= m.CleRoquePetitBlanc;
+    if (m.RoqueGrandBlanc == -1) cle ^= m.CleRoqueGrandBlanc;
+    if (m.RoquePetitNoir == -1) cle ^= m.CleRoquePetitNoir;
+    if (m.RoqueGrandNoir == -1) cle ^= m.CleRoqueGrandNoir;
+    return cle;
+}
+
+std::string_view ChargerFen(TSkarvolin& m, std::string_view fen) {
+    // Fields and their defaults.
+    TChampsFen f;
+    if (!Decouper(fen, f)) return "more than six fields";
+    if (f.Nombre < 2) return "the placement and the side to move are needed";
+    const std::string_view trait = f.Champs[1];
+    const std::string_view roques = f.Nombre > 2 ? f.Champs[2] : "-";
+    const std::string_view passant = f.Nombre > 3 ? f.Champs[3] : "-";
+    const int32_t demiCoups = f.Nombre > 4 ? Naturel(f.Champs[4]) : 0;
+    const int32_t numeroCoup = f.Nombre > 5 ? Naturel(f.Champs[5]) : 1;
+
+    // Every field checked before the board is touched.
+    TPlacement pieces[32];
+    int32_t nombre = 0;
+    if (const std::string_view e = LirePlacement(f.Champs[0], pieces, nombre); !e.empty()) return e;
+    TPiece table[33];
+    if (const std::string_view e = Numeroter(pieces, nombre, table); !e.empty()) return e;
+    if (trait != "w" && trait != "b") return "the side to move must be w or b";
+    const int32_t side = trait == "w" ? Blanc : Noir;
+    if (roques != "-") {
+        for (const char c : roques) {
+            if (c != 'K' && c != 'Q' && c != 'k' && c != 'q')
+                return "castling rights are KQkq or -";
+        }
+    }
+    int32_t echiquier[65] = {};
+    for (int32_t n = 1; n <= 32; ++n) {
+        if (table[n].Emplacement > 0) echiquier[table[n].Emplacement] = n;
+    }
+    int32_t ep = AucuneCase;
+    if (passant != "-") {
+        // The square a double step just passed over: empty, the pawn that made the
+        // step in front of it, the square it came from empty.
+        ep = TexteVersCase(passant);
+        if (ep == AucuneCase) return "the en passant square must be - or a square";
+        const int32_t avant = side == Blanc ? 8 : -8;  // toward the pawn that stepped
+        const int32_t rangeeAttendue = side == Blanc ? 6 : 3;
+        const int32_t pion = Rangee(ep) == rangeeAttendue ? echiquier[ep - avant] : 0;
+        const bool pionAdverse =
+            pion != 0 && table[pion].Type == Pion && (pion > 16) == (side == Blanc);
+        if (!pionAdverse || echiquier[ep] != 0 || echiquier[ep + avant] != 0)
+            return "no double step passed over the en passant square";
+    }
+    if (demiCoups < 0) return "the half-move clock must be a number";
+    if (numeroCoup < 1) return "the move number must be a number from 1";
+
+    // The position written.
+    for (int32_t n = 0; n <= 32; ++n) m.Pieces[n] = table[n];
+    for (int32_t c = 1; c <= 64; ++c) m.Echiquier[c] = echiquier[c];
+    for (int32_t p = 1; p <= NbPlies; ++p) m.Journal[p].NbEcritures = 0;
+    m.DerniereChaineMouvement.Vider();
+    m.Trait = side;
+    m.Ply = 1;
+    const auto droit = [&](char lettre, int32_t roi, int32_t caseRoi, int32_t tour,
+                           int32_t caseTour) {
+        const bool garde = roques.find(lettre) != std::string_view::npos &&
+                           m.Pieces[roi].Emplacement == caseRoi &&
+                           m.Pieces[tour].Emplacement == caseTour;
+        return garde ? 0 : -1;
+    };
+    m.RoquePetitBlanc = droit('K', RoiBlanc, 5, 14, 8);
+    m.RoqueGrandBlanc = droit('Q', RoiBlanc, 5, 13, 1);
+    m.RoquePetitNoir = droit('k', RoiNoir, 61, 30, 64);
+    m.RoqueGrandNoir = droit('q', RoiNoir, 61, 29, 57);
+    m.NbPieces[Blanc] = m.NbPieces[Noir] = 0;
+    m.Materiel = 0;
+    for (int32_t n = 1; n <= 32; ++n) {
+        if (m.Pieces[n].Emplacement == -1) continue;
+        ++m.NbPieces[n <= 16 ? Blanc : Noir];
+        m.Materiel += n <= 16 ? m.Pieces[n].Valeur : -m.Pieces[n].Valeur;
+    }
+    m.DemiCoups = demiCoups;
+    m.PriseEnPassant = ep;
+    m.NumeroCoupDepart = numeroCoup;
+    m.RoqueFaitBlanc = m.RoqueFaitNoir = 0;
+    m.PaireFousBlanc = m.Pieces[11].Emplacement != -1 && m.Pieces[12].Emplacement != -1;
+    m.PaireFousNoir = m.Pieces[27].Emplacement != -1 && m.Pieces[28].Emplacement != -1;
+    m.CleHachage = CleCalculee(m);
+    m.HistoriqueCles[1] = m.CleHachage;
+    if (RoiEnEchec(m, 3 - m.Trait)) return "the side not to move is in check";
+    return {};
+}
