@@ -8,12 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 
+#include "movegen/coups_legaux.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
-#include "position/validation.h"
 #include "search/reflechir.h"
 
 namespace {
@@ -49,29 +48,6 @@ constexpr const char* Positions[] = {
 
 constexpr int32_t ProfondeurParDefaut = 6;
 
-// Reports go to a handle on which every write fails: nothing is shown.
-constexpr TPoignee SortieMuette = -1;
-
-// A new game, then the moves of the list, each checked by the rules.
-bool JouerListe(TSkarvolin& m, const char* coups, std::string& erreur) {
-    NouvellePartie(m);
-    std::istringstream flux{std::string(coups)};
-    std::string coup;
-    while (flux >> coup) {
-        int32_t promotion = AucunePromotion;
-        if (coup.size() == 5) {
-            promotion = static_cast<int32_t>(std::string_view("..nbrq").find(coup[4]));
-        }
-        erreur = VerifierCoup(m, TexteVersCase(coup.substr(0, 2)), TexteVersCase(coup.substr(2, 2)),
-                              promotion);
-        if (!erreur.empty()) {
-            erreur = coup + ": " + erreur;
-            return false;
-        }
-    }
-    return true;
-}
-
 int Usage(const char* message) {
     std::fprintf(stderr, "skarvolin-bench: %s\nusage: skarvolin-bench [DEPTH | positions]\n",
                  message);
@@ -100,16 +76,17 @@ int main(int argc, char** argv) {
     int numero = 0;
     for (const char* p : Positions) {
         ++numero;
-        std::string erreur;
-        if (!JouerListe(*m, p, erreur)) {
-            std::fprintf(stderr, "skarvolin-bench: position %d: %s\n", numero, erreur.c_str());
+        NouvellePartie(*m);
+        if (const std::string erreur(JouerCoupsTexte(*m, p)); !erreur.empty()) {
+            std::fprintf(stderr, "skarvolin-bench: position %d: %s is not legal\n", numero,
+                         erreur.c_str());
             DetruireSkarvolin(m);
             return 1;
         }
         m->ProfondeurLimite = profondeur;
         TBilanRecherche bilan{};
         const auto debut = std::chrono::steady_clock::now();
-        const TTexteCoup coup = Reflechir(*m, SortieMuette, TModeTemps::SansChrono, &bilan);
+        const TTexteCoup coup = Reflechir(*m, CanalMuet, LimitesSansChrono(), &bilan);
         const std::chrono::duration<double, std::milli> duree =
             std::chrono::steady_clock::now() - debut;
         noeuds += bilan.NbNoeudsTotal;

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
-// The line-writing routine: writes the text and one line feed.
-using TEcrireLigne = void (*)(std::string_view texte);
+#include "search/canal.h"
+
+// The engine's name and author, as the "uci" command gives them.
+inline constexpr std::string_view NomMoteur = "Skarvolin v0.1.3b2";
+inline constexpr std::string_view AuteurMoteur = "Vaskurin";
 
 // The banner, first line of every session and of "infos".
 inline constexpr std::string_view Banniere =

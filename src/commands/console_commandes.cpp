@@ -29,31 +29,31 @@ TTexteCourt Decimal(int64_t valeur) {
 }
 
 // "erreur : coup mal formé", with the é of the console's encoding, and a suffix.
-void EcrireMalForme(TEcrireLigne ecrire, std::string_view suite) {
+void EcrireMalForme(const TCanal& canal, std::string_view suite) {
     TTexteCourt texte;
     texte.Vider();
     texte.Ajouter("erreur : coup mal form");
     texte.Ajouter(PlateformeEAigu());
     texte.Ajouter(suite);
-    ecrire(texte.Vue());
+    canal.Ecrire(texte.Vue());
 }
 
 constexpr std::string_view CaseNonValide = "Erreur : case non valide!";
 
 }  // namespace
 
-void CommandeAide(TSkarvolin&, std::string_view, TEcrireLigne ecrire) {
-    ecrire("'echiquier', 'board' ou 'bd' : Affiche l'echiquier");
-    ecrire("'reprendre' ou 'takeback' : revient un ply en arriere");
-    ecrire("'lc' : affiche la liste de coups");
-    ecrire("'test' ou 't' : effectue rapidement une recherche en reponse a 1.e4");
-    ecrire("'infos' : donne diverses informations sur Skarvolin et sur le systeme");
+void CommandeAide(TSkarvolin&, std::string_view, const TCanal& canal) {
+    canal.Ecrire("'echiquier', 'board' ou 'bd' : Affiche l'echiquier");
+    canal.Ecrire("'reprendre' ou 'takeback' : revient un ply en arriere");
+    canal.Ecrire("'lc' : affiche la liste de coups");
+    canal.Ecrire("'test' ou 't' : effectue rapidement une recherche en reponse a 1.e4");
+    canal.Ecrire("'infos' : donne diverses informations sur Skarvolin et sur le systeme");
 }
 
-void CommandeEchiquier(TSkarvolin& m, std::string_view, TEcrireLigne ecrire) {
+void CommandeEchiquier(TSkarvolin& m, std::string_view, const TCanal& canal) {
     constexpr std::string_view bord = "+-+-+-+-+-+-+-+-+";
     for (int32_t rangee = 8; rangee >= 1; --rangee) {
-        ecrire(bord);
+        canal.Ecrire(bord);
         char ligne[17];
         ligne[0] = '|';
         for (int32_t colonne = 1; colonne <= 8; ++colonne) {
@@ -69,18 +69,18 @@ void CommandeEchiquier(TSkarvolin& m, std::string_view, TEcrireLigne ecrire) {
             ligne[2 * colonne - 1] = lettre;
             ligne[2 * colonne] = '|';
         }
-        ecrire(std::string_view(ligne, sizeof(ligne)));
+        canal.Ecrire(std::string_view(ligne, sizeof(ligne)));
     }
-    ecrire(bord);
+    canal.Ecrire(bord);
 }
 
-void CommandeCoup(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
+void CommandeCoup(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
     const size_t k = ligne.starts_with("cp ") ? 3 : 5;
     // 1.-2. The two squares right after the word and its blank.
     const int32_t depart = TexteVersCase(Morceau(ligne, k, 2));
     const int32_t arrivee = TexteVersCase(Morceau(ligne, k + 2, 2));
     if (depart == AucuneCase || arrivee == AucuneCase) {
-        EcrireMalForme(ecrire, "");
+        EcrireMalForme(canal, "");
         return;
     }
     // 3. A pawn reaching its last rank needs its promotion letter.
@@ -90,24 +90,24 @@ void CommandeCoup(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
                                      (EstNoire(n) && n <= 32 && Rangee(arrivee) == 1))) {
         promotion = CodePromotion(Morceau(ligne, k + 4, 1));
         if (promotion == AucunePromotion) {
-            EcrireMalForme(ecrire, " - Indiquez la promotion");
+            EcrireMalForme(canal, " - Indiquez la promotion");
             return;
         }
     }
     // 4. The rules decide.
     const std::string erreur = VerifierCoup(m, depart, arrivee, promotion);
-    if (!erreur.empty()) ecrire(erreur);
+    if (!erreur.empty()) canal.Ecrire(erreur);
 }
 
-void CommandeReprendre(TSkarvolin& m, std::string_view, TEcrireLigne ecrire) {
+void CommandeReprendre(TSkarvolin& m, std::string_view, const TCanal& canal) {
     if (m.Ply <= 1) {
-        ecrire("Impossible de revenir plus en arriere!");
+        canal.Ecrire("Impossible de revenir plus en arriere!");
         return;
     }
     AnnulerCoup(m);
 }
 
-void CommandeListeCoups(TSkarvolin& m, std::string_view, TEcrireLigne ecrire) {
+void CommandeListeCoups(TSkarvolin& m, std::string_view, const TCanal& canal) {
     GenererCoups(m);
     const TListeCoups& liste = m.ListeCoups[m.Ply];
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
@@ -125,24 +125,24 @@ void CommandeListeCoups(TSkarvolin& m, std::string_view, TEcrireLigne ecrire) {
             texte.Ajouter('=');
             texte.Ajouter(promotion);
         }
-        ecrire(texte.Vue());
+        canal.Ecrire(texte.Vue());
     }
 }
 
-void CommandeInfos(TSkarvolin&, std::string_view, TEcrireLigne ecrire) {
+void CommandeInfos(TSkarvolin&, std::string_view, const TCanal& canal) {
     const TInfosSysteme infos = PlateformeInfos();
     const TTexteCourt totale = Decimal(static_cast<int64_t>(infos.MemoireTotale >> 20));
     const TTexteCourt disponible = Decimal(static_cast<int64_t>(infos.MemoireDisponible >> 20));
-    auto ecrireFait = [ecrire](std::string_view etiquette, std::string_view valeur,
+    auto ecrireFait = [&canal](std::string_view etiquette, std::string_view valeur,
                                std::string_view suite) {
         TTexteCourt texte;
         texte.Vider();
         texte.Ajouter(etiquette);
         texte.Ajouter(valeur);
         texte.Ajouter(suite);
-        ecrire(texte.Vue());
+        canal.Ecrire(texte.Vue());
     };
-    ecrire(Banniere);
+    canal.Ecrire(Banniere);
     ecrireFait("Nombre de processeurs : ", Decimal(infos.NbProcesseurs).Vue(), "");
     ecrireFait("Type processeur       : ", Decimal(infos.TypeProcesseur).Vue(), "");
     ecrireFait("Taille page           : ", Decimal(infos.TaillePage).Vue(), "");
@@ -156,33 +156,34 @@ void CommandeInfos(TSkarvolin&, std::string_view, TEcrireLigne ecrire) {
     ecrireFait("Memoire disponible    : ", texteDisponible.Vue(), " Mo");
 }
 
-void CommandeDep(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
+void CommandeDep(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
     // 1. The square at characters 5 and 6, the direction at character 8.
     const int32_t s = TexteVersCase(Morceau(ligne, 4, 2));
     if (s == AucuneCase) {
-        ecrire(CaseNonValide);
+        canal.Ecrire(CaseNonValide);
         return;
     }
     const std::string_view chiffre = Morceau(ligne, 7, 1);
     if (chiffre.empty() || chiffre[0] < '1' || chiffre[0] > '9') {
-        ecrire("Erreur : direction non valide!");
+        canal.Ecrire("Erreur : direction non valide!");
         return;
     }
     // 2. The squares of that direction, nearest first.
     const TRayon& rayon = m.Rayons[s][chiffre[0] - '0'];
-    for (int32_t k = 1; k <= rayon.Nombre; ++k) ecrire(CaseVersTexte(m, rayon.Cases[k]).Vue());
+    for (int32_t k = 1; k <= rayon.Nombre; ++k)
+        canal.Ecrire(CaseVersTexte(m, rayon.Cases[k]).Vue());
 }
 
-void CommandeRoiEchec(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
+void CommandeRoiEchec(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
     // 1. The square at characters 10 and 11; a wrong one leaves the board untouched.
     const int32_t x = TexteVersCase(Morceau(ligne, 9, 2));
     if (x == AucuneCase) {
-        ecrire(CaseNonValide);
+        canal.Ecrire(CaseNonValide);
         return;
     }
     // 2. The king of the side to move.
     const bool blancs = m.Trait == Blanc;
-    ecrire(blancs ? "trait aux blancs" : "trait aux noirs");
+    canal.Ecrire(blancs ? "trait aux blancs" : "trait aux noirs");
     const int32_t roi = blancs ? RoiBlanc : RoiNoir;
     const int32_t camp = blancs ? Blanc : Noir;
     // 3.-4. The king is put on x, nothing else changes.
@@ -195,13 +196,13 @@ void CommandeRoiEchec(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire
     m.Echiquier[a] = 0;
     // 5. The test.
     if (RoiEnEchec(m, camp)) {
-        ecrire("Le roi serait en echec.");
+        canal.Ecrire("Le roi serait en echec.");
     } else {
         TTexteCourt texte;
         texte.Vider();
         texte.Ajouter("Le Roi ne serait pas en echec en ");
         texte.Ajouter(CaseVersTexte(m, x).Vue());
-        ecrire(texte.Vue());
+        canal.Ecrire(texte.Vue());
     }
     // 6. Everything back as it was.
     m.Pieces[roi].Emplacement = a;

@@ -14,9 +14,9 @@ inline bool EstBlancOuControle(char c) {
 
 // Writes "bestmove" for the move found, remembering it in the game's moves; the
 // null move "0000" when there was nothing to play.
-void RepondreCoup(TSkarvolin& m, const TTexteCoup& coup, TEcrireLigne ecrire) {
+void RepondreCoup(TSkarvolin& m, const TTexteCoup& coup, const TCanal& canal) {
     if (coup.EstVide()) {
-        ecrire("bestmove 0000");
+        canal.Ecrire("bestmove 0000");
         return;
     }
     m.DerniereChaineMouvement.Ajouter(coup.Vue());
@@ -24,44 +24,44 @@ void RepondreCoup(TSkarvolin& m, const TTexteCoup& coup, TEcrireLigne ecrire) {
     TTexte<16> ligne;
     ligne.Affecter("bestmove ");
     ligne.Ajouter(coup.Vue());
-    ecrire(ligne.Vue());
+    canal.Ecrire(ligne.Vue());
 }
 
 }  // namespace
 
-void CommandeGo(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
+void CommandeGo(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
     // 1. The clocks; every other parameter of "go" is not read.
     m.TempsBlanc = ValeurEntiere(ligne, "wtime", 1000);
     m.TempsNoir = ValeurEntiere(ligne, "btime", 1000);
     m.IncrementBlanc = ValeurEntiere(ligne, "winc", 0);
     m.IncrementNoir = ValeurEntiere(ligne, "binc", 0);
     // 2. The search writes its reports and plays its move.
-    const TTexteCoup coup = Reflechir(m, PlateformeSortieStandard(), TModeTemps::Partie);
-    // 3. and 4.
-    RepondreCoup(m, coup, ecrire);
+    const TTexteCoup coup = Reflechir(m, canal, LimitesPartie(m));
+    // 3. and 4. The move remembered and answered.
+    RepondreCoup(m, coup, canal);
 }
 
-void CommandeTest(TSkarvolin& m, TEcrireLigne ecrire) {
-    // 1.
-    ecrire("uci");
-    ecrire("ucinewgame");
-    // 2.
+void CommandeTest(TSkarvolin& m, const TCanal& canal) {
+    // 1. The lines an interface would have sent.
+    canal.Ecrire("uci");
+    canal.Ecrire("ucinewgame");
+    // 2. A new game.
     NouvellePartie(m);
-    // 3.
-    ecrire("position moves e2e4");
+    // 3. 1.e4, shown as an interface would send it.
+    canal.Ecrire("position moves e2e4");
     // 4. The move is played but not remembered in DerniereChaineMouvement.
     VerifierCoup(m, TexteVersCase("e2"), TexteVersCase("e4"), AucunePromotion);
-    // 5.
-    ecrire("go");
-    // 6.
+    // 5. The search asked for.
+    canal.Ecrire("go");
+    // 6. Fixed clocks: one second each and ten seconds of increment.
     m.TempsBlanc = 1000;
     m.TempsNoir = 1000;
     m.IncrementBlanc = 10000;
     m.IncrementNoir = 10000;
-    // 7.
-    const TTexteCoup coup = Reflechir(m, PlateformeSortieStandard(), TModeTemps::Essai);
-    // 8.
-    RepondreCoup(m, coup, ecrire);
+    // 7. The search, with the plain budget.
+    const TTexteCoup coup = Reflechir(m, canal, LimitesEssai(m));
+    // 8. The move remembered and answered.
+    RepondreCoup(m, coup, canal);
 }
 
 std::string ExtraireValeur(std::string_view ligne, std::string_view mot) {

@@ -8,8 +8,8 @@
 #include "commands/commande.h"
 #include "position/moteur.h"
 
-void CommandeGo(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire);
-void CommandeTest(TSkarvolin& m, TEcrireLigne ecrire);
+void CommandeGo(TSkarvolin& m, std::string_view ligne, const TCanal& canal);
+void CommandeTest(TSkarvolin& m, const TCanal& canal);
 
 // The first word after mot in ligne, or the empty text.
 std::string ExtraireValeur(std::string_view ligne, std::string_view mot);

@@ -12,16 +12,13 @@ bool DepuisLeDebut(std::string_view ligne) {
     return ligne.starts_with(debut) && (ligne.size() == debut.size() || ligne[debut.size()] == ' ');
 }
 
-// The second trace line of a refused move; as long as the longest command line.
-TTexte<LongueurLigneMaximale + 64> Trace;
-
 }  // namespace
 
-void CommandeNouvellePartie(TSkarvolin& m, std::string_view, TEcrireLigne) {
+void CommandeNouvellePartie(TSkarvolin& m, std::string_view, const TCanal&) {
     NouvellePartie(m);
 }
 
-void CommandePosition(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
+void CommandePosition(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
     constexpr std::string_view mot = "moves ";
     const size_t trouve = ligne.find(mot);
     std::string_view mouvements =
@@ -52,19 +49,11 @@ void CommandePosition(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire
         if (depart == AucuneCase || arrivee == AucuneCase) return;
         const std::string erreur = VerifierCoup(m, depart, arrivee, promotion);
         if (!erreur.empty()) {
-            ecrire(erreur);
-            Trace.Vider();
-            Trace.Ajouter("ChaineMouvements : ");
-            Trace.Ajouter(mouvements);
-            Trace.Ajouter(", Depart : ");
-            Trace.Ajouter(Morceau(mouvements, i, 2));
-            Trace.Ajouter(", Arrivee : ");
-            Trace.Ajouter(Morceau(mouvements, i + 2, 2));
-            ecrire(Trace.Vue());
-            Trace.Vider();
-            Trace.Ajouter("DerniereChaineMouvement : ");
-            Trace.Ajouter(m.DerniereChaineMouvement.Vue());
-            ecrire(Trace.Vue());
+            canal.Ecrire(erreur);
+            canal.Ecrire({"ChaineMouvements : ", mouvements,
+                          ", Depart : ", Morceau(mouvements, i, 2),
+                          ", Arrivee : ", Morceau(mouvements, i + 2, 2)});
+            canal.Ecrire({"DerniereChaineMouvement : ", m.DerniereChaineMouvement.Vue()});
             return;
         }
         m.DerniereChaineMouvement.Ajouter(Morceau(mouvements, i, 4));

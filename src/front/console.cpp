@@ -2,24 +2,7 @@
 
 #include <cstring>
 
-TPoignee EntreeStandard = 0;
-TPoignee SortieStandard = 0;
-bool EstConsole = false;
-
 namespace {
-
-// Where the count of the last EntreeDisponible came from, so that LireLigne reads
-// the same bytes.
-enum class TOrigine { Systeme, Tampon };
-
-TGenreEntree Genre = TGenreEntree::Flux;
-TOrigine Origine = TOrigine::Systeme;
-bool ConsoleTerminee = false;  // a console read gave nothing: the input has ended
-
-char Apercu[TailleApercu];                      // the bytes peeked at on a Windows pipe
-char LigneLue[TailleApercu + 1];                // one read from a console or a pipe, and its zero
-TTamponEntree Tampon;                           // input read as a stream
-char Sortie[LongueurLigneMaximale + 1024 + 1];  // one output line and its LF
 
 bool EstFinDeLigne(char c) {
     return c == '\n' || c == '\r';
@@ -105,60 +88,69 @@ std::string_view TTamponEntree::Prendre(int32_t nombre) {
     return octets;
 }
 
-void InitialiserConsole() {
-    EntreeStandard = PlateformeEntreeStandard();
-    SortieStandard = PlateformeSortieStandard();
-    Genre = PlateformePreparerEntree(EntreeStandard);
-    EstConsole = Genre == TGenreEntree::Console;
-    Tampon.Vider();
+void InitialiserConsole(TConsole& c) {
+    c.Entree = PlateformeEntreeStandard();
+    c.Sortie = PlateformeSortieStandard();
+    c.Genre = PlateformePreparerEntree(c.Entree);
+    c.EstConsole = c.Genre == TGenreEntree::Console;
+    c.Origine = TOrigine::Systeme;
+    c.ConsoleTerminee = false;
+    c.Tampon.Vider();
 }
 
-int32_t EntreeDisponible() {
-    if (Genre == TGenreEntree::Console) {
-        if (ConsoleTerminee) return EntreeTerminee;
-        Origine = TOrigine::Systeme;
-        return PlateformeConsolePrete(EntreeStandard) ? OctetsConsole : 0;
+int32_t EntreeDisponible(TConsole& c) {
+    if (c.Genre == TGenreEntree::Console) {
+        if (c.ConsoleTerminee) return EntreeTerminee;
+        c.Origine = TOrigine::Systeme;
+        return PlateformeConsolePrete(c.Entree) ? OctetsConsole : 0;
     }
-    if (Genre == TGenreEntree::Tube && Tampon.EstVide() && !Tampon.Termine) {
+    if (c.Genre == TGenreEntree::Tube && c.Tampon.EstVide() && !c.Tampon.Termine) {
         // The exact poll of a pipe: peek, and report the first line with its end byte.
-        const int32_t vus = PlateformeCoupDOeil(EntreeStandard, Apercu, TailleApercu);
+        const int32_t vus = PlateformeCoupDOeil(c.Entree, c.Apercu, TailleApercu);
         if (vus == FinEntree) return EntreeTerminee;
         if (vus <= 0) return 0;
-        const int32_t n = LongueurPremiereLigne(Apercu, vus);
+        const int32_t n = LongueurPremiereLigne(c.Apercu, vus);
         if (n > 0) {
-            Origine = TOrigine::Systeme;
+            c.Origine = TOrigine::Systeme;
             return n;
         }
         // No line end in sight: a line longer than the peek, or one whose end has
         // not come yet. Its bytes go to the channel's own buffer, which reads on
         // until the end arrives or the writer goes.
     }
-    Origine = TOrigine::Tampon;
-    return Tampon.Disponible(EntreeStandard, PlateformeLireDisponible);
+    c.Origine = TOrigine::Tampon;
+    return c.Tampon.Disponible(c.Entree, PlateformeLireDisponible);
 }
 
-void LireLigne(int32_t nombre, std::string_view& ligne) {
-    if (Origine == TOrigine::Tampon) {
-        ligne = NettoyerLigne(Tampon.Prendre(nombre));
+void LireLigne(TConsole& c, int32_t nombre, std::string_view& ligne) {
+    if (c.Origine == TOrigine::Tampon) {
+        ligne = NettoyerLigne(c.Tampon.Prendre(nombre));
         return;
     }
-    std::memset(LigneLue, 0, sizeof(LigneLue));
+    std::memset(c.LigneLue, 0, sizeof(c.LigneLue));
     if (nombre > TailleApercu) nombre = TailleApercu;
-    int32_t lus = PlateformeLire(EntreeStandard, LigneLue, nombre);
+    int32_t lus = PlateformeLire(c.Entree, c.LigneLue, nombre);
     if (lus < 0 || lus > nombre) lus = 0;
-    if (lus == 0 && Genre == TGenreEntree::Console) ConsoleTerminee = true;
-    LigneLue[lus] = 0;
-    ligne = NettoyerLigne(std::string_view(LigneLue, static_cast<size_t>(lus)));
+    if (lus == 0 && c.Genre == TGenreEntree::Console) c.ConsoleTerminee = true;
+    c.LigneLue[lus] = 0;
+    ligne = NettoyerLigne(std::string_view(c.LigneLue, static_cast<size_t>(lus)));
 }
 
-void EcrireLigne(std::string_view texte) {
-    if (texte.size() < sizeof(Sortie)) {
-        std::memcpy(Sortie, texte.data(), texte.size());
-        Sortie[texte.size()] = '\n';
-        PlateformeEcrire(SortieStandard, Sortie, texte.size() + 1);
+void EcrireMorceaux(TConsole& c, const std::string_view* morceaux, int32_t nombre) {
+    size_t taille = 0;
+    for (int32_t i = 0; i < nombre; ++i) taille += morceaux[i].size();
+    if (taille < sizeof(c.TamponSortie)) {
+        char* fin = c.TamponSortie;
+        for (int32_t i = 0; i < nombre; ++i) {
+            std::memcpy(fin, morceaux[i].data(), morceaux[i].size());
+            fin += morceaux[i].size();
+        }
+        *fin++ = '\n';
+        PlateformeEcrire(c.Sortie, c.TamponSortie, static_cast<size_t>(fin - c.TamponSortie));
     } else {
-        // Longer than any line the engine builds: the text and its end in two writes.
-        PlateformeEcrire(SortieStandard, texte.data(), texte.size());
-        PlateformeEcrire(SortieStandard, "\n", 1);
+        // Longer than any line the engine builds: each piece and the end in a write.
+        for (int32_t i = 0; i < nombre; ++i)
+            PlateformeEcrire(c.Sortie, morceaux[i].data(), morceaux[i].size());
+        PlateformeEcrire(c.Sortie, "\n", 1);
     }
 }

@@ -9,32 +9,9 @@
 #include "commands/commande.h"
 #include "platform/plateforme.h"
 
-// Set once by InitialiserConsole and never changed afterwards.
-extern TPoignee EntreeStandard;  // standard input
-extern TPoignee SortieStandard;  // standard output, shared with the search's reports
-extern bool EstConsole;          // standard input is a person's console or terminal
-
 inline constexpr int32_t TailleApercu = 4096;  // bytes peeked at on a pipe, and read at most
 inline constexpr int32_t OctetsConsole = 256;  // bytes requested from a console
 inline constexpr int32_t EntreeTerminee = -1;  // EntreeDisponible once every line has been read
-
-// Called once at start-up, before any line is read or written.
-void InitialiserConsole();
-
-// Never blocks (but on a Windows handle that cannot be peeked). 0 when no complete
-// command line is waiting; otherwise the count of bytes to ask LireLigne for: the
-// first line with its single end byte (CR or LF), the last line without an end once
-// the writer has gone, or 256 on a console. EntreeTerminee when the input has ended
-// and every line of it has been read.
-int32_t EntreeDisponible();
-
-// Reads the nombre bytes EntreeDisponible just reported and sets ligne to the
-// cleaned command line: cut at its first zero byte, bytes below 33 trimmed at both
-// ends. ligne stays valid until the next call of EntreeDisponible or LireLigne.
-void LireLigne(int32_t nombre, std::string_view& ligne);
-
-// Writes texte and one LF with a single write to SortieStandard.
-void EcrireLigne(std::string_view texte);
 
 // ---- Pieces of the channel (used by the functions above, open to tests) ----
 
@@ -73,3 +50,45 @@ struct TTamponEntree {
     // Hands out the next nombre bytes (at most what is held).
     std::string_view Prendre(int32_t nombre);
 };
+
+// ---- The channel ------------------------------------------------------------
+
+// Where the count of the last EntreeDisponible came from, so that LireLigne reads
+// the same bytes.
+enum class TOrigine { Systeme, Tampon };
+
+// The console channel's whole state: one per session.
+struct TConsole {
+    TPoignee Entree;                  // standard input
+    TPoignee Sortie;                  // standard output
+    TGenreEntree Genre;               // what standard input turned out to be
+    bool EstConsole;                  // standard input is a person's console or terminal
+    TOrigine Origine;                 // where the last count came from
+    bool ConsoleTerminee;             // a console read gave nothing: the input has ended
+    char Apercu[TailleApercu];        // the bytes peeked at on a Windows pipe
+    char LigneLue[TailleApercu + 1];  // one read from a console or a pipe, and its zero
+    TTamponEntree Tampon;             // input read as a stream
+    char TamponSortie[LongueurLigneMaximale + 1024 + 1];  // one output line and its LF
+};
+
+// Called once at start-up, before any line is read or written.
+void InitialiserConsole(TConsole& c);
+
+// Never blocks (but on a Windows handle that cannot be peeked). 0 when no complete
+// command line is waiting; otherwise the count of bytes to ask LireLigne for: the
+// first line with its single end byte (CR or LF), the last line without an end once
+// the writer has gone, or 256 on a console. EntreeTerminee when the input has ended
+// and every line of it has been read.
+int32_t EntreeDisponible(TConsole& c);
+
+// Reads the nombre bytes EntreeDisponible just reported and sets ligne to the
+// cleaned command line: cut at its first zero byte, bytes below 33 trimmed at both
+// ends. ligne stays valid until the next call of EntreeDisponible or LireLigne.
+void LireLigne(TConsole& c, int32_t nombre, std::string_view& ligne);
+
+// Writes the pieces, one after the other, and one LF with a single write to the
+// standard output.
+void EcrireMorceaux(TConsole& c, const std::string_view* morceaux, int32_t nombre);
+inline void EcrireLigne(TConsole& c, std::string_view texte) {
+    EcrireMorceaux(c, &texte, 1);
+}

@@ -8,7 +8,7 @@
 
 namespace {
 
-using TBranche = void (*)(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire);
+using TBranche = void (*)(TSkarvolin& m, std::string_view ligne, const TCanal& canal);
 
 // One row of the dispatch table: the whole line equals one of the texts, or begins
 // with one of them (blanks included).
@@ -18,18 +18,18 @@ struct TRangee {
     TBranche Branche;
 };
 
-void CommandeUci(TSkarvolin&, std::string_view, TEcrireLigne ecrire) {
-    ecrire("id name Skarvolin v0.1.3b2");
-    ecrire("id author Vaskurin");
-    ecrire("uciok");
+void CommandeUci(TSkarvolin&, std::string_view, const TCanal& canal) {
+    canal.Ecrire({"id name ", NomMoteur});
+    canal.Ecrire({"id author ", AuteurMoteur});
+    canal.Ecrire("uciok");
 }
 
-void CommandePret(TSkarvolin&, std::string_view, TEcrireLigne ecrire) {
-    ecrire("readyok");
+void CommandePret(TSkarvolin&, std::string_view, const TCanal& canal) {
+    canal.Ecrire("readyok");
 }
 
-void CommandeTestRapide(TSkarvolin& m, std::string_view, TEcrireLigne ecrire) {
-    CommandeTest(m, ecrire);
+void CommandeTestRapide(TSkarvolin& m, std::string_view, const TCanal& canal) {
+    CommandeTest(m, canal);
 }
 
 // The fourteen rows, tried from the top; no line can match two of them.
@@ -58,21 +58,18 @@ bool Correspond(const TRangee& rangee, std::string_view ligne) {
     return false;
 }
 
-// The lower-cased copy of the line being interpreted.
-char Minuscules[LongueurLigneMaximale];
-
 }  // namespace
 
-void InterpreterCommande(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire) {
-    if (ligne.empty() || ligne.size() > sizeof(Minuscules)) return;
+void InterpreterCommande(TSession& s, std::string_view ligne) {
+    if (ligne.empty() || ligne.size() > sizeof(s.Minuscules)) return;
     for (size_t i = 0; i < ligne.size(); ++i) {
         const char c = ligne[i];
-        Minuscules[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        s.Minuscules[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    const std::string_view minuscules(Minuscules, ligne.size());
+    const std::string_view minuscules(s.Minuscules, ligne.size());
     for (const TRangee& rangee : TableCommandes) {
         if (Correspond(rangee, minuscules)) {
-            rangee.Branche(m, minuscules, ecrire);
+            rangee.Branche(*s.Moteur, minuscules, s.Canal);
             return;
         }
     }

@@ -4,10 +4,9 @@
 
 #include <string_view>
 
-#include "commands/commande.h"
-#include "position/moteur.h"
+#include "front/session.h"
 
 // Lower-cases the line and hands it to the first row of the dispatch table that
-// matches it; a line that matches no row (or is empty) is ignored. Every reply
-// goes through ecrire, except the search's own reports.
-void InterpreterCommande(TSkarvolin& m, std::string_view ligne, TEcrireLigne ecrire);
+// matches it; a line that matches no row (or is empty) is ignored. Every reply,
+// the search's reports included, goes through the session's channel.
+void InterpreterCommande(TSession& s, std::string_view ligne);

@@ -1,38 +1,62 @@
-// Skarvolin's entry point: the console channel, the one engine object, the
-// banner, then one command line at a time until a quit word or the end of input.
+// Skarvolin's entry point: the protocol the argument chooses, the console
+// channel, the one engine object, then one command line at a time until a quit
+// word or the end of input.
 #include <string_view>
 
 #include "commands/commande.h"
 #include "front/console.h"
 #include "front/interpreteur.h"
+#include "front/session.h"
+#include "front/uci_complet.h"
 #include "platform/plateforme.h"
-#include "position/moteur.h"
-#include "position/nouvelle_partie.h"
 
-int main() {
-    // Start-up: the channel, the engine object on the starting position (so that
-    // every command has a position before the first "ucinewgame"), the banner.
-    InitialiserConsole();
-    TSkarvolin* moteur = CreerSkarvolin();
-    NouvellePartie(*moteur);
-    EcrireLigne(Banniere);
+namespace {
 
-    // The loop: poll, pause while nothing is waiting, one line at a time. The end
-    // of input ends the session as "quit" does: an engine whose interface has died
-    // must not wait for ever.
+constexpr std::string_view Usage =
+    "usage: skarvolin [--full-uci]\n"
+    "  without an argument: the engine's own UCI subset and the console commands\n"
+    "  --full-uci: the whole UCI protocol (options, FEN positions, every go limit, stop, ponder)\n";
+
+// The default protocol: the banner, then the dispatch table, line by line. The
+// end of input ends the session as "quit" does: an engine whose interface has
+// died must not wait for ever.
+void BoucleExacte(TSession& s) {
+    EcrireLigne(s.Console, Banniere);
     for (;;) {
-        const int32_t n = EntreeDisponible();
+        const int32_t n = EntreeDisponible(s.Console);
         if (n == EntreeTerminee) break;
         if (n == 0) {
             PlateformePause();
             continue;
         }
         std::string_view ligne;
-        LireLigne(n, ligne);
+        LireLigne(s.Console, n, ligne);
         if (ligne == "quit" || ligne == "q") break;
-        InterpreterCommande(*moteur, ligne, EcrireLigne);
+        InterpreterCommande(s, ligne);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The protocol: none but the default without an argument.
+    bool complet = false;
+    if (argc == 2 && std::string_view(argv[1]) == "--full-uci") {
+        complet = true;
+    } else if (argc != 1) {
+        PlateformeEcrire(PlateformeErreurStandard(), Usage.data(), Usage.size());
+        return 2;
     }
 
-    DetruireSkarvolin(moteur);
+    // Start-up: the session with its engine object on the starting position (so
+    // that every command has a position before the first "ucinewgame"), the channel.
+    TSession* s = CreerSession();
+    InitialiserConsole(s->Console);
+    if (complet) {
+        BoucleUciComplete(*s);
+    } else {
+        BoucleExacte(*s);
+    }
+    DetruireSession(s);
     return 0;
 }

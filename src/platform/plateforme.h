@@ -16,11 +16,11 @@ using TPoignee = std::intptr_t;
 
 // ---- Standard handles -------------------------------------------------------
 
-// The standard input and output handles (GetStdHandle; file descriptors 0 and 1).
-// The channel asks once, at start-up, and never closes them. The search writes
-// its reports to PlateformeSortieStandard() directly.
+// The standard input, output and error handles (GetStdHandle; file descriptors
+// 0, 1 and 2). The channel asks once, at start-up, and never closes them.
 TPoignee PlateformeEntreeStandard();
 TPoignee PlateformeSortieStandard();
+TPoignee PlateformeErreurStandard();
 
 // ---- Output -----------------------------------------------------------------
 

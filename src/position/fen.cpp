@@ -1,5 +1,7 @@
 #include "position/fen.h"
 
+#include <cstdio>
+
 #include "position/attaques.h"
 #include "position/notation.h"
 
@@ -252,4 +254,43 @@ std::string_view ChargerFen(TSkarvolin& m, std::string_view fen) {
     m.HistoriqueCles[1] = m.CleHachage;
     if (RoiEnEchec(m, 3 - m.Trait)) return "the side not to move is in check";
     return {};
+}
+
+TTexteFen EcrireFen(const TSkarvolin& m) {
+    TTexteFen f;
+    f.Vider();
+    for (int32_t rangee = 8; rangee >= 1; --rangee) {
+        int32_t vides = 0;
+        for (int32_t colonne = 1; colonne <= 8; ++colonne) {
+            const int32_t n = m.Echiquier[colonne + 8 * (rangee - 1)];
+            if (n == 0) {
+                ++vides;
+                continue;
+            }
+            if (vides > 0) f.Ajouter(static_cast<char>('0' + vides));
+            vides = 0;
+            const char lettre = "?PNBRQK"[m.Pieces[n].Type];
+            f.Ajouter(EstBlanche(n) ? lettre : static_cast<char>(lettre | 0x20));
+        }
+        if (vides > 0) f.Ajouter(static_cast<char>('0' + vides));
+        if (rangee > 1) f.Ajouter('/');
+    }
+    f.Ajouter(m.Trait == Blanc ? " w " : " b ");
+    const int32_t avant = f.Longueur;
+    if (m.RoquePetitBlanc == 0) f.Ajouter('K');
+    if (m.RoqueGrandBlanc == 0) f.Ajouter('Q');
+    if (m.RoquePetitNoir == 0) f.Ajouter('k');
+    if (m.RoqueGrandNoir == 0) f.Ajouter('q');
+    if (f.Longueur == avant) f.Ajouter('-');
+    f.Ajouter(' ');
+    f.Ajouter(m.PriseEnPassant == AucuneCase ? std::string_view("-")
+                                             : CaseVersTexte(m, m.PriseEnPassant).Vue());
+    // The move number: plies played since ply 1, and who moved first there.
+    const int32_t plies = m.Ply - 1;
+    const bool noirDAbord = (plies % 2 == 0) == (m.Trait == Noir);
+    const int32_t numero = m.NumeroCoupDepart + (plies + (noirDAbord ? 1 : 0)) / 2;
+    char tampon[32];
+    const int n = std::snprintf(tampon, sizeof(tampon), " %d %d", m.DemiCoups, numero);
+    f.Ajouter(std::string_view(tampon, static_cast<size_t>(n)));
+    return f;
 }

@@ -22,3 +22,8 @@ std::string_view ChargerFen(TSkarvolin& m, std::string_view fen);
 
 // A position's key computed from scratch from the board, the side and the rights.
 uint64_t CleCalculee(const TSkarvolin& m);
+
+// The FEN of the position: placement, side, castling rights, en passant square,
+// half-move clock and move number (counted from NumeroCoupDepart).
+using TTexteFen = TTexte<100>;
+TTexteFen EcrireFen(const TSkarvolin& m);

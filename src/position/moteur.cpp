@@ -19,6 +19,9 @@ TSkarvolin* CreerSkarvolin() {
     // The line a quiescence node in check hands to the main search: one record,
     // held for the object's whole life.
     m->LigneQuiescence = &m->LigneQuiescenceStockage;
+    m->Horloge = PlateformeTicks;
+    m->NbEntreesEnService = TailleTables;
+    m->Limites.Mode = TModeTemps::SansChrono;
     return m;
 }
 

@@ -137,6 +137,30 @@ struct TCoupLigne {
     int32_t Depart;  // the square the piece moved from
 };
 
+// How the budget of a search counts.
+enum class TModeTemps : int32_t {
+    Partie,     // a game's clock: the budget, and the 7x rule in 64 bits between iterations
+    Essai,      // the console's "test": the same rule in plain 32-bit arithmetic
+    TempsFixe,  // a fixed time per move: the budget alone ends the search
+    SansChrono  // no budget: a limit, a stop or the last iteration ends the search
+};
+
+// What one search may spend, filled by the front end before each search.
+struct TLimites {
+    TModeTemps Mode;
+    uint32_t TempsAlloue;   // budget in ms, counted from the search's start (not SansChrono)
+    int32_t Profondeur;     // the last iteration, 0 for none
+    uint64_t Noeuds;        // nodes of the whole search, 0 for no limit
+    int32_t NbCoupsRacine;  // root moves the search is restricted to, 0 for all
+    TCoupMemorise CoupsRacine[NbCoupsMax + 1];  // [1..NbCoupsRacine]
+};
+
+// The tick source of the search: PlateformeTicks, or a scripted clock in tests.
+using THorloge = uint32_t (*)();
+
+// What the search writes through and asks whether to stop (search/canal.h).
+struct TCanal;
+
 // A line of moves built by the main search; not part of the engine object.
 struct TLigne {
     int32_t Longueur;                         // moves held
@@ -213,12 +237,16 @@ struct TSkarvolin {
     uint32_t TempsAlloue;            // budget of the search in ms
     uint32_t TopChrono;              // tick from which the budget counts
     bool RechercheActive;            // false once the clock has stopped the search
-    TPoignee Sortie;                 // where the search writes its reports
+    const TCanal* Canal;             // where the search reports, and asks whether to stop
     TLigne* LigneQuiescence;         // line handed on by a quiescence node in check
     uint64_t NbEntreesRemplies;      // main-table slots filled since the last new game
     TLigne LigneQuiescenceStockage;  // the record LigneQuiescence designates
     int32_t ProfondeurLimite;        // 0 in play; tools and tests may cap the depth
     int32_t NumeroCoupDepart;        // move number of the position at ply 1 (1, or a FEN's)
+    TLimites Limites;                // what the current search may spend
+    THorloge Horloge;                // the search's tick source
+    uint64_t NbNoeudsPrecedents;     // nodes of the finished iterations of the current search
+    uint64_t NbEntreesEnService;     // slots of each transposition table in use (the modulus)
 };
 
 // Creates the one engine object: zero-filled, then its tables and keys built.

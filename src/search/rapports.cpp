@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "position/notation.h"
+#include "search/recherche.h"
 
 namespace {
 
@@ -14,34 +15,32 @@ void AjouteNombre(TTexte<N>& t, Entier valeur) {
     t.Ajouter(std::string_view(tampon, static_cast<size_t>(fin - tampon)));
 }
 
-// Milliseconds since the search started, as an unsigned difference so that a
-// wrapped tick counter still gives the right figure.
-inline uint32_t Ecoule(const TSkarvolin& m) {
-    return PlateformeTicks() - m.TopDepart;
-}
-
 // Nodes divided by elapsed, times 1000, truncated; only for elapsed > 0.
-inline uint64_t NoeudsParSeconde(const TSkarvolin& m, uint32_t ecoule) {
-    return static_cast<uint64_t>(static_cast<double>(m.NbNoeuds) / static_cast<double>(ecoule) *
+inline uint64_t NoeudsParSeconde(uint64_t noeuds, uint32_t ecoule) {
+    return static_cast<uint64_t>(static_cast<double>(noeuds) / static_cast<double>(ecoule) *
                                  1000.0);
-}
-
-// Per mille of the main table's slots filled.
-inline uint64_t Remplissage(const TSkarvolin& m) {
-    return static_cast<uint64_t>(static_cast<double>(m.NbEntreesRemplies) * 1000.0 /
-                                 static_cast<double>(TailleTables));
 }
 
 }  // namespace
 
-TTexteRapport RapportRacine(TSkarvolin& m, const TLigne& ligne, int32_t score, int32_t numeroCoup,
-                            std::string_view texteCoup) {
-    return RapportRacine(m, ligne, score, numeroCoup, texteCoup, Ecoule(m));
+TRapport PreparerRapport(const TSkarvolin& m, TGenreRapport genre) {
+    TRapport r{};
+    r.Genre = genre;
+    r.Profondeur = m.ProfondeurIteration;
+    r.ProfondeurSelective = m.ProfondeurSelective;
+    // An unsigned difference, so that a wrapped tick counter still gives the time.
+    r.Temps = m.Horloge() - m.TopDepart;
+    r.NoeudsIteration = m.NbNoeuds;
+    r.NoeudsTotal = m.NbNoeudsPrecedents + m.NbNoeuds;
+    // Per mille of the main table's slots filled.
+    r.Remplissage = static_cast<uint64_t>(static_cast<double>(m.NbEntreesRemplies) * 1000.0 /
+                                          static_cast<double>(m.NbEntreesEnService));
+    return r;
 }
 
-TTexteRapport RapportRacine(TSkarvolin& m, const TLigne& ligne, int32_t score, int32_t numeroCoup,
-                            std::string_view texteCoup, uint32_t ecoule) {
-    // 1. The line text: both squares of every move and a blank, no promotion letter.
+TTexteRapport RapportRacine(TSkarvolin& m, const TRapport& rapport) {
+    const TLigne& ligne = *rapport.Ligne;
+    // The line text: both squares of every move and a blank, no promotion letter.
     TTexteLigne texteLigne;
     texteLigne.Vider();
     for (int32_t k = 0; k < ligne.Longueur; ++k) {
@@ -49,43 +48,42 @@ TTexteRapport RapportRacine(TSkarvolin& m, const TLigne& ligne, int32_t score, i
         texteLigne.Ajouter(CaseVersTexte(m, ligne.CoupsLigne[k].Arrivee).Vue());
         texteLigne.Ajouter(' ');
     }
-    // 2. The pv is shown only when it changed since the last root report.
+    // The pv is shown only when it changed since the last root report.
     const bool nouvelleLigne = texteLigne.Vue() != m.TexteMeilleureLigne.Vue();
     m.TexteMeilleureLigne = texteLigne;
 
     TTexteRapport r;
     r.Vider();
     r.Ajouter("info depth ");
-    AjouteNombre(r, m.ProfondeurIteration);
+    AjouteNombre(r, rapport.Profondeur);
     r.Ajouter(" seldepth ");
-    AjouteNombre(r, m.ProfondeurSelective);
+    AjouteNombre(r, rapport.ProfondeurSelective);
     r.Ajouter(" currmove ");
-    r.Ajouter(texteCoup);
+    r.Ajouter(rapport.TexteCoup);
     r.Ajouter(" currmovenumber ");
-    AjouteNombre(r, numeroCoup);
-    // 3. Mate distances from 14500 on.
-    if (std::abs(score) >= 14500) {
-        const int32_t distance = (15001 - std::abs(score)) / 2;
+    AjouteNombre(r, rapport.NumeroCoup);
+    // Mate distances in moves from the mate threshold on.
+    if (std::abs(rapport.Score) >= SeuilMat) {
         r.Ajouter(" score mate ");
-        AjouteNombre(r, score < 0 ? -distance : distance);
+        AjouteNombre(r, DistanceMat(rapport.Score));
     } else {
         r.Ajouter(" score cp ");
-        AjouteNombre(r, score);
+        AjouteNombre(r, rapport.Score);
     }
     r.Ajouter(" time ");
-    AjouteNombre(r, ecoule);
+    AjouteNombre(r, rapport.Temps);
     r.Ajouter(" nodes ");
-    AjouteNombre(r, m.NbNoeuds);
-    // 4. A dash for the nps when no millisecond has passed.
+    AjouteNombre(r, rapport.NoeudsIteration);
+    // A dash for the nps when no millisecond has passed.
     r.Ajouter(" nps ");
-    if (ecoule == 0) {
+    if (rapport.Temps == 0) {
         r.Ajouter('-');
     } else {
-        AjouteNombre(r, NoeudsParSeconde(m, ecoule));
+        AjouteNombre(r, NoeudsParSeconde(rapport.NoeudsIteration, rapport.Temps));
     }
     r.Ajouter(" hashfull ");
-    AjouteNombre(r, Remplissage(m));
-    // 5. The pv part needs two moves at least.
+    AjouteNombre(r, rapport.Remplissage);
+    // The pv part needs two moves at least.
     if (ligne.Longueur >= 2 && nouvelleLigne) {
         r.Ajouter(" pv ");
         r.Ajouter(texteLigne.Vue());
@@ -93,31 +91,32 @@ TTexteRapport RapportRacine(TSkarvolin& m, const TLigne& ligne, int32_t score, i
     return r;
 }
 
-TTexteRapport RapportPeriodique(const TSkarvolin& m) {
-    return RapportPeriodique(m, Ecoule(m));
-}
-
-TTexteRapport RapportPeriodique(const TSkarvolin& m, uint32_t ecoule) {
+TTexteRapport RapportPeriodique(const TRapport& rapport) {
     TTexteRapport r;
     r.Vider();
     r.Ajouter("info seldepth ");
-    AjouteNombre(r, m.ProfondeurSelective);
+    AjouteNombre(r, rapport.ProfondeurSelective);
     r.Ajouter(" nodes ");
-    AjouteNombre(r, m.NbNoeuds);
-    if (ecoule != 0) {
+    AjouteNombre(r, rapport.NoeudsIteration);
+    if (rapport.Temps != 0) {
         r.Ajouter(" nps ");
-        AjouteNombre(r, NoeudsParSeconde(m, ecoule));
+        AjouteNombre(r, NoeudsParSeconde(rapport.NoeudsIteration, rapport.Temps));
     }
     r.Ajouter(" hashfull ");
-    AjouteNombre(r, Remplissage(m));
+    AjouteNombre(r, rapport.Remplissage);
     return r;
 }
 
-void EcritRapport(const TSkarvolin& m, std::string_view texte) {
-    // One write of the text and its line feed.
-    TTexte<LongueurRapportMax + 1> ligne;
-    ligne.Vider();
-    ligne.Ajouter(texte);
-    ligne.Ajouter('\n');
-    PlateformeEcrire(m.Sortie, ligne.Car, static_cast<size_t>(ligne.Longueur));
+void EcrireRapportExact(TSkarvolin& m, const TRapport& r, const TCanal& canal) {
+    switch (r.Genre) {
+        case TGenreRapport::CoupRacine:
+            canal.Ecrire(RapportRacine(m, r).Vue());
+            break;
+        case TGenreRapport::Periodique:
+            canal.Ecrire(RapportPeriodique(r).Vue());
+            break;
+        case TGenreRapport::DebutCoupRacine:
+        case TGenreRapport::FinIteration:
+            break;  // the default protocol has no line for these
+    }
 }

@@ -1,26 +1,33 @@
-// The "info" lines of the search.
+// The search's report records, and their text in the default protocol.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "position/moteur.h"
+#include "search/canal.h"
 
 inline constexpr int32_t LongueurRapportMax = 1024;
 using TTexteRapport = TTexte<LongueurRapportMax>;
 
-// The root report after a move searched at the root; updates TexteMeilleureLigne.
-// Its time is the tick count now minus TopDepart.
-TTexteRapport RapportRacine(TSkarvolin& m, const TLigne& ligne, int32_t score, int32_t numeroCoup,
-                            std::string_view texteCoup);
-// The same with the elapsed milliseconds given.
-TTexteRapport RapportRacine(TSkarvolin& m, const TLigne& ligne, int32_t score, int32_t numeroCoup,
-                            std::string_view texteCoup, uint32_t ecoule);
+// A report of the given kind with what the engine object knows now: depth,
+// selective depth, time since TopDepart, nodes and table fill. The caller adds
+// what belongs to the kind (score, move, line).
+TRapport PreparerRapport(const TSkarvolin& m, TGenreRapport genre);
 
-// The report written now and then from inside the tree.
-TTexteRapport RapportPeriodique(const TSkarvolin& m);
-// The same with the elapsed milliseconds given.
-TTexteRapport RapportPeriodique(const TSkarvolin& m, uint32_t ecoule);
+// Sends a report through the search's channel.
+inline void Rapporter(TSkarvolin& m, const TRapport& r) {
+    m.Canal->Rapporter(m.Canal->Contexte, m, r);
+}
 
-// Writes the text and a line feed to Sortie in one write.
-void EcritRapport(const TSkarvolin& m, std::string_view texte);
+// ---- The default protocol's text -------------------------------------------
+
+// The line of a CoupRacine report; updates TexteMeilleureLigne.
+TTexteRapport RapportRacine(TSkarvolin& m, const TRapport& r);
+
+// The line of a Periodique report.
+TTexteRapport RapportPeriodique(const TRapport& r);
+
+// The default protocol's reports written through canal: the two lines above, and
+// nothing for the other kinds.
+void EcrireRapportExact(TSkarvolin& m, const TRapport& r, const TCanal& canal);

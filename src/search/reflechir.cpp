@@ -6,26 +6,27 @@
 #include "movegen/generation.h"
 #include "position/coups.h"
 #include "position/notation.h"
+#include "search/rapports.h"
 #include "search/recherche.h"
 
 namespace {
 
 inline constexpr int32_t NbIterationsMax = 100;
-inline constexpr int32_t DemiFenetre = 40;
 
-struct THorloge {
+struct THorlogePartie {
     int64_t Propre;      // T, own time
     int64_t Increment;   // I, own increment
     int64_t Adversaire;  // O, the opponent's time
 };
 
-THorloge LitHorloge(const TSkarvolin& m) {
-    if (m.Trait == Noir) return THorloge{m.TempsNoir, m.IncrementNoir, m.TempsBlanc};
-    return THorloge{m.TempsBlanc, m.IncrementBlanc, m.TempsNoir};
+THorlogePartie LitHorloge(const TSkarvolin& m) {
+    if (m.Trait == Noir) return THorlogePartie{m.TempsNoir, m.IncrementNoir, m.TempsBlanc};
+    return THorlogePartie{m.TempsBlanc, m.IncrementBlanc, m.TempsNoir};
 }
 
-// Steps 1 to 3 of the budget, in 64 bits.
-int64_t BudgetBrut(const THorloge& h) {
+// The plain budget, in 64 bits: a tenth of the own time plus the increment, half
+// of any lead on the opponent's clock, less 300 ms.
+int64_t BudgetBrut(const THorlogePartie& h) {
     int64_t b = h.Propre / 10 + h.Increment;
     if (h.Propre > h.Adversaire) b += (h.Propre - h.Adversaire) / 2;
     return b - 300;
@@ -34,7 +35,7 @@ int64_t BudgetBrut(const THorloge& h) {
 // True when the iteration played right now must be the last one because of the
 // time it took: 7 x D > R, with R the time left of the budget.
 bool IterationTropLongue(const TSkarvolin& m, TModeTemps mode, uint32_t debutIteration) {
-    const uint32_t maintenant = PlateformeTicks();
+    const uint32_t maintenant = m.Horloge();
     const uint32_t duree = maintenant - debutIteration;
     const uint32_t consomme = maintenant - m.TopChrono;
     if (mode == TModeTemps::Essai) {
@@ -53,10 +54,17 @@ bool EstDansListe(const TListeCoups& liste, const TCoupMemorise& c) {
     return false;
 }
 
+TLimites LimitesDe(TModeTemps mode, uint32_t tempsAlloue) {
+    TLimites l{};
+    l.Mode = mode;
+    l.TempsAlloue = tempsAlloue;
+    return l;
+}
+
 }  // namespace
 
 int64_t CalculeTempsAlloue(const TSkarvolin& m) {
-    const THorloge h = LitHorloge(m);
+    const THorlogePartie h = LitHorloge(m);
     return std::max<int64_t>(std::min<int64_t>(BudgetBrut(h), h.Propre / 2), 0);
 }
 
@@ -65,99 +73,139 @@ int32_t CalculeTempsAlloueSimple(const TSkarvolin& m) {
     return static_cast<int32_t>(BudgetBrut(LitHorloge(m)));
 }
 
-TTexteCoup Reflechir(TSkarvolin& m, TPoignee sortie, TModeTemps mode, TBilanRecherche* bilan) {
-    TTexteCoup texte;
-    texte.Vider();
-    if (bilan != nullptr) *bilan = TBilanRecherche{0, 0};
+TLimites LimitesPartie(const TSkarvolin& m) {
+    return LimitesDe(TModeTemps::Partie, static_cast<uint32_t>(CalculeTempsAlloue(m)));
+}
+
+TLimites LimitesEssai(const TSkarvolin& m) {
+    return LimitesDe(TModeTemps::Essai, static_cast<uint32_t>(CalculeTempsAlloueSimple(m)));
+}
+
+TLimites LimitesSansChrono() {
+    return LimitesDe(TModeTemps::SansChrono, UINT32_MAX);
+}
+
+TResultatRecherche Rechercher(TSkarvolin& m, const TCanal& canal, const TLimites& limites) {
+    TResultatRecherche resultat{};
     // Nothing to search: no position, a game at the end of the per-ply arrays,
     // or no legal move (mate or stalemate).
-    if (m.Ply < 1 || m.Ply >= PlyMaximum) return texte;
+    if (m.Ply < 1 || m.Ply >= PlyMaximum) return resultat;
     GenererCoups(m);
-    if (m.ListeCoups[m.Ply].NbCoups == 0) return texte;
+    if (m.ListeCoups[m.Ply].NbCoups == 0) return resultat;
 
-    // 1.
-    m.Sortie = sortie;
+    // Step 1. The search's state.
+    m.Canal = &canal;
+    m.Limites = limites;
     m.PlyRacine = m.Ply;
-    m.TopDepart = PlateformeTicks();
+    m.TopDepart = m.Horloge();
     m.LimiteLignePrincipale = m.Ply - 1;
     m.LigneQuiescence = &m.LigneQuiescenceStockage;
-    int16_t alpha = -32767;
-    int16_t beta = 32767;
-    // 2.
-    switch (mode) {
-        case TModeTemps::Partie:
-            m.TempsAlloue = static_cast<uint32_t>(CalculeTempsAlloue(m));
-            break;
-        case TModeTemps::Essai:
-            m.TempsAlloue = static_cast<uint32_t>(CalculeTempsAlloueSimple(m));
-            break;
-        case TModeTemps::SansChrono:
-            m.TempsAlloue = UINT32_MAX;
-            break;
-    }
-    m.TopChrono = PlateformeTicks();
+    m.NbNoeuds = 0;
+    m.NbNoeudsPrecedents = 0;
+    int16_t alpha = FenetreMin;
+    int16_t beta = FenetreMax;
+    // Step 2. The budget, counted from now.
+    m.TempsAlloue = limites.Mode == TModeTemps::SansChrono ? UINT32_MAX : limites.TempsAlloue;
+    m.TopChrono = m.Horloge();
     int32_t profondeur = 0;
-    TLigne ligneRacine{};
+    TLigne& ligneRacine = resultat.LigneInterrompue;
+    bool interrompue = false;
 
-    // 3. The first iteration always runs to its end; later ones start while the
-    // budget lasts.
+    // Step 3. Iterative deepening: the first iteration always runs to its end;
+    // later ones start while the budget lasts.
     while (profondeur == 0 || TempsRestant(m)) {
-        // 3.1
-        const uint32_t debutIteration = PlateformeTicks();
+        // Step 3.1 A new iteration, one ply deeper.
+        const uint32_t debutIteration = m.Horloge();
         ++profondeur;
         ligneRacine.Longueur = 0;
         ++m.LimiteLignePrincipale;
         m.TexteMeilleureLigne.Vider();
         m.ProfondeurIteration = profondeur;
+        m.NbNoeudsPrecedents += m.NbNoeuds;
         m.NbNoeuds = 0;
         m.ProfondeurSelective = 0;
         m.RechercheActive = true;
-        // 3.2
+        // Step 3.2 The root search within the window.
         const int16_t s = AlphaBeta(m, static_cast<int16_t>(profondeur), alpha, beta, ligneRacine);
-        if (bilan != nullptr) {
-            bilan->NbNoeudsTotal += m.NbNoeuds;
-            bilan->Profondeur = profondeur;
+        // Step 3.6 Stopped (clock, limit or a stop from outside): the iteration is
+        // dropped and the search ends.
+        if (!m.RechercheActive) {
+            interrompue = true;
+            break;
         }
-        // 3.6 Stopped by the clock: the iteration is dropped and the search ends.
-        if (!m.RechercheActive) break;
-        // 3.3 A mate: play its first move now.
-        if (std::abs(s) > 14500) {
+        {
+            TRapport r = PreparerRapport(m, TGenreRapport::FinIteration);
+            r.Score = s;
+            r.Borne = s <= alpha ? BorneSuperieure : s >= beta ? BorneInferieure : BorneExacte;
+            r.Ligne = &ligneRacine;
+            Rapporter(m, r);
+        }
+        // Step 3.3 A mate: play its first move now.
+        if (std::abs(s) > SeuilMat) {
             const TCoupLigne& c = ligneRacine.CoupsLigne[0];
             m.LignePrincipale[m.PlyRacine] = TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
+            resultat.LigneRetenue = ligneRacine;
             break;
         }
         if (s <= alpha || s >= beta) {
-            // 3.4 The aspiration window failed: the full window, one ply deeper.
-            alpha = -32767;
-            beta = 32767;
+            // Step 3.4 The aspiration window failed: the full window, one ply deeper.
+            alpha = FenetreMin;
+            beta = FenetreMax;
         } else {
-            // 3.5 Keep the line and centre the window on its score.
+            // Step 3.5 Keep the line and centre the window on its score.
             ++m.LimiteLignePrincipale;
             const int32_t longueur = std::min(ligneRacine.Longueur, NbPlies + 1 - m.PlyRacine);
             for (int32_t k = 0; k < longueur; ++k) {
                 const TCoupLigne& c = ligneRacine.CoupsLigne[k];
                 m.LignePrincipale[m.PlyRacine + k] = TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
             }
+            resultat.LigneRetenue = ligneRacine;
             alpha = static_cast<int16_t>(s - DemiFenetre);
             beta = static_cast<int16_t>(s + DemiFenetre);
         }
-        // 3.7 The next iteration would not fit.
-        if (mode != TModeTemps::SansChrono && IterationTropLongue(m, mode, debutIteration)) break;
+        // Step 3.7 The next iteration would not fit the budget, or passes a limit.
+        const TModeTemps mode = m.Limites.Mode;  // a ponder hit may change it during the search
+        if ((mode == TModeTemps::Partie || mode == TModeTemps::Essai) &&
+            IterationTropLongue(m, mode, debutIteration))
+            break;
         if (profondeur >= NbIterationsMax) break;
         if (m.ProfondeurLimite > 0 && profondeur >= m.ProfondeurLimite) break;
+        if (m.Limites.Profondeur > 0 && profondeur >= m.Limites.Profondeur) break;
+        if (m.Limites.Noeuds != 0 && m.NbNoeudsPrecedents + m.NbNoeuds >= m.Limites.Noeuds) break;
     }
+    if (!interrompue) ligneRacine.Longueur = 0;
+    resultat.Bilan = TBilanRecherche{m.NbNoeudsPrecedents + m.NbNoeuds, profondeur};
 
-    // 4. Play the move of the last kept iteration. The root list still holds the
+    // Step 4. The move of the last kept iteration. The root list still holds the
     // legal moves; should that move not be one of them, the best-ordered legal
-    // move of the last iteration is played instead.
+    // move of the last iteration is taken instead.
     TCoupMemorise coup = m.LignePrincipale[m.PlyRacine];
     const TListeCoups& racine = m.ListeCoups[m.PlyRacine];
     if (!EstDansListe(racine, coup)) {
         const TEntreeCoup& e = racine.Coups[racine.NbCoups];
         coup = TCoupMemorise{e.Piece, e.Arrivee, e.Promotion};
     }
-    const int32_t depart = m.Pieces[coup.Piece].Emplacement;
-    texte = TexteCoup(m, depart, coup.Arrivee, coup.Promotion);
-    JouerCoup(m, depart, coup.Arrivee, coup.Promotion);
+    resultat.Trouve = true;
+    resultat.Coup =
+        TCoupLigne{coup.Piece, coup.Arrivee, coup.Promotion, m.Pieces[coup.Piece].Emplacement};
+    const TCoupLigne& premier = resultat.LigneRetenue.CoupsLigne[0];
+    if (resultat.LigneRetenue.Longueur == 0 || premier.Piece != coup.Piece ||
+        premier.Arrivee != coup.Arrivee || premier.Promotion != coup.Promotion) {
+        resultat.LigneRetenue.Longueur = 1;
+        resultat.LigneRetenue.CoupsLigne[0] = resultat.Coup;
+    }
+    return resultat;
+}
+
+TTexteCoup Reflechir(TSkarvolin& m, const TCanal& canal, const TLimites& limites,
+                     TBilanRecherche* bilan) {
+    TTexteCoup texte;
+    texte.Vider();
+    const TResultatRecherche r = Rechercher(m, canal, limites);
+    if (bilan != nullptr) *bilan = r.Bilan;
+    if (!r.Trouve) return texte;
+    // Step 4 (end). Play the move.
+    texte = TexteCoup(m, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion);
+    JouerCoup(m, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion);
     return texte;
 }

@@ -1,21 +1,24 @@
-// Iterative deepening under the time budget: the entry point of the search.
+// Iterative deepening within the limits of a search: the entry point of the search.
 #pragma once
 
 #include <cstdint>
 
 #include "position/moteur.h"
-
-// How the budget of a search is set.
-enum class TModeTemps {
-    Partie,     // "go": the budget never exceeds half the clock, nor goes below 0
-    Essai,      // the console's "test": the plain formula
-    SansChrono  // tools: no budget at all, only the depth limit ends the search
-};
+#include "search/canal.h"
 
 // What a search did, for the tools: nodes of every iteration and the last depth.
 struct TBilanRecherche {
     uint64_t NbNoeudsTotal;  // nodes of all iterations together
     int32_t Profondeur;      // depth of the last iteration started
+};
+
+// What a search found, before anything is played.
+struct TResultatRecherche {
+    bool Trouve;              // false: no position, a game too long to search, or no legal move
+    TCoupLigne Coup;          // the move of the last kept iteration
+    TLigne LigneRetenue;      // the line that move begins, as far as it was searched
+    TLigne LigneInterrompue;  // an iteration stopped midway: its best line so far, else empty
+    TBilanRecherche Bilan;
 };
 
 // Budget in ms of a "go" from the clocks of the side to move: computed in 64 bits,
@@ -26,8 +29,16 @@ int64_t CalculeTempsAlloue(const TSkarvolin& m);
 // plus own increment, plus half the lead on the clock, minus 300 (may be negative).
 int32_t CalculeTempsAlloueSimple(const TSkarvolin& m);
 
-// Searches, writes the reports to sortie, plays the chosen move and answers its
-// text. Answers the empty text, and plays and writes nothing, when the side to
-// move has no legal move or the game is too long to search (Ply >= PlyMaximum).
-TTexteCoup Reflechir(TSkarvolin& m, TPoignee sortie, TModeTemps mode = TModeTemps::Partie,
+// The limits of a search in each way the budget can count.
+TLimites LimitesPartie(const TSkarvolin& m);  // "go": CalculeTempsAlloue
+TLimites LimitesEssai(const TSkarvolin& m);   // "test": CalculeTempsAlloueSimple
+TLimites LimitesSansChrono();                 // no budget and no limit
+
+// Searches the position within the limits, reporting through canal, and answers
+// what it found; the position is as before.
+TResultatRecherche Rechercher(TSkarvolin& m, const TCanal& canal, const TLimites& limites);
+
+// Rechercher, then plays the move found and answers its text. Answers the empty
+// text, and plays nothing, when the search found nothing to play.
+TTexteCoup Reflechir(TSkarvolin& m, const TCanal& canal, const TLimites& limites,
                      TBilanRecherche* bilan = nullptr);

@@ -2,10 +2,13 @@
 
 namespace {
 
-// The slot of the current position: the key's remainder by the table size. Keys
-// have their top bit clear, so the plain unsigned remainder is the index.
+// The slot of the current position: the key's remainder by the number of slots
+// in use. Keys have their top bit clear, so the plain unsigned remainder is the
+// index. Whole tables are the rule: their remainder stays a division by a constant.
 inline uint64_t IndexSlot(const TSkarvolin& m) {
-    return m.CleHachage % static_cast<uint64_t>(TailleTables);
+    if (m.NbEntreesEnService == TailleTables)
+        return m.CleHachage % static_cast<uint64_t>(TailleTables);
+    return m.CleHachage % m.NbEntreesEnService;
 }
 
 // Copies a slot's move into a remembered move; a slot without a move only marks

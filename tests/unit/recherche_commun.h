@@ -8,18 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "movegen/coups_legaux.h"
 #include "movegen/generation.h"
 #include "position/coups.h"
 #include "position/fen.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
 #include "position/validation.h"
+#include "search/canal.h"
 
 namespace recherche_test {
 
-// A handle on which every write fails and nothing is shown: the search reports
-// of a test go nowhere.
-inline constexpr TPoignee SortieMuette = -1;
+// The search reports of a test go nowhere.
+inline const TCanal& SortieMuette = CanalMuet;
 
 struct TMoteur {
     TSkarvolin* m = CreerSkarvolin();
@@ -32,16 +33,7 @@ struct TMoteur {
 // A new game followed by the moves of the list, each checked by the rules.
 inline void JouerListe(TSkarvolin& m, std::string_view coups) {
     NouvellePartie(m);
-    std::istringstream flux{std::string(coups)};
-    std::string coup;
-    while (flux >> coup) {
-        int32_t promotion = AucunePromotion;
-        if (coup.size() == 5)
-            promotion = static_cast<int32_t>(std::string_view("..nbrq").find(coup[4]));
-        const std::string erreur = VerifierCoup(m, TexteVersCase(coup.substr(0, 2)),
-                                                TexteVersCase(coup.substr(2, 2)), promotion);
-        ASSERT_EQ("", erreur) << coup;
-    }
+    ASSERT_EQ("", JouerCoupsTexte(m, coups));
 }
 
 // The tables emptied, then the position of the FEN.

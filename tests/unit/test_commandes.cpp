@@ -7,28 +7,33 @@
 #include <string>
 #include <vector>
 
+#include "canal_test.h"
 #include "front/interpreteur.h"
 #include "position/nouvelle_partie.h"
 
 namespace {
 
-std::vector<std::string> Ecrites;
-void Capturer(std::string_view texte) {
-    Ecrites.emplace_back(texte);
-}
+TCanalMemoire Memoire;
+std::vector<std::string>& Ecrites = Memoire.Lignes;
 
 // One engine object for the whole file (it is 100 MB); each test starts a new game.
 class Commandes : public testing::Test {
 protected:
-    static void SetUpTestSuite() { Moteur = CreerSkarvolin(); }
-    static void TearDownTestSuite() { DetruireSkarvolin(Moteur); }
+    static void SetUpTestSuite() {
+        Session = CreerSession();
+        Session->Canal = Memoire.Canal();
+        Moteur = Session->Moteur;
+    }
+    static void TearDownTestSuite() { DetruireSession(Session); }
     void SetUp() override {
         NouvellePartie(*Moteur);
         Ecrites.clear();
     }
-    static void Envoyer(std::string_view ligne) { InterpreterCommande(*Moteur, ligne, Capturer); }
+    static void Envoyer(std::string_view ligne) { InterpreterCommande(*Session, ligne); }
+    static TSession* Session;
     static TSkarvolin* Moteur;
 };
+TSession* Commandes::Session = nullptr;
 TSkarvolin* Commandes::Moteur = nullptr;
 
 // Every field a move changes, gathered for comparison.

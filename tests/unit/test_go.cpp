@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "canal_test.h"
 #include "commands/go.h"
 #include "movegen/attaques.h"
 #include "recherche_commun.h"
@@ -52,10 +53,10 @@ TEST(Go, ExtraireValeurEtValeurEntiere) {
     }
 }
 
-std::vector<std::string> Lignes;
-void Capturer(std::string_view texte) {
-    Lignes.emplace_back(texte);
-}
+// Replies in Lignes; the search's reports are kept apart.
+TCanalMemoire Memoire;
+std::vector<std::string>& Lignes = Memoire.Lignes;
+const TCanal Capturer = Memoire.Canal();
 
 struct TCasHorloge {
     const char* Ligne;

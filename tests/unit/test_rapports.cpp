@@ -26,6 +26,20 @@ TLigne Ligne(std::string_view coups) {
     return ligne;
 }
 
+// The tick source of these tests: the search started just before the 32-bit tick
+// count wraps, and the report is made ecoule milliseconds later.
+uint32_t Maintenant = 0;
+uint32_t HorlogeFigee() {
+    return Maintenant;
+}
+
+TRapport Rapport(TSkarvolin& m, TGenreRapport genre, uint32_t ecoule) {
+    m.Horloge = HorlogeFigee;
+    m.TopDepart = UINT32_MAX - 3;
+    Maintenant = m.TopDepart + ecoule;
+    return PreparerRapport(m, genre);
+}
+
 struct TCasRacine {
     const char* Nom;
     int32_t Profondeur, Selective;
@@ -105,9 +119,12 @@ TEST(Rapports, RapportRacine) {
         m.NbEntreesRemplies = c.Remplies;
         m.TexteMeilleureLigne.Affecter(c.Avant);
         const TLigne ligne = Ligne(c.Coups);
-        EXPECT_EQ(c.Rapport,
-                  RapportRacine(m, ligne, c.Score, c.Numero, c.TexteCoup, c.Ecoule).Vue())
-            << c.Nom;
+        TRapport r = Rapport(m, TGenreRapport::CoupRacine, c.Ecoule);
+        r.Score = c.Score;
+        r.NumeroCoup = c.Numero;
+        r.TexteCoup = c.TexteCoup;
+        r.Ligne = &ligne;
+        EXPECT_EQ(c.Rapport, RapportRacine(m, r).Vue()) << c.Nom;
         EXPECT_EQ(c.Apres, m.TexteMeilleureLigne.Vue()) << c.Nom;
     }
 }
@@ -119,7 +136,12 @@ TEST(Rapports, RapportRacineLigneComplete) {
     std::string coups;
     for (int32_t k = 0; k < LongueurLigneMax; ++k) coups += k % 2 == 0 ? "g1f3 " : "f3g1 ";
     m.TexteMeilleureLigne.Vider();
-    const std::string rapport(RapportRacine(m, Ligne(coups), 0, 1, "g1f3", 1).Vue());
+    const TLigne ligne = Ligne(coups);
+    TRapport r = Rapport(m, TGenreRapport::CoupRacine, 1);
+    r.NumeroCoup = 1;
+    r.TexteCoup = "g1f3";
+    r.Ligne = &ligne;
+    const std::string rapport(RapportRacine(m, r).Vue());
     ASSERT_GE(rapport.size(), coups.size());
     EXPECT_EQ(" pv " + coups, rapport.substr(rapport.size() - coups.size() - 4));
 }
@@ -145,7 +167,8 @@ TEST(Rapports, RapportPeriodique) {
         m.NbNoeuds = c.Noeuds;
         m.NbEntreesRemplies = c.Remplies;
         m.ProfondeurIteration = 99;  // not shown
-        EXPECT_EQ(c.Rapport, RapportPeriodique(m, c.Ecoule).Vue());
+        EXPECT_EQ(c.Rapport,
+                  RapportPeriodique(Rapport(m, TGenreRapport::Periodique, c.Ecoule)).Vue());
     }
 }
 

@@ -15,7 +15,7 @@ using namespace recherche_test;
 // The fields the driver sets before an iteration, for a search started by hand.
 // distanceRacine > 0 puts the root that many plies above the current position.
 void PreparerIteration(TSkarvolin& m, int32_t iteration, int32_t distanceRacine = 0) {
-    m.Sortie = SortieMuette;
+    m.Canal = &SortieMuette;
     m.PlyRacine = m.Ply - distanceRacine;
     m.TopDepart = PlateformeTicks();
     m.TopChrono = m.TopDepart;
@@ -95,11 +95,11 @@ TEST(Recherche, MatEnDeuxJoueJusquAuBout) {
     TSkarvolin& m = *moteur.m;
     ChargerPosition(m, "7k/8/8/8/8/8/R7/1R5K w - - 0 1");
     m.ProfondeurLimite = 20;
-    Reflechir(m, SortieMuette, TModeTemps::SansChrono);
+    Reflechir(m, SortieMuette, LimitesSansChrono());
     EXPECT_GE(m.ProfondeurIteration, 3);
     EXPECT_LE(m.ProfondeurIteration, 4);
-    Reflechir(m, SortieMuette, TModeTemps::SansChrono);  // black's best defence
-    Reflechir(m, SortieMuette, TModeTemps::SansChrono);
+    Reflechir(m, SortieMuette, LimitesSansChrono());  // black's best defence
+    Reflechir(m, SortieMuette, LimitesSansChrono());
     EXPECT_EQ(1, m.ProfondeurIteration);
     GenererCoups(m);
     EXPECT_EQ(0, m.ListeCoups[m.Ply].NbCoups);
@@ -334,7 +334,10 @@ TEST(Recherche, ReflechirJoueUnCoupLegal) {
         m.IncrementBlanc = m.IncrementNoir = 0;
         m.ProfondeurLimite = c.Limite;
         TBilanRecherche bilan{};
-        const TTexteCoup coup = Reflechir(m, SortieMuette, c.Mode, &bilan);
+        const TLimites limites = c.Mode == TModeTemps::SansChrono ? LimitesSansChrono()
+                                 : c.Mode == TModeTemps::Essai    ? LimitesEssai(m)
+                                                                  : LimitesPartie(m);
+        const TTexteCoup coup = Reflechir(m, SortieMuette, limites, &bilan);
         EXPECT_EQ(c.Profondeur, m.ProfondeurIteration);
         EXPECT_EQ(c.Profondeur, bilan.Profondeur);
         EXPECT_GE(bilan.NbNoeudsTotal, m.NbNoeuds);

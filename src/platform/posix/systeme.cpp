@@ -66,6 +66,9 @@ TPoignee PlateformeEntreeStandard() {
 TPoignee PlateformeSortieStandard() {
     return STDOUT_FILENO;
 }
+TPoignee PlateformeErreurStandard() {
+    return STDERR_FILENO;
+}
 
 void PlateformeEcrire(TPoignee poignee, const char* octets, std::size_t nombre) {
     ssize_t ecrits;

@@ -21,6 +21,9 @@ TPoignee PlateformeEntreeStandard() {
 TPoignee PlateformeSortieStandard() {
     return VersPoignee(GetStdHandle(STD_OUTPUT_HANDLE));
 }
+TPoignee PlateformeErreurStandard() {
+    return VersPoignee(GetStdHandle(STD_ERROR_HANDLE));
+}
 
 // WriteFile on the raw handle: nothing goes through the C runtime, whose text
 // mode would turn every LF into CR LF.

@@ -1,0 +1,83 @@
+#include "movegen/coups_legaux.h"
+
+#include "movegen/generation.h"
+#include "position/coups.h"
+#include "position/notation.h"
+
+namespace {
+
+// The entry of ListeCoups[Ply] for the move, or 0.
+int32_t IndexDansListe(const TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion) {
+    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+        const TEntreeCoup& e = liste.Coups[i];
+        if (e.Arrivee == arrivee && e.Promotion == promotion &&
+            m.Pieces[e.Piece].Emplacement == depart)
+            return i;
+    }
+    return 0;
+}
+
+int32_t PromotionDeLettre(char c) {
+    switch (c | 0x20) {  // either case
+        case 'q':
+            return Dame;
+        case 'r':
+            return Tour;
+        case 'b':
+            return Fou;
+        case 'n':
+            return Cavalier;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool CoupLegalDuTexte(TSkarvolin& m, std::string_view texte, TCoupLigne& coup) {
+    if (texte.size() != 4 && texte.size() != 5) return false;
+    const int32_t depart = TexteVersCase(texte.substr(0, 2));
+    const int32_t arrivee = TexteVersCase(texte.substr(2, 2));
+    int32_t promotion = AucunePromotion;
+    if (texte.size() == 5) {
+        promotion = PromotionDeLettre(texte[4]);
+        if (promotion == 0) return false;
+    }
+    if (depart == AucuneCase || arrivee == AucuneCase || m.Ply < 1 || m.Ply >= PlyMaximum)
+        return false;
+    GenererCoups(m);
+    const int32_t i = IndexDansListe(m, depart, arrivee, promotion);
+    if (i == 0) return false;
+    coup = TCoupLigne{m.ListeCoups[m.Ply].Coups[i].Piece, arrivee, promotion, depart};
+    return true;
+}
+
+std::string_view JouerCoupsTexte(TSkarvolin& m, std::string_view coups) {
+    size_t i = 0;
+    for (;;) {
+        while (i < coups.size() && (coups[i] == ' ' || coups[i] == '\t')) ++i;
+        if (i == coups.size()) return {};
+        size_t fin = i;
+        while (fin < coups.size() && coups[fin] != ' ' && coups[fin] != '\t') ++fin;
+        const std::string_view texte = coups.substr(i, fin - i);
+        TCoupLigne coup;
+        if (!CoupLegalDuTexte(m, texte, coup)) return texte;
+        JouerCoup(m, coup.Depart, coup.Arrivee, coup.Promotion);
+        i = fin;
+    }
+}
+
+void LigneLegale(TSkarvolin& m, const TLigne& ligne, TLigne& legale) {
+    legale.Longueur = 0;
+    for (int32_t k = 0; k < ligne.Longueur && m.Ply < PlyMaximum; ++k) {
+        const TCoupLigne& c = ligne.CoupsLigne[k];
+        if (k > 0) GenererCoups(m);
+        if (c.Depart < 1 || c.Depart > 64 || m.Echiquier[c.Depart] != c.Piece ||
+            IndexDansListe(m, c.Depart, c.Arrivee, c.Promotion) == 0)
+            break;
+        legale.CoupsLigne[legale.Longueur++] = c;
+        JouerCoup(m, c.Depart, c.Arrivee, c.Promotion);
+    }
+    for (int32_t k = 0; k < legale.Longueur; ++k) AnnulerCoup(m);
+}

@@ -1,0 +1,54 @@
+// The search's way out: what it reports, and the channel it reports through.
+// Each front end gives its own channel: the console writes lines to standard
+// output, tests keep them in memory. The search never formats protocol text
+// itself; it hands over records that the front end formats.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "position/moteur.h"
+
+// When a report is made.
+enum class TGenreRapport : int32_t {
+    DebutCoupRacine,  // a root move is about to be searched
+    CoupRacine,       // a root move has been searched; Score is that move's
+    Periodique,       // now and then from inside the tree
+    FinIteration,     // an iteration has ended whole; Score is the iteration's
+};
+
+// What the search knows at a report.
+struct TRapport {
+    TGenreRapport Genre;
+    int32_t Profondeur;           // depth of the iteration
+    int32_t ProfondeurSelective;  // deepest quiescence ply below the root
+    int32_t Score;                // CoupRacine and FinIteration
+    uint8_t Borne;                // FinIteration: BorneExacte, or the bound the score is
+    bool NouvelleLigne;           // CoupRacine: the move raised Alpha, Ligne is new
+    int32_t NumeroCoup;           // root reports: the move's rank in the search order, 1 first
+    std::string_view TexteCoup;   // root reports: the move's coordinate text
+    uint32_t Temps;               // ms since the search started
+    uint64_t NoeudsIteration;     // nodes of this iteration
+    uint64_t NoeudsTotal;         // nodes of the whole search
+    uint64_t Remplissage;         // per mille of the main table's slots filled
+    const TLigne* Ligne;          // the best line of the iteration so far
+};
+
+struct TCanal {
+    void* Contexte;
+    // Writes one line made of the pieces, and its line feed, in one write.
+    void (*EcrireMorceaux)(void* contexte, const std::string_view* morceaux, int32_t nombre);
+    // Formats and writes a search report (the position is the search's root).
+    void (*Rapporter)(void* contexte, TSkarvolin& m, const TRapport& rapport);
+    // Whether a stop is asked for; asked at the search's clock test.
+    bool (*ArretDemande)(void* contexte);
+
+    void Ecrire(std::string_view texte) const { EcrireMorceaux(Contexte, &texte, 1); }
+    void Ecrire(std::initializer_list<std::string_view> morceaux) const {
+        EcrireMorceaux(Contexte, morceaux.begin(), static_cast<int32_t>(morceaux.size()));
+    }
+};
+
+// A channel that writes nothing, reports nothing and never stops (tools, tests).
+extern const TCanal CanalMuet;
