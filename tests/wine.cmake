@@ -86,6 +86,16 @@ mkdir -p \"$WINEPREFIX\" && wineserver -p && wine wineboot")
     endforeach()
   endforeach()
 
+  # The full-UCI sessions through the relay: stop, isready and ponderhit polled
+  # on a real Windows pipe. The engine runs under wine: time bounds four times looser.
+  foreach(cas handshake isready_quit limits movetime options ponder positions stop)
+    add_test(NAME wine.relais.uci_complet.${cas}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/uci_complet/uci_complet.py
+              --engine ${SKARVOLIN_WINE_relais} --slow 4 ${cas})
+    set_tests_properties(wine.relais.uci_complet.${cas} PROPERTIES
+      LABELS "wine;uci" FIXTURES_REQUIRED wine TIMEOUT 300)
+  endforeach()
+
   # Whole games against Debian's Stockfish through the relay, as a Windows
   # interface would play them. Fails when Stockfish is missing.
   set(SKARVOLIN_STOCKFISH /usr/games/stockfish CACHE FILEPATH "The peer and referee of the games")

@@ -8,7 +8,7 @@
 // peeked; through this relay the engine sees a real Windows pipe and takes the
 // PeekNamedPipe path of its console channel.
 //
-//   relais_win32.exe [ENGINE]      (default: skarvolin.exe beside the relay)
+//   relais_win32.exe [ENGINE] [--ARGUMENT ...]   (default: skarvolin.exe beside the relay)
 //
 // Exit code: the engine's, or 2 when the engine cannot be started.
 #include <windows.h>
@@ -60,7 +60,13 @@ std::string MoteurParDefaut() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string moteur = argc > 1 ? argv[1] : MoteurParDefaut();
+    // An optional engine path first, then the arguments handed on to the engine
+    // (each one starts with a dash: "--full-uci").
+    int premier = 1;
+    std::string moteur = MoteurParDefaut();
+    if (argc > 1 && argv[1][0] != '-') moteur = argv[premier++];
+    std::string arguments;
+    for (int i = premier; i < argc; ++i) arguments += std::string(" ") + argv[i];
 
     SECURITY_ATTRIBUTES heritable{};
     heritable.nLength = sizeof(heritable);
@@ -85,7 +91,7 @@ int main(int argc, char** argv) {
     demarrage.hStdOutput = sortieMoteur;
     demarrage.hStdError = GetStdHandle(STD_ERROR_HANDLE);
 
-    std::string ligneCommande = "\"" + moteur + "\"";
+    std::string ligneCommande = "\"" + moteur + "\"" + arguments;
     PROCESS_INFORMATION processus{};
     if (!CreateProcessA(moteur.c_str(), ligneCommande.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         nullptr, &demarrage, &processus)) {

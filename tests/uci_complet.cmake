@@ -1,0 +1,15 @@
+# Sessions of the full-UCI mode through real pipes (tests/uci_complet), one CTest
+# test per case, refereed by Debian's Stockfish. A cross build registers its own
+# runs under its emulator (tests/wine.cmake).
+if(CMAKE_CROSSCOMPILING)
+  return()
+endif()
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+set(SKARVOLIN_UCI_COMPLET_CAS
+  bench handshake isready_quit limits long_game movetime options ponder positions stop)
+foreach(cas ${SKARVOLIN_UCI_COMPLET_CAS})
+  add_test(NAME uci_complet.${cas}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/uci_complet/uci_complet.py
+            --engine $<TARGET_FILE:skarvolin> --bench $<TARGET_FILE:skarvolin-bench> ${cas})
+  set_tests_properties(uci_complet.${cas} PROPERTIES LABELS uci TIMEOUT 300)
+endforeach()

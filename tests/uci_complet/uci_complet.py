@@ -1,0 +1,520 @@
+#!/usr/bin/env python3
+"""Sessions of the full-UCI mode through real pipes, as an interface drives it.
+
+Each case starts `ENGINE --full-uci`, writes protocol lines, reads the replies
+with the time each line arrived, and checks them: the handshake and its options,
+set-up positions (FEN castling and en passant rights, bad FENs, illegal moves:
+one "info string" line and the previous position kept), every limit of "go",
+"stop" during analysis, "isready" and "quit" during a search, "ponder" and
+"ponderhit", "searchmoves", options good and bad, and that a "go depth" search
+visits the nodes of the default mode's search. Every bestmove, ponder move and
+first pv move is checked against Debian's Stockfish (`go perft 1`) as referee,
+and every info line's numeric fields are checked to be numbers.
+
+Times are printed as figures (stop latency, movetime accuracy); the bounds the
+cases hold the engine to are loose enough for a loaded machine, tight enough to
+catch a stop that waits for the end of an iteration.
+
+Usage: uci_complet.py [--engine CMD] [--referee PATH] [--bench PATH]
+                      [--slow FACTOR] [CASE ...]
+With no CASE, every case runs. The exit code is 1 when a case failed.
+"""
+
+import argparse
+import os
+import queue
+import random
+import re
+import shlex
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+MOVE = re.compile(r"^[a-h][1-8][a-h][1-8][nbrq]?$")
+NUMERIC = ("depth", "seldepth", "nodes", "nps", "time", "hashfull", "currmovenumber", "multipv")
+
+STARTPOS = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+CASTLING = "r3k2r/pppq1ppp/2n2n2/2bpp3/2BPP3/2N2N2/PPPQ1PPP/R3K2R w KQkq - 4 8"
+EN_PASSANT = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"
+MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"
+MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"
+PROMOTION = "8/4P1k1/8/8/8/8/6K1/8 w - - 0 1"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Referee:
+    """Legal moves of a position, from Stockfish's `go perft 1`."""
+
+    def __init__(self, path):
+        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        self.send("uci")
+        self.until("uciok")
+
+    def send(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def until(self, prefix):
+        lines = []
+        while True:
+            line = self.proc.stdout.readline()
+            if not line:
+                raise Failure("the referee died")
+            line = line.strip()
+            lines.append(line)
+            if line.startswith(prefix):
+                return lines
+
+    def legal(self, position):
+        """position: the text after "position " (startpos/fen ... [moves ...])."""
+        self.send("position " + position)
+        self.send("go perft 1")
+        lines = self.until("Nodes searched")
+        return {l.split(":")[0] for l in lines if re.match(r"^[a-h][1-8][a-h][1-8][nbrq]?: ", l)}
+
+    def close(self):
+        try:
+            self.send("quit")
+            self.proc.wait(timeout=5)
+        except Exception:
+            self.proc.kill()
+
+
+class Engine:
+    """The engine on pipes; every line it writes is kept with its arrival time."""
+
+    def __init__(self, command):
+        self.proc = subprocess.Popen(command + ["--full-uci"], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.lines = queue.Queue()
+        self.stderr = []
+        threading.Thread(target=self._read, daemon=True).start()
+        threading.Thread(target=lambda: self.stderr.extend(self.proc.stderr), daemon=True).start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            self.lines.put((time.monotonic(), raw.decode("utf-8", "replace").rstrip("\r\n")))
+        self.lines.put((time.monotonic(), None))
+
+    def send(self, line):
+        self.proc.stdin.write((line + "\n").encode())
+        self.proc.stdin.flush()
+        return time.monotonic()
+
+    def read(self, timeout):
+        """The next line and its time; Failure when none comes in time or the engine ended."""
+        try:
+            when, line = self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise Failure(f"no line within {timeout:.1f} s")
+        if line is None:
+            raise Failure("the engine closed its output")
+        check_info(line)
+        return when, line
+
+    def until(self, prefix, timeout):
+        """Lines up to the first that starts with prefix: (its time, every line read)."""
+        deadline = time.monotonic() + timeout
+        seen = []
+        while True:
+            when, line = self.read(max(deadline - time.monotonic(), 0.001))
+            seen.append(line)
+            if line.startswith(prefix):
+                return when, seen
+
+    def quiet(self, seconds):
+        """The lines written within the next seconds (the engine may write none)."""
+        deadline = time.monotonic() + seconds
+        seen = []
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return seen
+            try:
+                _, line = self.lines.get(timeout=left)
+            except queue.Empty:
+                return seen
+            if line is None:
+                raise Failure("the engine closed its output")
+            check_info(line)
+            seen.append(line)
+
+    def sync(self, timeout):
+        """isready: the lines written before its readyok."""
+        self.send("isready")
+        _, seen = self.until("readyok", timeout)
+        return seen[:-1]
+
+    def close(self, timeout=5):
+        try:
+            self.send("quit")
+        except BrokenPipeError:
+            pass
+        try:
+            code = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            raise Failure("the engine did not end after quit")
+        check(code == 0, f"exit code {code} after quit")
+        check(not self.stderr, f"output on standard error: {self.stderr[:3]}")
+
+
+def check_info(line):
+    """An info line: the numbers where the protocol has numbers."""
+    if not line.startswith("info ") or line.startswith("info string "):
+        return
+    words = line.split()
+    for i, word in enumerate(words[:-1]):
+        if word in NUMERIC:
+            check(re.fullmatch(r"\d+", words[i + 1]) is not None, f"not a number after {word}: {line}")
+        if word == "score":
+            kind = words[i + 1]
+            check(kind in ("cp", "mate"), f"score kind: {line}")
+            check(re.fullmatch(r"-?\d+", words[i + 2]) is not None, f"score value: {line}")
+
+
+def bestmove(line):
+    words = line.split()
+    check(len(words) in (2, 4) and words[0] == "bestmove", f"malformed bestmove: {line}")
+    if len(words) == 4:
+        check(words[2] == "ponder" and MOVE.match(words[3]), f"malformed ponder: {line}")
+    return words[1], (words[3] if len(words) == 4 else None)
+
+
+def check_answer(ctx, position, lines, best_line, *, allowed=None):
+    """The bestmove is legal (and among allowed), its ponder move legal after it, and
+    every pv of the search legal in its first move."""
+    move, ponder = bestmove(best_line)
+    legal = ctx.referee.legal(position)
+    if not legal:
+        check(move == "0000", f"{move} in a position without a legal move")
+        return move
+    check(move in legal, f"illegal bestmove {move} in {position}")
+    if allowed is not None:
+        check(move in allowed, f"bestmove {move} not among {sorted(allowed)}")
+    if ponder is not None:
+        after = position + (" " if " moves " in position else " moves ") + move
+        check(ponder in ctx.referee.legal(after), f"illegal ponder move {ponder} after {move}")
+    for line in lines:
+        if " pv " in line:
+            first = line.split(" pv ")[1].split()[0]
+            check(first in legal, f"illegal first pv move {first}: {line}")
+    return move
+
+
+def searched(ctx, engine, position, go, timeout):
+    """position, go, and the answer checked: (bestmove, lines, seconds from go)."""
+    engine.send("position " + position)
+    sent = engine.send(go)
+    when, lines = engine.until("bestmove", timeout)
+    check(all(l.startswith("info ") for l in lines[:-1]), f"stray output: {lines[:-1][:3]}")
+    return check_answer(ctx, position, lines, lines[-1]), lines, when - sent
+
+
+def start(ctx):
+    engine = Engine(ctx.engine)
+    engine.send("uci")
+    _, lines = engine.until("uciok", 10 * ctx.slow)
+    return engine, lines
+
+
+# ---- Cases -------------------------------------------------------------------
+
+def case_handshake(ctx):
+    engine, lines = start(ctx)
+    check(lines[0].startswith("id name Skarvolin"), f"first line: {lines[0]}")
+    check(lines[1].startswith("id author "), f"second line: {lines[1]}")
+    options = [l for l in lines if l.startswith("option ")]
+    for name in ("Hash", "Clear Hash", "Move Overhead", "Ponder"):
+        check(any(l.startswith(f"option name {name} type ") for l in options), f"no option {name}")
+    check(len(lines) == 3 + len(options), f"unexpected lines: {lines}")
+    check(engine.sync(5 * ctx.slow) == [], "output before readyok")
+    # Words before a command are skipped; an unknown command is said.
+    engine.send("joho isready")
+    engine.until("readyok", 5 * ctx.slow)
+    engine.send("bonjour")
+    check(engine.sync(5 * ctx.slow)[0].startswith("info string"), "no message for an unknown command")
+    engine.close()
+
+
+def case_positions(ctx):
+    engine, _ = start(ctx)
+    accepted = [
+        ("startpos", None),
+        ("startpos moves e2e4 e7e5 g1f3", None),
+        (f"fen {CASTLING} moves e1g1 e8c8", None),
+        (f"fen {EN_PASSANT} moves e5f6", None),
+        (f"fen {PROMOTION} moves e7e8n", None),
+        ("fen 4k3/8/8/8/8/8/8/4K2R w K -", None),  # four fields, as EPD has them
+    ]
+    # (position refused, the token the message must name)
+    refused = [
+        (f"fen {CASTLING.replace('KQkq', 'Qkq')} moves e1g1", "e1g1"),  # no king-side right
+        (f"fen {EN_PASSANT.replace(' f6 ', ' - ')} moves e5f6", "e5f6"),  # no en passant right
+        (f"fen {CASTLING.replace('R3K2R', 'R3K1R1')} moves e1g1", "e1g1"),  # rook off h1: right dropped
+        (f"fen {PROMOTION} moves e7e8", "e7e8"),  # a promotion needs its letter
+        ("startpos moves e2e5", "e2e5"),
+        ("startpos moves e2e4 e2e4", "e2e4"),
+        ("fen 8/8/8/8/8/8/8/8 w - - 0 1", "8/8"),  # no kings
+        ("fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", " x "),
+        ("fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 9", "9"),  # seven fields
+        ("fen rnbqkbnP/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "rnbqkbnP"),
+        ("fen 4k3/8/8/8/8/8/8/R3K3 w - e6 0 1", "e6"),  # no pawn passed over e6
+        ("fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "4R3"),  # the side not to move in check
+        ("fen", "fen"),
+        ("middle", "middle"),
+    ]
+    previous = "startpos moves d2d4"
+    for position, _ in accepted:
+        engine.send("position " + position)
+        check(engine.sync(5 * ctx.slow) == [], f"output after position {position}")
+        ctx.referee.legal(position)
+    for position, token in refused:
+        engine.send("position " + previous)
+        engine.send("position " + position)
+        lines = engine.sync(5 * ctx.slow)
+        check(len(lines) == 1 and lines[0].startswith("info string "), f"{position}: {lines}")
+        check(token.strip() in lines[0], f"{position}: the message does not name '{token}': {lines[0]}")
+        # The previous position is kept whole: the search answers in it.
+        searched(ctx, engine, previous, "go depth 2", 10 * ctx.slow)
+    engine.close()
+
+
+def case_limits(ctx):
+    engine, _ = start(ctx)
+    position = "startpos moves e2e4 c7c5"
+    # depth: the last iteration shown is the one asked for.
+    _, lines, _ = searched(ctx, engine, position, "go depth 5", 30 * ctx.slow)
+    depths = [int(l.split()[2]) for l in lines if l.startswith("info depth ")]
+    check(max(depths) == 5, f"depth 5 asked, {max(depths)} searched")
+    # nodes: the search ends by itself, past the count asked for.
+    _, lines, _ = searched(ctx, engine, position, "go nodes 30000", 30 * ctx.slow)
+    totals = [int(l.split(" nodes ")[1].split()[0]) for l in lines if " nodes " in l]
+    check(totals and totals[-1] <= 30000 + 200000, f"nodes 30000 asked, {totals[-1:]} searched")
+    # searchmoves: only those root moves.
+    allowed = {"a2a3", "h2h3"}
+    engine.send("position " + position)
+    engine.send("go depth 4 searchmoves a2a3 h2h3")
+    _, lines = engine.until("bestmove", 30 * ctx.slow)
+    check_answer(ctx, position, lines, lines[-1], allowed=allowed)
+    # mate: the mate in one is found and played.
+    move, _, _ = searched(ctx, engine, f"fen {MATE_IN_ONE}", "go mate 1", 30 * ctx.slow)
+    check(move == "a1a8", f"mate in one: {move}")
+    # a game's clock, with and without movestogo; the promotion letter in the answer.
+    searched(ctx, engine, position, "go wtime 3000 btime 3000 winc 30 binc 30", 5 * ctx.slow)
+    searched(ctx, engine, position, "go wtime 3000 btime 3000 movestogo 1", 5 * ctx.slow)
+    move, _, _ = searched(ctx, engine, f"fen {PROMOTION}", "go depth 4", 30 * ctx.slow)
+    check(move == "e7e8q", f"promotion: {move}")
+    # no legal move: 0000.
+    move, _, _ = searched(ctx, engine, f"fen {MATED}", "go depth 3", 10 * ctx.slow)
+    check(move == "0000", f"mated side answered {move}")
+    engine.close()
+
+
+def case_movetime(ctx):
+    engine, _ = start(ctx)
+    overhead = 10
+    figures = []
+    for movetime in (50, 100, 300, 1000):
+        _, _, seconds = searched(ctx, engine, "startpos moves g1f3 d7d5", f"go movetime {movetime}",
+                                 10 * ctx.slow)
+        figures.append((movetime, seconds * 1000))
+        check(seconds * 1000 <= movetime + overhead + 100 * ctx.slow,
+              f"movetime {movetime}: bestmove after {seconds * 1000:.0f} ms")
+    print("movetime asked / bestmove after (ms): " +
+          ", ".join(f"{m}/{t:.0f}" for m, t in figures))
+    engine.close()
+
+
+def case_stop(ctx):
+    engine, _ = start(ctx)
+    rng = random.Random(20261224)
+    latencies = []
+    positions = ["startpos", f"fen {CASTLING}", f"fen {EN_PASSANT}", "startpos moves e2e4 e7e5 g1f3 b8c6"]
+    for k in range(12):
+        position = positions[k % len(positions)]
+        engine.send("position " + position)
+        engine.send("go infinite")
+        early = engine.quiet(rng.uniform(0.02, 1.2))
+        check(not any(l.startswith("bestmove") for l in early), "bestmove before stop in analysis")
+        sent = engine.send("stop")
+        when, lines = engine.until("bestmove", 5 * ctx.slow)
+        latencies.append((when - sent) * 1000)
+        check_answer(ctx, position, early + lines, lines[-1])
+    # A search that ends by itself (a mate) still waits for stop.
+    engine.send(f"position fen {MATE_IN_ONE}")
+    engine.send("go infinite")
+    check(not any(l.startswith("bestmove") for l in engine.quiet(0.5)), "bestmove before stop")
+    engine.send("stop")
+    engine.until("bestmove a1a8", 5 * ctx.slow)
+    print(f"stop to bestmove (ms): median {statistics.median(latencies):.1f}, "
+          f"max {max(latencies):.1f} over {len(latencies)} stops")
+    check(statistics.median(latencies) <= 50 * ctx.slow, f"stop latencies {latencies}")
+    check(max(latencies) <= 250 * ctx.slow, f"stop latencies {latencies}")
+    engine.close()
+
+
+def case_isready_quit(ctx):
+    engine, _ = start(ctx)
+    engine.send("position startpos")
+    engine.send("go infinite")
+    engine.quiet(0.3)
+    sent = engine.send("isready")
+    when, lines = engine.until("readyok", 5 * ctx.slow)
+    check(not any(l.startswith("bestmove") for l in lines), "isready ended the analysis")
+    print(f"isready during a search answered after {(when - sent) * 1000:.1f} ms")
+    check(when - sent <= 0.25 * ctx.slow, f"readyok after {(when - sent) * 1000:.0f} ms")
+    engine.send("stop")
+    engine.until("bestmove", 5 * ctx.slow)
+    # quit during a search: the process ends at once, with code 0.
+    engine.send("go wtime 600000 btime 600000")
+    engine.quiet(0.3)
+    sent = engine.send("quit")
+    try:
+        code = engine.proc.wait(timeout=2 * ctx.slow)
+    except subprocess.TimeoutExpired:
+        engine.proc.kill()
+        raise Failure("quit during a search did not end the engine")
+    check(code == 0, f"exit code {code} after quit during a search")
+    # The end of input during a search ends it too.
+    engine = Engine(ctx.engine)
+    engine.send("go infinite")
+    engine.proc.stdin.close()
+    try:
+        check(engine.proc.wait(timeout=2 * ctx.slow) == 0, "exit code after the end of input")
+    except subprocess.TimeoutExpired:
+        engine.proc.kill()
+        raise Failure("the end of input during a search did not end the engine")
+
+
+def case_ponder(ctx):
+    engine, _ = start(ctx)
+    engine.send("setoption name Ponder value true")
+    position = "startpos moves e2e4 e7e5"
+    # ponderhit: the search goes on under its clock, counted from the go.
+    engine.send("position " + position)
+    sent = engine.send("go ponder wtime 2000 btime 2000")
+    check(not any(l.startswith("bestmove") for l in engine.quiet(0.8)), "bestmove while pondering")
+    engine.send("ponderhit")
+    when, lines = engine.until("bestmove", 3 * ctx.slow)
+    check_answer(ctx, position, lines, lines[-1])
+    check(when - sent <= 0.8 + 1.0 * ctx.slow, f"bestmove {when - sent:.2f} s after go ponder")
+    # stop while pondering: a bestmove at once.
+    engine.send("position " + position)
+    engine.send("go ponder wtime 60000 btime 60000")
+    engine.quiet(0.3)
+    sent = engine.send("stop")
+    when, lines = engine.until("bestmove", 3 * ctx.slow)
+    check_answer(ctx, position, lines, lines[-1])
+    check(when - sent <= 0.25 * ctx.slow, f"stop while pondering: {when - sent:.2f} s")
+    engine.close()
+
+
+def case_options(ctx):
+    engine, _ = start(ctx)
+    good = ["setoption name Hash value 16", "setoption name hash value 96",
+            "setoption name Clear Hash", "setoption name Move Overhead value 50",
+            "setoption name Ponder value true", "setoption name Ponder value false"]
+    bad = ["setoption name Hash value 0", "setoption name Hash value 1000",
+           "setoption name Hash value abc", "setoption name Hash", "setoption name Threads value 4",
+           "setoption name Move Overhead value -5", "setoption name Ponder value maybe",
+           "setoption Hash 16"]
+    for line in good:
+        engine.send(line)
+        check(engine.sync(5 * ctx.slow) == [], f"{line}: output")
+    for line in bad:
+        engine.send(line)
+        lines = engine.sync(5 * ctx.slow)
+        check(len(lines) == 1 and lines[0].startswith("info string "), f"{line}: {lines}")
+    # A small table still searches soundly; the overhead is taken off a movetime.
+    engine.send("setoption name Hash value 1")
+    searched(ctx, engine, "startpos", "go depth 6", 60 * ctx.slow)
+    engine.send("setoption name Move Overhead value 300")
+    _, _, seconds = searched(ctx, engine, "startpos", "go movetime 400", 5 * ctx.slow)
+    check(seconds <= 0.4 - 0.3 + 0.1 * ctx.slow, f"movetime 400 less 300 overhead took {seconds:.2f} s")
+    engine.close()
+
+
+def case_long_game(ctx):
+    # 704 plies, a capture among the first, and a search at the end: the engine takes any length.
+    engine, _ = start(ctx)
+    moves = " ".join(["g1f3 g8f6 f3g1 f6g8"] * 175)
+    position = "startpos moves e2e4 d7d5 e4d5 d8d5 " + moves
+    engine.send("position " + position)
+    check(engine.sync(10 * ctx.slow) == [], "output after a 704-ply game")
+    searched(ctx, engine, position, "go depth 3", 30 * ctx.slow)
+    engine.close()
+
+
+def case_bench(ctx):
+    # Iteration for iteration the same search as the default mode: the bench's
+    # positions searched with "go depth 6" visit the bench's node count.
+    out = subprocess.run([ctx.bench], capture_output=True, text=True, check=True).stdout
+    expected = int(out.strip().splitlines()[-1].split()[1])
+    positions = subprocess.run([ctx.bench, "positions"], capture_output=True, text=True,
+                               check=True).stdout.splitlines()
+    engine, _ = start(ctx)
+    total = 0
+    for line in positions:
+        engine.send("ucinewgame")
+        engine.send(line)
+        engine.send("go depth 6")
+        _, lines = engine.until("bestmove", 120 * ctx.slow)
+        ends = [l for l in lines if " pv " in l or "bound " in l]
+        total += int(ends[-1].split(" nodes ")[1].split()[0])
+    print(f"nodes of the bench positions at depth 6: {total} (bench: {expected})")
+    check(total == expected, f"full mode visited {total} nodes, the default mode {expected}")
+    engine.close()
+
+
+CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--engine", default=os.path.join(REPO, "build", "skarvolin"),
+                        help="the engine's command (split like a shell line)")
+    parser.add_argument("--referee", default="/usr/games/stockfish")
+    parser.add_argument("--bench", default=os.path.join(REPO, "build", "skarvolin-bench"))
+    parser.add_argument("--slow", type=float, default=1.0,
+                        help="factor on every time bound (emulators, sanitizers)")
+    parser.add_argument("cases", nargs="*", metavar="CASE", help=", ".join(sorted(CASES)))
+    args = parser.parse_args()
+    unknown = [c for c in args.cases if c not in CASES]
+    if unknown:
+        parser.error(f"unknown cases {unknown}; the cases are {sorted(CASES)}")
+    args.engine = shlex.split(args.engine)
+    if not os.path.exists(args.referee):
+        print(f"the referee {args.referee} is missing (apt-get install stockfish)")
+        return 1
+    args.referee = Referee(args.referee)
+    failed = 0
+    try:
+        for name in args.cases or sorted(CASES):
+            began = time.monotonic()
+            try:
+                CASES[name](args)
+                print(f"ok   {name} ({time.monotonic() - began:.1f} s)")
+            except Failure as e:
+                failed += 1
+                print(f"FAIL {name}: {e}")
+    finally:
+        args.referee.close()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
