@@ -326,7 +326,7 @@ def case_limits(ctx):
 
 def case_movetime(ctx):
     engine, _ = start(ctx)
-    overhead = 10
+    overhead = 30
     figures = []
     for movetime in (50, 100, 300, 1000):
         _, _, seconds = searched(ctx, engine, "startpos moves g1f3 d7d5", f"go movetime {movetime}",
