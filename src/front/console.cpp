@@ -142,6 +142,7 @@ void EcrireMorceaux(TConsole& c, const std::string_view* morceaux, int32_t nombr
     if (taille < sizeof(c.TamponSortie)) {
         char* fin = c.TamponSortie;
         for (int32_t i = 0; i < nombre; ++i) {
+            if (morceaux[i].empty()) continue;  // an empty view may have no bytes at all
             std::memcpy(fin, morceaux[i].data(), morceaux[i].size());
             fin += morceaux[i].size();
         }

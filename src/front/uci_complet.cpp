@@ -19,7 +19,7 @@ namespace {
 inline constexpr int32_t HashDefaut =
     96;  // MiB: the whole tables, as the default protocol has them
 inline constexpr int32_t HashMin = 1;
-inline constexpr int32_t HashMax = 96;  // the tables are fixed arrays of the engine object
+inline constexpr int32_t HashMax = 96;      // the tables are fixed arrays of the engine object
 inline constexpr int32_t MargeDefaut = 30;  // covers a Windows tick of 16 ms and a slow pipe
 inline constexpr int32_t MargeMax = 5000;
 inline constexpr uint32_t IntervalleRapports =

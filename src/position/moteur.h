@@ -61,6 +61,7 @@ struct TTexte {
     }
     bool Ajouter(std::string_view s) {
         if (s.size() > static_cast<size_t>(Capacite - Longueur)) return false;
+        if (s.empty()) return true;  // an empty view may have no bytes at all
         std::memcpy(Car + Longueur, s.data(), s.size());
         Longueur += static_cast<int32_t>(s.size());
         Car[Longueur] = 0;

@@ -121,7 +121,9 @@ class Engine:
         except queue.Empty:
             raise Failure(f"no line within {timeout:.1f} s")
         if line is None:
-            raise Failure("the engine closed its output")
+            time.sleep(0.2)  # what the engine said on standard error as it died
+            raise Failure("the engine closed its output; standard error: " +
+                          b"".join(self.stderr).decode("utf-8", "replace")[-2000:])
         check_info(line)
         return when, line
 

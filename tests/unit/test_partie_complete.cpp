@@ -31,13 +31,16 @@ TEST(Fen, EcrireFenRendLaFenLue) {
     // After moves: the en passant square of a double step, the rights and the
     // move number of the game so far.
     JouerListe(*moteur.m, "e2e4 g8f6 e1e2 f6g8 a2a4");
-    EXPECT_EQ("rnbqkbnr/pppppppp/8/8/P3P3/8/1PPPKPPP/RNBQ1BNR b kq a3 0 3", EcrireFen(*moteur.m).Vue());
+    EXPECT_EQ("rnbqkbnr/pppppppp/8/8/P3P3/8/1PPPKPPP/RNBQ1BNR b kq a3 0 3",
+              EcrireFen(*moteur.m).Vue());
 }
 
 TEST(Fen, UnTexteRefuseLaissePositionIntacte) {
     // Every field is checked before the board is touched.
     const char* refusees[] = {
-        "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "8/8/8/8/8/8/8/8 w - - 0 1",
+        "",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
+        "8/8/8/8/8/8/8/8 w - - 0 1",
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 x",
         "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1",
@@ -67,9 +70,9 @@ TEST(CoupsLegaux, TexteDesCoups) {
         bool Legal;
     };
     const TCas cas[] = {
-        {"e1g1", true},   {"e1c1", true},  {"b7b8q", true},  {"b7a8N", true}, {"b7b8", false},
-        {"b7b8k", false}, {"e1e3", false}, {"e1g1q", false}, {"e1", false},   {"e1g1 ", false},
-        {"i1g1", false},  {"a1a8", true},
+        {"e1g1", true},  {"e1c1", true},   {"b7b8q", true}, {"b7a8N", true},
+        {"b7b8", false}, {"b7b8k", false}, {"e1e3", false}, {"e1g1q", false},
+        {"e1", false},   {"e1g1 ", false}, {"i1g1", false}, {"a1a8", true},
     };
     for (const TCas& c : cas) {
         TCoupLigne coup;

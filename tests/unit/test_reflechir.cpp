@@ -1,6 +1,7 @@
 // The time budget of "go" and of "test", and the iterative deepening driver.
 #include <gtest/gtest.h>
 
+#include "canal_test.h"
 #include "recherche_commun.h"
 #include "search/recherche.h"
 #include "search/reflechir.h"
@@ -50,6 +51,59 @@ TEST(Reflechir, BudgetDuTemps) {
     m.IncrementBlanc = INT32_MAX;
     m.TempsNoir = 0;
     EXPECT_EQ(int64_t{INT32_MAX / 2}, CalculeTempsAlloue(m));
+}
+
+// A scripted clock for the deepening driver: it stands still during an
+// iteration and moves on by a fixed step at each iteration's end, starting just
+// below the wrap of the 32-bit tick count.
+uint32_t Maintenant = 0;
+uint32_t Pas = 0;
+uint32_t HorlogeScriptee() {
+    return Maintenant;
+}
+
+struct TCasIterations {
+    const char* Nom;
+    TModeTemps Mode;
+    uint32_t Budget;  // ms, as the front end fills it
+    uint32_t Pas;     // ms each iteration takes
+    int32_t Iterations;
+};
+
+// The next iteration starts while 7 times the last one's time fits in what is
+// left of the budget (a fixed time has no such rule), and only while the
+// budget lasts; the first one always runs.
+const TCasIterations CasIterations[] = {
+    {"budget 0", TModeTemps::Partie, 0, 100, 1},
+    {"7 x 100 dans 900, 800, 700, pas dans 600", TModeTemps::Partie, 1000, 100, 4},
+    {"7 x 10 tient jusqu'au bout", TModeTemps::Partie, 1000, 10, 8},
+    {"le budget simple negatif", TModeTemps::Essai, static_cast<uint32_t>(-200), 1, 1},
+    {"le budget simple", TModeTemps::Essai, 1000, 100, 4},
+    {"temps fixe: le budget seul", TModeTemps::TempsFixe, 1000, 300, 4},
+    {"temps fixe epuise", TModeTemps::TempsFixe, 1000, 1000, 1},
+};
+
+TEST(Reflechir, IterationsSelonLHorloge) {
+    TMoteur moteur;
+    TSkarvolin& m = *moteur.m;
+    for (const TCasIterations& c : CasIterations) {
+        JouerListe(m, "e2e4 e7e5 g1f3");
+        m.ProfondeurLimite = 8;
+        m.Horloge = HorlogeScriptee;
+        Maintenant = UINT32_MAX - 150;
+        Pas = c.Pas;
+        TCanalMemoire memoire;
+        TCanal canal = memoire.Canal();
+        canal.Rapporter = [](void*, TSkarvolin&, const TRapport& r) {
+            if (r.Genre == TGenreRapport::FinIteration) Maintenant += Pas;
+        };
+        TLimites limites = LimitesSansChrono();
+        limites.Mode = c.Mode;
+        limites.TempsAlloue = c.Budget;
+        const TResultatRecherche r = Rechercher(m, canal, limites);
+        EXPECT_TRUE(r.Trouve) << c.Nom;
+        EXPECT_EQ(c.Iterations, r.Bilan.Profondeur) << c.Nom;
+    }
 }
 
 }  // namespace
