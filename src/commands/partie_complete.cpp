@@ -5,6 +5,7 @@
 #include "movegen/coups_legaux.h"
 #include "position/coups.h"
 #include "position/fen.h"
+#include "position/notation.h"
 #include "position/nouvelle_partie.h"
 #include "search/reflechir.h"
 
@@ -28,11 +29,9 @@ void Reenraciner(TSkarvolin& m, std::string_view coups, size_t* debuts) {
     ChargerFen(m, fen.Vue());  // a position the game reached: it always loads
     for (int32_t k = 0; k < recul; ++k) debuts[1 + k] = debuts[plyRecul + k];
     for (int32_t k = 0; k < recul; ++k) {
-        const size_t debut = debuts[1 + k];
-        const size_t fin = coups.find_first_of(" \t", debut);
+        size_t i = debuts[1 + k];
         TCoupLigne coup;
-        CoupLegalDuTexte(m, coups.substr(debut, fin == std::string_view::npos ? fin : fin - debut),
-                         coup);
+        CoupLegalDuTexte(m, MotSuivant(coups, i), coup);
         JouerCoup(m, coup.Depart, coup.Arrivee, coup.Promotion);
     }
 }
@@ -49,19 +48,15 @@ TRefusPosition PoserPosition(TSkarvolin& m, std::string_view fen, std::string_vi
     // The moves, each checked; a long game is moved down the per-ply arrays.
     size_t debuts[NbPlies + 1];
     size_t i = 0;
-    for (;;) {
-        while (i < coups.size() && (coups[i] == ' ' || coups[i] == '\t')) ++i;
-        if (i == coups.size()) return {};
-        size_t fin = i;
-        while (fin < coups.size() && coups[fin] != ' ' && coups[fin] != '\t') ++fin;
+    for (std::string_view texte = MotSuivant(coups, i); !texte.empty();
+         texte = MotSuivant(coups, i)) {
         if (m.Ply >= PlyRacinement) Reenraciner(m, coups, debuts);
-        const std::string_view texte = coups.substr(i, fin - i);
         TCoupLigne coup;
         if (!CoupLegalDuTexte(m, texte, coup)) return TRefusPosition{"illegal move", texte};
-        debuts[m.Ply] = i;
+        debuts[m.Ply] = static_cast<size_t>(texte.data() - coups.data());
         JouerCoup(m, coup.Depart, coup.Arrivee, coup.Promotion);
-        i = fin;
     }
+    return {};
 }
 
 bool AUneLimite(const TParametresGo& p) {

@@ -136,6 +136,18 @@ void LireLigne(TConsole& c, int32_t nombre, std::string_view& ligne) {
     ligne = NettoyerLigne(std::string_view(c.LigneLue, static_cast<size_t>(lus)));
 }
 
+bool AttendreLigne(TConsole& c, std::string_view& ligne) {
+    for (;;) {
+        const int32_t n = EntreeDisponible(c);
+        if (n == EntreeTerminee) return false;
+        if (n > 0) {
+            LireLigne(c, n, ligne);
+            return true;
+        }
+        PlateformePause();
+    }
+}
+
 void EcrireMorceaux(TConsole& c, const std::string_view* morceaux, int32_t nombre) {
     size_t taille = 0;
     for (int32_t i = 0; i < nombre; ++i) taille += morceaux[i].size();

@@ -86,6 +86,10 @@ int32_t EntreeDisponible(TConsole& c);
 // ends. ligne stays valid until the next call of EntreeDisponible or LireLigne.
 void LireLigne(TConsole& c, int32_t nombre, std::string_view& ligne);
 
+// Waits, pausing while nothing is waiting, for the next command line (see
+// LireLigne for how long it stays valid). False once the input has ended.
+bool AttendreLigne(TConsole& c, std::string_view& ligne);
+
 // Writes the pieces, one after the other, and one LF with a single write to the
 // standard output.
 void EcrireMorceaux(TConsole& c, const std::string_view* morceaux, int32_t nombre);

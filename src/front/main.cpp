@@ -22,16 +22,8 @@ constexpr std::string_view Usage =
 // died must not wait for ever.
 void BoucleExacte(TSession& s) {
     EcrireLigne(s.Console, Banniere);
-    for (;;) {
-        const int32_t n = EntreeDisponible(s.Console);
-        if (n == EntreeTerminee) break;
-        if (n == 0) {
-            PlateformePause();
-            continue;
-        }
-        std::string_view ligne;
-        LireLigne(s.Console, n, ligne);
-        if (ligne == "quit" || ligne == "q") break;
+    std::string_view ligne;
+    while (AttendreLigne(s.Console, ligne) && ligne != "quit" && ligne != "q") {
         InterpreterCommande(s, ligne);
     }
 }

@@ -40,11 +40,8 @@ bool EstBlanc(char c) {
 // The first blank-separated word of reste, taken off it; empty at the end.
 std::string_view Mot(std::string_view& reste) {
     size_t i = 0;
-    while (i < reste.size() && EstBlanc(reste[i])) ++i;
-    size_t fin = i;
-    while (fin < reste.size() && !EstBlanc(reste[fin])) ++fin;
-    const std::string_view mot = reste.substr(i, fin - i);
-    reste.remove_prefix(fin);
+    const std::string_view mot = MotSuivant(reste, i);
+    reste.remove_prefix(i);
     return mot;
 }
 
@@ -134,7 +131,8 @@ void RapporterUci(void* contexte, TSkarvolin& m, const TRapport& r) {
         case TGenreRapport::DebutCoupRacine:
             if (r.Temps >= IntervalleRapports) {
                 Ecrire(s, {"info depth ", Nombre(r.Profondeur).Vue(), " currmove ", r.TexteCoup,
-                           " currmovenumber ", Nombre(r.NumeroCoup).Vue()});
+                           " currmovenumber ", Nombre(r.NumeroCoup).Vue(), " time ",
+                           Nombre(r.Temps).Vue()});
             }
             break;
         case TGenreRapport::CoupRacine:
@@ -502,14 +500,7 @@ void BoucleUciComplete(TSession& s) {
             if (!InterpreterUci(s, std::string_view(s.Minuscules, attente.size()))) return;
             continue;
         }
-        const int32_t n = EntreeDisponible(s.Console);
-        if (n == EntreeTerminee) return;
-        if (n == 0) {
-            PlateformePause();
-            continue;
-        }
         std::string_view ligne;
-        LireLigne(s.Console, n, ligne);
-        if (!InterpreterUci(s, ligne)) return;
+        if (!AttendreLigne(s.Console, ligne) || !InterpreterUci(s, ligne)) return;
     }
 }

@@ -18,21 +18,6 @@ int32_t IndexDansListe(const TSkarvolin& m, int32_t depart, int32_t arrivee, int
     return 0;
 }
 
-int32_t PromotionDeLettre(char c) {
-    switch (c | 0x20) {  // either case
-        case 'q':
-            return Dame;
-        case 'r':
-            return Tour;
-        case 'b':
-            return Fou;
-        case 'n':
-            return Cavalier;
-        default:
-            return 0;
-    }
-}
-
 }  // namespace
 
 bool CoupLegalDuTexte(TSkarvolin& m, std::string_view texte, TCoupLigne& coup) {
@@ -41,8 +26,8 @@ bool CoupLegalDuTexte(TSkarvolin& m, std::string_view texte, TCoupLigne& coup) {
     const int32_t arrivee = TexteVersCase(texte.substr(2, 2));
     int32_t promotion = AucunePromotion;
     if (texte.size() == 5) {
-        promotion = PromotionDeLettre(texte[4]);
-        if (promotion == 0) return false;
+        promotion = TypeDeLettre(texte[4]);
+        if (promotion < Cavalier || promotion > Dame) return false;
     }
     if (depart == AucuneCase || arrivee == AucuneCase || m.Ply < 1 || m.Ply >= PlyMaximum)
         return false;
@@ -55,17 +40,13 @@ bool CoupLegalDuTexte(TSkarvolin& m, std::string_view texte, TCoupLigne& coup) {
 
 std::string_view JouerCoupsTexte(TSkarvolin& m, std::string_view coups) {
     size_t i = 0;
-    for (;;) {
-        while (i < coups.size() && (coups[i] == ' ' || coups[i] == '\t')) ++i;
-        if (i == coups.size()) return {};
-        size_t fin = i;
-        while (fin < coups.size() && coups[fin] != ' ' && coups[fin] != '\t') ++fin;
-        const std::string_view texte = coups.substr(i, fin - i);
+    for (std::string_view texte = MotSuivant(coups, i); !texte.empty();
+         texte = MotSuivant(coups, i)) {
         TCoupLigne coup;
         if (!CoupLegalDuTexte(m, texte, coup)) return texte;
         JouerCoup(m, coup.Depart, coup.Arrivee, coup.Promotion);
-        i = fin;
     }
+    return {};
 }
 
 void LigneLegale(TSkarvolin& m, const TLigne& ligne, TLigne& legale) {

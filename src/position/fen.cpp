@@ -39,25 +39,6 @@ int32_t Naturel(std::string_view texte) {
     return n;
 }
 
-int32_t TypeDeLettre(char c) {
-    switch (c | 0x20) {  // lower case
-        case 'p':
-            return Pion;
-        case 'n':
-            return Cavalier;
-        case 'b':
-            return Fou;
-        case 'r':
-            return Tour;
-        case 'q':
-            return Dame;
-        case 'k':
-            return Roi;
-        default:
-            return 0;
-    }
-}
-
 // The white numbers a type takes first (black adds 16), 0 past the last; the
 // queen-side rook is 13.
 constexpr int32_t NumerosDeType[7][9] = {

@@ -44,3 +44,22 @@ TTexteCoup TexteCoup(const TSkarvolin& m, int32_t depart, int32_t arrivee, int32
     texte.Ajouter(TextePromotion(promotion));
     return texte;
 }
+
+int32_t TypeDeLettre(char c) {
+    switch (c | 0x20) {  // lower case
+        case 'p':
+            return Pion;
+        case 'n':
+            return Cavalier;
+        case 'b':
+            return Fou;
+        case 'r':
+            return Tour;
+        case 'q':
+            return Dame;
+        case 'k':
+            return Roi;
+        default:
+            return 0;
+    }
+}

@@ -5,6 +5,19 @@
 
 #include "position/moteur.h"
 
+// The next blank-separated word of texte from index i on (blanks are spaces and
+// tabs), with i moved past it; the empty text when none is left.
+inline std::string_view MotSuivant(std::string_view texte, size_t& i) {
+    const auto blanc = [](char c) { return c == ' ' || c == '\t'; };
+    while (i < texte.size() && blanc(texte[i])) ++i;
+    const size_t debut = i;
+    while (i < texte.size() && !blanc(texte[i])) ++i;
+    return texte.substr(debut, i - debut);
+}
+
+// The piece type of a letter, either case (p n b r q k), 0 for any other.
+int32_t TypeDeLettre(char c);
+
 // "e4" for 29; "-1" for -1.
 TTexteCoup CaseVersTexte(const TSkarvolin& m, int32_t c);
 

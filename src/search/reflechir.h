@@ -25,8 +25,9 @@ struct TResultatRecherche {
 // capped at half the own clock and at 0 from below.
 int64_t CalculeTempsAlloue(const TSkarvolin& m);
 
-// Budget in ms of the console's "test" as plain 32-bit arithmetic: own time div 10
-// plus own increment, plus half the lead on the clock, minus 300 (may be negative).
+// Budget in ms of the console's "test": own time div 10 plus own increment, plus
+// half the lead on the clock, minus 300, uncapped (it may be negative). Worked out
+// in 64 bits and given back as its 32-bit image, as the plain formula has it.
 int32_t CalculeTempsAlloueSimple(const TSkarvolin& m);
 
 // The limits of a search in each way the budget can count.
