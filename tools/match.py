@@ -335,11 +335,12 @@ def check_info(line, legal):
                 depth = int(value)
             k += 2
         elif field == "score":
-            bound = words[k + 3] if k + 3 < len(words) else ""
-            if value not in ("cp", "mate") or not SIGNED.fullmatch(words[k + 2] if k + 2 < len(
-                    words) else ""):
+            number = words[k + 2] if k + 2 < len(words) else ""
+            if value not in ("cp", "mate") or not SIGNED.fullmatch(number):
                 raise Failure("protocol", f"malformed score in {line!r}")
-            k += 4 if bound in ("lowerbound", "upperbound") else 3
+            k += 3
+            if k < len(words) and words[k] in ("lowerbound", "upperbound"):
+                k += 1
         elif field == "currmove":
             if value not in legal:
                 raise Failure("protocol", f"currmove {value!r} is not a legal move in {line!r}")
@@ -401,10 +402,9 @@ def fen_problem(fen):
             return f"castling right {right} without its king and rook at home"
     if passant != "-":
         # The pawn that just stepped two squares stands in front of the empty square.
-        stepped, behind, pawn = ("5", "7", "p") if side == "w" else ("4", "2", "P")
-        if (not re.fullmatch(r"[a-h][36]", passant) or passant[1] != ("6" if side == "w" else "3")
-                or squares.get(passant[0] + stepped) != pawn or passant in squares
-                or passant[0] + behind in squares):
+        rank, stepped, behind, pawn = ("6", "5", "7", "p") if side == "w" else ("3", "4", "2", "P")
+        if (not re.fullmatch(r"[a-h]" + rank, passant) or squares.get(passant[0] + stepped) != pawn
+                or passant in squares or passant[0] + behind in squares):
             return f"en passant square {passant!r} without the pawn that stepped"
     if not WHOLE.fullmatch(halfmoves) or not WHOLE.fullmatch(number) or int(number) < 1:
         return "bad move counters"

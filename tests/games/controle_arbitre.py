@@ -55,6 +55,23 @@ CAS = [
     ("lent", COMPLET + HORLOGE, "time losses"),
     ("lent", COMPLET + PAR_COUP, "time losses"),
 ]
+# "info" lines of the full mode after 1.e4 (legal: black's moves), judged by the driver.
+LEGAUX = {"e7e5", "g8f6", "d7d5"}
+INFO_ACCEPTEES = [
+    ("info depth 3 seldepth 5 score cp -12 upperbound nodes 10 nps 5 hashfull 3 time 1 pv e7e5 "
+     "g1f3", 3),
+    ("info depth 9 score mate -2 lowerbound time 0 nodes 0 pv g8f6", 9),
+    ("info depth 2 currmove d7d5 currmovenumber 1", 2),
+    ("info multipv 1 depth 1 seldepth 1 score cp 20 nodes 20 nps 10000 hashfull 0 tbhits 0 "
+     "time 2 pv e7e5", 1),
+    ("info string pv z9z9 nps - is free text", None),
+]
+INFO_REFUSEES = [
+    "info", "info depth x", "info seldepth 2.5", "info nodes -1", "info nps -", "info time",
+    "info hashfull 1001", "info score cp", "info score wdl 1", "info score mate 1 exact",
+    "info pv", "info pv e2e4", "info depth 3 pv e7e5 ?", "info currmove e2e4",
+    "info rubbish 1",
+]
 COMPTES = ["illegal moves", "time losses", "crashes", "missing bestmoves", "protocol errors",
            "board drifts"]
 
@@ -75,6 +92,17 @@ def jouer(faute, options):
 
 
 class Arbitre(unittest.TestCase):
+    def test_lignes_info(self):
+        sys.path.insert(0, os.path.dirname(MATCH))
+        import match
+        for ligne, profondeur in INFO_ACCEPTEES:
+            with self.subTest(ligne=ligne):
+                self.assertEqual(match.check_info(ligne, LEGAUX), profondeur)
+        for ligne in INFO_REFUSEES:
+            with self.subTest(ligne=ligne), self.assertRaises(match.Failure) as vu:
+                match.check_info(ligne, LEGAUX)
+            self.assertEqual(vu.exception.kind, "protocol")
+
     def test_une_partie_propre_passe(self):
         # Full mode: Stockfish's own info lines and ponder moves must pass.
         for options in (HORLOGE, COMPLET + HORLOGE, COMPLET + PAR_COUP):
