@@ -3,21 +3,32 @@
 
 Both programs are driven over pipes the way a chess interface drives them: "uci",
 "isready", "ucinewgame", then for every turn "position startpos moves <whole game>"
-and "go wtime .. btime .. winc .. binc ..". The driver keeps real clocks: a side's
+(or "position fen <FEN> moves ..." from an opening file) and "go wtime .. btime ..
+winc .. binc .." or "go movetime ..". The driver keeps real clocks: a side's
 thinking time runs from the moment "go" is written to the moment its "bestmove"
-line arrives, and the increment is added after the move.
+line arrives, and the increment is added after the move. With a fixed time per
+move, a reply later than that time plus a tolerance is a time loss.
+
+Two modes: "default" drives the engine's fixed UCI subset (games from the start
+position only, its "bd" board compared with the referee's); "full" starts it with
+--full-uci, where it has no board of its own, and checks every "info" line instead
+(whole numbers where the protocol has numbers, the first pv move and every currmove
+legal) and the ponder move after "bestmove" (legal after the best move).
 
 A third process, a Stockfish of its own, is the rules referee: its "go perft 1"
 list says which moves are legal, its "d" display gives the position (FEN) and the
 checkers. Games end by mate, stalemate, threefold repetition, the fifty-move rule,
-dead material (bare kings, or a single minor piece) or the move cap.
+dead material (bare kings, or a single minor piece) or the move cap; from a FEN the
+half-move clock starts at the FEN's own.
 
 Skarvolin is held to the protocol strictly. A game fails on an illegal or malformed
 bestmove, a time loss, a crash, a missing bestmove, any line after "go" that is not
 an "info" line before the one "bestmove", any text in answer to "position" (checked
 with "isready": only "readyok" may come back), any output on standard error, a
-non-zero exit code after "quit", and any difference between the engine's "bd"
-drawing and the referee's board. The exit code is 1 when any game failed.
+non-zero exit code after "quit", any difference between the engine's "bd" drawing
+and the referee's board (default mode), and any malformed "info" line or illegal
+pv, currmove or ponder move (full mode). The exit code is 1 when any game failed, 2
+for bad arguments or a bad opening file.
 
 Python 3 standard library only.
 """
@@ -64,12 +75,23 @@ OPENINGS = [
 MOVE = re.compile(r"[a-h][1-8][a-h][1-8][nbrq]?")
 ENGINE_BESTMOVE = re.compile(r"bestmove ([a-h][1-8][a-h][1-8][nbrq]?)")
 PEER_BESTMOVE = re.compile(r"bestmove (\S+)(?: ponder \S+)?")
+FULL_BESTMOVE = re.compile(r"bestmove (\S+)(?: ponder (\S+))?")
+WHOLE = re.compile(r"\d+")
+SIGNED = re.compile(r"-?\d+")
+# "info" fields whose value is one whole number; hashfull and cpuload are per mille.
+INFO_NUMBERS = {"depth", "seldepth", "time", "nodes", "multipv", "currmovenumber", "hashfull",
+                "nps", "tbhits", "sbhits", "cpuload"}
+INFO_MOVES = {"pv", "refutation", "currline"}
 PERFT_LINE = re.compile(r"([a-h][1-8][a-h][1-8][nbrq]?): 1")
 DEPTH = re.compile(r"^info depth (\d+) ")
 
 GRACE_HANG = 10.0  # seconds past a side's clock before its bestmove counts as missing
 GRACE_REPLY = 10.0  # seconds allowed for a reply that needs no thinking
 GRACE_QUIT = 5.0  # seconds allowed for a process to end after "quit"
+MOVETIME_TOLERANCE = 100  # ms a reply to "go movetime" may come late, unless told otherwise
+
+# A time control: base and increment in ms, or movetime in ms (then base is None).
+Control = collections.namedtuple("Control", "base inc movetime")
 
 # Kinds of failure, in the order the summary lists them.
 FAILURES = [
@@ -211,8 +233,10 @@ def sync(process, waiting_for, strict=False):
             raise Failure("protocol", f"{process.name} wrote {line!r} while {waiting_for}")
 
 
-def position_command(moves):
-    return "position startpos moves " + " ".join(moves) if moves else "position startpos"
+def position_command(start, moves):
+    """start is None for the initial position, else a FEN."""
+    head = "position startpos" if start is None else "position fen " + start
+    return head + " moves " + " ".join(moves) if moves else head
 
 
 class Referee:
@@ -225,10 +249,10 @@ class Referee:
         except Failure as failure:
             raise PeerError(f"referee: {failure}")
 
-    def examine(self, moves):
+    def examine(self, start, moves):
         """(legal moves, FEN, whether the side to move is in check) after moves."""
         try:
-            self.process.send(position_command(moves))
+            self.process.send(position_command(start, moves))
             self.process.send("go perft 1")
             legal = set()
             deadline = time.monotonic() + GRACE_REPLY
@@ -286,6 +310,154 @@ def dead_material(fen):
     return not others or (len(others) == 1 and others[0] in "nNbB")
 
 
+def check_info(line, legal):
+    """Checks one "info" line of the full protocol; returns its depth, or None.
+
+    Each field must be a known one with a well-formed value; the first pv move and
+    the currmove must be legal in the searched position. Text after "string" is free.
+    """
+    words = line.split()
+    if len(words) < 2:
+        raise Failure("protocol", f"empty info line {line!r}")
+    depth = None
+    k = 1
+    while k < len(words):
+        field = words[k]
+        value = words[k + 1] if k + 1 < len(words) else ""
+        if field == "string":
+            break
+        if field in INFO_NUMBERS:
+            if not WHOLE.fullmatch(value):
+                raise Failure("protocol", f"{field} {value!r} is not a whole number in {line!r}")
+            if field in ("hashfull", "cpuload") and int(value) > 1000:
+                raise Failure("protocol", f"{field} {value} is above 1000 in {line!r}")
+            if field == "depth":
+                depth = int(value)
+            k += 2
+        elif field == "score":
+            number = words[k + 2] if k + 2 < len(words) else ""
+            if value not in ("cp", "mate") or not SIGNED.fullmatch(number):
+                raise Failure("protocol", f"malformed score in {line!r}")
+            k += 3
+            if k < len(words) and words[k] in ("lowerbound", "upperbound"):
+                k += 1
+        elif field == "currmove":
+            if value not in legal:
+                raise Failure("protocol", f"currmove {value!r} is not a legal move in {line!r}")
+            k += 2
+        elif field in INFO_MOVES:
+            k += 1
+            if field == "currline" and k < len(words) and WHOLE.fullmatch(words[k]):
+                k += 1  # the cpu number
+            first = k
+            while k < len(words) and MOVE.fullmatch(words[k]):
+                k += 1
+            if k == first:
+                raise Failure("protocol", f"{field} without moves in {line!r}")
+            if field == "pv" and words[first] not in legal:
+                raise Failure("protocol", f"pv move {words[first]} is not legal in {line!r}")
+        else:
+            raise Failure("protocol", f"unknown info field {field!r} in {line!r}")
+    return depth
+
+
+def fen_problem(fen):
+    """What makes a FEN unfit to start a game, or None. The referee judges checks."""
+    fields = fen.split()
+    if len(fields) != 6:
+        return "neither 4 EPD fields nor 6 FEN fields"
+    board, side, castling, passant, halfmoves, number = fields
+    ranks = board.split("/")
+    if len(ranks) != 8:
+        return "not 8 ranks"
+    squares = {}
+    for row, rank in enumerate(ranks):
+        column = 0
+        for c in rank:
+            if c in "12345678":
+                column += int(c)
+            elif c in "pnbrqkPNBRQK":
+                if column < 8:
+                    squares["abcdefgh"[column] + str(8 - row)] = c
+                column += 1
+            else:
+                return f"bad character {c!r} in the board"
+        if column != 8:
+            return f"rank {8 - row} does not hold 8 squares"
+    pieces = list(squares.values())
+    if pieces.count("K") != 1 or pieces.count("k") != 1:
+        return "not one king of each colour"
+    if pieces.count("P") > 8 or pieces.count("p") > 8:
+        return "more than 8 pawns of a colour"
+    if any(p in "pP" and square[1] in "18" for square, p in squares.items()):
+        return "a pawn on rank 1 or 8"
+    if side not in ("w", "b"):
+        return f"side to move {side!r}"
+    if not re.fullmatch(r"-|K?Q?k?q?", castling):
+        return f"castling field {castling!r}"
+    # A right needs its king and rook at home (Stockfish looks for the rook blindly).
+    homes = {"K": ("e1K", "h1R"), "Q": ("e1K", "a1R"), "k": ("e8k", "h8r"), "q": ("e8k", "a8r")}
+    for right in castling.replace("-", ""):
+        if any(squares.get(home[:2]) != home[2] for home in homes[right]):
+            return f"castling right {right} without its king and rook at home"
+    if passant != "-":
+        # The pawn that just stepped two squares stands in front of the empty square.
+        rank, stepped, behind, pawn = ("6", "5", "7", "p") if side == "w" else ("3", "4", "2", "P")
+        if (not re.fullmatch(r"[a-h]" + rank, passant) or squares.get(passant[0] + stepped) != pawn
+                or passant in squares or passant[0] + behind in squares):
+            return f"en passant square {passant!r} without the pawn that stepped"
+    if not WHOLE.fullmatch(halfmoves) or not WHOLE.fullmatch(number) or int(number) < 1:
+        return "bad move counters"
+    return None
+
+
+def read_openings(path):
+    """The FENs of an EPD/FEN file; raises ValueError naming the line at fault."""
+    fens = []
+    with open(path, encoding="utf-8") as lines:
+        for line_number, line in enumerate(lines, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split()
+            if len(fields) >= 6 and WHOLE.fullmatch(fields[4]) and WHOLE.fullmatch(fields[5]):
+                fen = " ".join(fields[:6]) if len(fields) == 6 else line
+            else:
+                # EPD: the counters come from its hmvc and fmvn operations, if any.
+                operations = " ".join(fields[4:])
+                halfmoves = re.search(r"\bhmvc (\d+);", operations)
+                moves = re.search(r"\bfmvn (\d+);", operations)
+                fen = " ".join(fields[:4] + [halfmoves.group(1) if halfmoves else "0",
+                                             moves.group(1) if moves else "1"])
+            problem = fen_problem(fen)
+            if problem:
+                raise ValueError(f"{path}:{line_number}: {problem}: {line}")
+            fens.append(fen)
+    if not fens:
+        raise ValueError(f"{path} holds no position")
+    return fens
+
+
+def check_openings(path, fens):
+    """The referee's word on each opening: the side not to move is not in check, and
+    the game is not over already. Returns what is wrong, or None."""
+    referee = Referee(path)
+    try:
+        for fen in fens:
+            fields = fen.split()
+            other_side = " ".join([fields[0], "b" if fields[1] == "w" else "w", "-", "-", "0", "1"])
+            if referee.examine(other_side, [])[2]:
+                return f"the side not to move is in check: {fen}"
+            legal = referee.examine(fen, [])[0]
+            if not legal:
+                return f"no legal move (mate or stalemate): {fen}"
+            if int(fields[4]) >= 100 or dead_material(fen):
+                return f"drawn already (fifty-move rule or dead material): {fen}"
+    finally:
+        referee.quit()
+    return None
+
+
 def parse_control(text):
     """"4+0.05" -> (4000, 50) in milliseconds."""
     base, _, inc = text.partition("+")
@@ -296,11 +468,19 @@ def parse_control(text):
         raise argparse.ArgumentTypeError(f"time control {text!r} is not BASE+INC in seconds")
     if base_ms <= 0 or inc_ms < 0:
         raise argparse.ArgumentTypeError(f"time control {text!r} needs a positive base")
-    return base_ms, inc_ms
+    return Control(base_ms, inc_ms, None)
+
+
+def parse_movetime(text):
+    if not WHOLE.fullmatch(text) or int(text) < 1:
+        raise argparse.ArgumentTypeError(f"movetime {text!r} is not a positive number of ms")
+    return Control(None, 0, int(text))
 
 
 def format_control(control):
-    return f"{control[0] / 1000:g}+{control[1] / 1000:g}"
+    if control.movetime is not None:
+        return f"{control.movetime}ms/move"
+    return f"{control.base / 1000:g}+{control.inc / 1000:g}"
 
 
 class Game:
@@ -308,7 +488,7 @@ class Game:
 
     def __init__(self, number, opening, engine_white, control, args):
         self.number = number
-        self.opening = opening.split()
+        self.start, self.opening = opening  # FEN or None, moves played from it first
         self.engine_white = engine_white
         self.control = control
         self.args = args
@@ -333,7 +513,9 @@ class Game:
         engine = peer = referee = None
         try:
             referee = Referee(self.args.referee)
-            engine = UciProcess([self.args.engine], "Skarvolin")
+            full = self.args.mode == "full" and not self.args.other_engine
+            engine = UciProcess([self.args.engine] + (["--full-uci"] if full else []),
+                                "Skarvolin")
             peer = UciProcess([self.args.peer], "Stockfish")
             self._play(engine, peer, referee)
         except Failure as failure:
@@ -388,12 +570,17 @@ class Game:
         except Failure as failure:
             raise PeerError(f"peer: {failure}")
 
-        clocks = [self.control[0], self.control[0]]  # white, black, in ms
-        increment = self.control[1]
+        clocks = [self.control.base, self.control.base]  # white, black, in ms
+        increment = self.control.inc
         seen = collections.Counter()
+        ponder = None  # the engine's ponder move, judged once its best move is on the board
         while True:
-            legal, fen, in_check = referee.examine(self.moves)
-            white_to_move = len(self.moves) % 2 == 0
+            legal, fen, in_check = referee.examine(self.start, self.moves)
+            if ponder is not None and ponder not in legal:
+                raise Failure("protocol", f"Skarvolin's ponder move {ponder} is not legal "
+                              f"after: {position_command(self.start, self.moves)}")
+            ponder = None
+            white_to_move = fen.split()[1] == "w"
             if self._finished(legal, fen, in_check, white_to_move, seen):
                 break
             if len(self.moves) < len(self.opening):
@@ -403,25 +590,29 @@ class Game:
                 self.moves.append(move)
                 continue
             side = 0 if white_to_move else 1
+            allowed = self._allowed(clocks[side])
             if white_to_move == self.engine_white:
-                move, elapsed = self._engine_turn(engine, fen, clocks, increment)
+                move, ponder, elapsed = self._engine_turn(engine, fen, legal, side, clocks,
+                                                         increment)
                 if move not in legal:
                     raise Failure("illegal", f"Skarvolin played {move}, which is not legal "
-                                  f"after: {position_command(self.moves)}")
-                if elapsed > clocks[side]:
-                    raise Failure("time", f"Skarvolin used {elapsed} ms with {clocks[side]} "
-                                  "ms on its clock")
+                                  f"after: {position_command(self.start, self.moves)}")
+                if elapsed > allowed:
+                    raise Failure("time", f"Skarvolin used {elapsed} ms " + self._limit_text(
+                        clocks[side]))
                 self.engine_times.append(elapsed)
             else:
-                move, elapsed = self._peer_turn(peer, clocks, increment)
+                move, elapsed = self._peer_turn(peer, side, clocks, increment)
                 if move not in legal:
                     raise PeerError(f"peer played {move}, which is not legal")
-                if elapsed > clocks[side]:
+                if elapsed > allowed:
                     self.peer_time_loss = True
                     self._end("1-0" if self.engine_white else "0-1",
-                              f"Stockfish lost on time ({elapsed} ms for {clocks[side]} ms)")
+                              f"Stockfish lost on time ({elapsed} ms "
+                              + self._limit_text(clocks[side]) + ")")
                     break
-            clocks[side] += increment - elapsed
+            if self.control.movetime is None:
+                clocks[side] += increment - elapsed
             self.moves.append(move)
         # The engine's board must match the final position too.
         self._check_board(engine, fen)
@@ -448,14 +639,28 @@ class Game:
         self.result = result
         self.reason = reason
 
+    def _allowed(self, clock):
+        """The ms a side may think before it loses on time."""
+        if self.control.movetime is not None:
+            return self.control.movetime + self.args.movetime_tolerance
+        return clock
+
+    def _limit_text(self, clock):
+        if self.control.movetime is not None:
+            return (f"for go movetime {self.control.movetime} (tolerance "
+                    f"{self.args.movetime_tolerance} ms)")
+        return f"with {clock} ms on its clock"
+
     def _go_command(self, clocks, increment):
+        if self.control.movetime is not None:
+            return f"go movetime {self.control.movetime}"
         return (f"go wtime {clocks[0]} btime {clocks[1]} winc {increment} binc {increment}")
 
     def _check_board(self, engine, fen):
         """Sends the game, then "isready": only "readyok" may answer; then compares "bd"."""
-        engine.send(position_command(self.moves))
+        engine.send(position_command(self.start, self.moves))
         sync(engine, "answering position", strict=True)
-        if self.args.other_engine:
+        if self.args.other_engine or self.args.mode == "full":
             return
         engine.send("bd")
         engine.send("isready")
@@ -469,15 +674,18 @@ class Game:
         expected = engine_drawing(fen)
         if drawing != expected:
             raise Failure("drift", "the engine's board differs from the referee's after: "
-                          + position_command(self.moves) + "\nengine:\n" + "\n".join(drawing)
+                          + position_command(self.start, self.moves) + "\nengine:\n"
+                          + "\n".join(drawing)
                           + "\nreferee (" + fen + "):\n" + "\n".join(expected))
 
-    def _engine_turn(self, engine, fen, clocks, increment):
+    def _engine_turn(self, engine, fen, legal, side, clocks, increment):
+        """(best move, ponder move or None, ms used); the ponder move is judged later."""
+        full = self.args.mode == "full"
         self._check_board(engine, fen)
-        side = 0 if len(self.moves) % 2 == 0 else 1
-        engine.send(self._go_command(clocks, increment))
+        # The clock starts before the write: a reply may be stamped before send returns.
         start = time.monotonic()
-        deadline = start + clocks[side] / 1000 + GRACE_HANG
+        engine.send(self._go_command(clocks, increment))
+        deadline = start + self._allowed(clocks[side]) / 1000 + GRACE_HANG
         depth = 0
         while True:
             arrival, line = engine.read(deadline, "thinking")
@@ -485,22 +693,30 @@ class Game:
                 break
             if not line.startswith("info "):
                 raise Failure("protocol", f"Skarvolin wrote {line!r} after go")
-            found = DEPTH.match(line)
-            if found:
-                depth = int(found.group(1))
-        found = (PEER_BESTMOVE if self.args.other_engine else ENGINE_BESTMOVE).fullmatch(line)
-        if not found or not MOVE.fullmatch(found.group(1)):
+            if full:
+                depth = check_info(line, legal) or depth
+            else:
+                found = DEPTH.match(line)
+                if found:
+                    depth = int(found.group(1))
+        if full or self.args.other_engine:
+            found = FULL_BESTMOVE.fullmatch(line)
+            ponder = found and found.group(2)
+        else:
+            found = ENGINE_BESTMOVE.fullmatch(line)
+            ponder = None
+        if (not found or not MOVE.fullmatch(found.group(1))
+                or (ponder is not None and not MOVE.fullmatch(ponder))):
             raise Failure("illegal", f"malformed bestmove line {line!r}")
         self.engine_depths.append(depth)
-        return found.group(1), int((arrival - start) * 1000)
+        return found.group(1), ponder, int((arrival - start) * 1000)
 
-    def _peer_turn(self, peer, clocks, increment):
-        side = 0 if len(self.moves) % 2 == 0 else 1
+    def _peer_turn(self, peer, side, clocks, increment):
         try:
-            peer.send(position_command(self.moves))
-            peer.send(self._go_command(clocks, increment))
+            peer.send(position_command(self.start, self.moves))
             start = time.monotonic()
-            deadline = start + clocks[side] / 1000 + GRACE_HANG
+            peer.send(self._go_command(clocks, increment))
+            deadline = start + self._allowed(clocks[side]) / 1000 + GRACE_HANG
             while True:
                 arrival, line = peer.read(deadline, "thinking")
                 if line.startswith("bestmove"):
@@ -514,8 +730,9 @@ class Game:
 
     def describe(self):
         colour = "white" if self.engine_white else "black"
+        opening = " ".join(self.opening) if self.start is None else "fen " + self.start
         head = (f"game {self.number:3d}  {format_control(self.control):>9}  Skarvolin {colour:5}"
-                f"  {' '.join(self.opening):20}  ")
+                f"  {opening:20}  ")
         if self.peer_error:
             return head + f"ABORTED (peer): {self.peer_error}"
         if self.failure:
@@ -529,7 +746,8 @@ class Game:
         average_time = sum(self.engine_times) / max(1, len(self.engine_times))
         average_depth = sum(self.engine_depths) / max(1, len(self.engine_depths))
         return (head + f"{self.result:7}  {self.reason}, {len(self.moves)} plies, "
-                f"engine {average_time:.0f} ms/move depth {average_depth:.1f}")
+                f"engine {average_time:.0f} ms/move (longest {max(self.engine_times, default=0)})"
+                f" depth {average_depth:.1f}")
 
 
 def default_concurrency():
@@ -552,9 +770,27 @@ def main():
                         help="the Stockfish that judges the rules (default: the peer's path)")
     parser.add_argument("--games", type=int, default=12,
                         help="games per time control, colours alternating (default: 12)")
+    parser.add_argument("--mode", choices=("default", "full"), default="default",
+                        help="default: the engine's fixed UCI subset, games from the start "
+                        "position, its \"bd\" board compared; full: the engine started with "
+                        "--full-uci, \"position fen\" allowed, info lines and the ponder move "
+                        "checked (default: %(default)s)")
+    parser.add_argument("--openings", metavar="FILE",
+                        help="EPD or FEN file, one position a line (4 EPD fields or 6 FEN "
+                        "fields; blank lines and lines starting with # are skipped); games start "
+                        "from them, each played with both colours (full mode only; default: "
+                        "short openings from the start position)")
     parser.add_argument("--tc", type=parse_control, action="append", metavar="BASE+INC",
                         help="time control in seconds, e.g. 4+0.05; may be repeated "
                         "(default: 4+0.05)")
+    parser.add_argument("--movetime", type=parse_movetime, action="append", metavar="MS",
+                        help="a fixed time per move instead of clocks: every go is \"go movetime "
+                        "MS\", for the peer too, and a reply later than MS plus "
+                        "--movetime-tolerance is a time loss; may be repeated and mixed with "
+                        "--tc, each one played --games times")
+    parser.add_argument("--movetime-tolerance", type=int, default=MOVETIME_TOLERANCE,
+                        metavar="MS", help="how late a reply to go movetime may come "
+                        "(default: %(default)s ms)")
     parser.add_argument("--concurrency", "-j", type=int, default=default_concurrency(),
                         help="games played at the same time (each uses three processes)")
     parser.add_argument("--peer-skill", type=int, default=0,
@@ -568,24 +804,41 @@ def main():
                         help="adjudicate a draw after this many plies (default: %(default)s)")
     parser.add_argument("--other-engine", action="store_true",
                         help="the engine under test is another UCI engine: no \"bd\" comparison, "
-                        "and a ponder move may follow its bestmove")
+                        "and a ponder move may follow its bestmove (it must be legal)")
     args = parser.parse_args()
     args.referee = args.referee or args.peer
-    controls = args.tc or [(4000, 50)]
+    controls = (args.tc or []) + (args.movetime or []) or [Control(4000, 50, None)]
     for path in (args.engine, args.peer, args.referee):
         if not os.access(path, os.X_OK):
             parser.error(f"{path} is not an executable program")
     if args.games < 1 or args.concurrency < 1 or args.max_plies < 1:
         parser.error("--games, --concurrency and --max-plies must be positive")
+    if args.movetime_tolerance < 0:
+        parser.error("--movetime-tolerance must not be negative")
+    if args.openings and args.mode == "default":
+        parser.error("--openings needs --mode full: in the default mode the engine always "
+                     "plays from the start position")
+    openings = [(None, line.split()) for line in OPENINGS]
+    if args.openings:
+        try:
+            fens = read_openings(args.openings)
+            problem = check_openings(args.referee, fens)
+        except (OSError, ValueError) as error:
+            parser.error(str(error))
+        except (PeerError, Failure) as error:
+            parser.error(f"the referee could not judge the openings: {error}")
+        if problem:
+            parser.error(f"{args.openings}: {problem}")
+        openings = [(fen, []) for fen in fens]
 
     games = []
     for control in controls:
         for k in range(args.games):
-            opening = OPENINGS[(k // 2) % len(OPENINGS)]
+            opening = openings[(k // 2) % len(openings)]
             games.append(Game(len(games) + 1, opening, k % 2 == 0, control, args))
 
-    print(f"{len(games)} games, {args.concurrency} at a time, engine {args.engine}, peer "
-          f"{args.peer} ("
+    print(f"{len(games)} games, {args.concurrency} at a time, {args.mode} mode, engine "
+          f"{args.engine}, peer {args.peer} ("
           + (f"UCI_Elo {args.peer_elo}" if args.peer_elo else f"Skill Level {args.peer_skill}")
           + ")", flush=True)
     started = time.monotonic()

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A UCI engine that makes one chosen mistake, to prove that tools/match.py sees it.
 
-Stockfish plays underneath; the engine draws "bd" the way Skarvolin does. The
-environment chooses the mistake: FAUTE (see FAUTES) and FAUTE_COUP, the number of the
-"go" at which it happens (3 by default). Without FAUTE it plays cleanly.
+Stockfish plays underneath; the engine draws "bd" the way Skarvolin does. With
+--full-uci it passes Stockfish's "info" lines and ponder move on, as the full mode
+does. The environment chooses the mistake: FAUTE (see FAUTES) and FAUTE_COUP, the
+number of the "go" at which it happens (3 by default). Without FAUTE it plays cleanly.
 """
 
 import os
@@ -12,12 +13,13 @@ import sys
 import time
 
 FAUTES = ("illegal", "malforme", "bavard", "position", "deux", "bd", "crash", "stderr",
-          "lent", "silence", "sortie")
+          "lent", "silence", "sortie", "ponder", "pv", "nps")
 
 faute = os.environ.get("FAUTE", "")
 coup_fautif = int(os.environ.get("FAUTE_COUP", "3"))
 if faute and faute not in FAUTES:
     sys.exit(f"unknown FAUTE {faute!r}")
+complet = "--full-uci" in sys.argv[1:]
 
 pair = subprocess.Popen([os.environ.get("FAUTE_STOCKFISH", "/usr/games/stockfish")],
                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
@@ -92,9 +94,23 @@ for ligne in sys.stdin:
         if fautif and faute == "silence":
             time.sleep(3600)
         envoyer(ligne)
-        coup = lire_jusqua("bestmove")[-1].split()[1]
+        lignes = lire_jusqua("bestmove")
+        mots = lignes[-1].split()
+        coup = mots[1]
+        if complet:
+            for l in lignes[:-1]:
+                if l.startswith("info"):
+                    ecrire(l)
+        # The reverse of a legal move is never legal: its origin square is empty
+        # or holds a piece of the side not to move.
+        envers = coup[2:4] + coup[0:2]
+        if fautif and faute == "pv":
+            ecrire(f"info depth 1 seldepth 1 score cp 0 nodes 20 nps 1000 time 1 pv {envers}")
+        if fautif and faute == "nps":
+            ecrire(f"info depth 1 seldepth 1 score cp 0 nodes 20 nps - time 0 pv {coup}")
         if fautif and faute == "lent":
-            time.sleep(2.5)
+            # Past the clock, or 250 ms past "go movetime" (above its tolerance).
+            time.sleep(0.25 if "movetime" in ligne else 2.5)
         if fautif and faute == "bavard":
             ecrire("je reflechis encore")
         if fautif and faute == "stderr":
@@ -102,7 +118,12 @@ for ligne in sys.stdin:
             sys.stderr.flush()
         if fautif and faute == "illegal":
             coup = "a1a1"
-        ecrire("bestmove " + (coup + "?" if fautif and faute == "malforme" else coup))
+        if fautif and faute == "ponder":
+            # The best move again: its origin square is empty once it is played.
+            mots[2:] = ["ponder", coup]
+        fin = " ".join(mots[2:]) if complet and len(mots) == 4 else ""
+        ecrire("bestmove " + (coup + "?" if fautif and faute == "malforme" else coup)
+               + (" " + fin if fin else ""))
         if fautif and faute == "deux":
             ecrire("bestmove " + coup)
     elif ligne in ("quit", "q"):
