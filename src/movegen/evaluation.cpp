@@ -1,5 +1,7 @@
 #include "movegen/evaluation.h"
 
+#include "position/bitboards.h"
+
 namespace {
 
 // White's tables as a player reads them: rank 8 first, files a to h.
@@ -55,57 +57,34 @@ constexpr TTablePositions ConstruireTablePositions() {
 
 constexpr TTablePositions Table = ConstruireTablePositions();
 
-constexpr int32_t DirectionsFou[4] = {8, 2, 4, 6};
-constexpr int32_t DirectionsTour[4] = {1, 5, 3, 7};
-
 constexpr int32_t Premier(int32_t side) {
     return side == Blanc ? 1 : 17;
 }
 
-// A piece of the other side than Side's (0 is no piece).
-template <int32_t Side>
-inline bool Ennemi(int32_t n) {
-    return Side == Blanc ? n > 16 : n >= 1 && n <= 16;
-}
-
 // Squares reached along four directions: every empty square, and the first
 // occupied one when it holds an enemy piece (a king included).
-template <int32_t Side>
-inline int32_t Glissements(const TSkarvolin& m, int32_t c, const int32_t (&directions)[4]) {
-    int32_t compte = 0;
-    for (int32_t d : directions) {
-        const TRayon& rayon = m.Rayons[c][d];
-        for (int32_t i = 1; i <= rayon.Nombre; ++i) {
-            const int32_t occupant = m.Echiquier[rayon.Cases[i]];
-            if (occupant == 0) {
-                ++compte;
-                continue;
-            }
-            if (Ennemi<Side>(occupant)) ++compte;
-            break;
-        }
-    }
-    return compte;
+inline int32_t Glissements(const TBitboards& b, int32_t side, int32_t c,
+                           const int32_t (&directions)[4]) {
+    const uint64_t occupees = Occupees(b);
+    uint64_t atteintes = 0;
+    for (int32_t d : directions) atteintes |= AttaquesRayon(c, d, occupees);
+    return Compte(atteintes & ~b.Camp[side]);
 }
 
 // The mobility term of Side's piece n, standing on c.
 template <int32_t Side>
 inline int32_t MobiliteSur(const TSkarvolin& m, const TPiece& p, int32_t c) {
+    const TBitboards& b = m.Bitboards[m.Ply];
     int32_t compte = 0;
     switch (p.Type) {
-        case Cavalier: {
-            const TRayon& sauts = m.Rayons[c][9];
-            for (int32_t i = 1; i <= sauts.Nombre; ++i) {
-                const int32_t occupant = m.Echiquier[sauts.Cases[i]];
-                if (occupant == 0 || Ennemi<Side>(occupant)) ++compte;
-            }
+        case Cavalier:
+            compte = Compte(Masques.Cavalier[c] & ~b.Camp[Side]);
             break;
-        }
         case Fou:
-            compte = Glissements<Side>(m, c, DirectionsFou);
+            compte = Glissements(b, Side, c, DirectionsFou);
             break;
         case Tour:
-            compte = Glissements<Side>(m, c, DirectionsTour);
+            compte = Glissements(b, Side, c, DirectionsTour);
             break;
         default:
             return 0;
@@ -157,18 +136,11 @@ TBilanCamp BilanCamp(const TSkarvolin& m) {
     return b;
 }
 
+// One for each own piece next to the king, minus one for every other neighbour.
 int32_t Abri(const TSkarvolin& m, int32_t side) {
-    const int32_t roi = side == Blanc ? RoiBlanc : RoiNoir;
-    const int32_t k = m.Pieces[roi].Emplacement;
-    int32_t total = 0;
-    for (int32_t d = 1; d <= 8; ++d) {
-        const TRayon& rayon = m.Rayons[k][d];
-        if (rayon.Nombre == 0) continue;
-        const int32_t n = m.Echiquier[rayon.Cases[1]];
-        const bool ami = side == Blanc ? n >= 1 && n <= 16 : n > 16;
-        total += ami ? 1 : -1;
-    }
-    return total;
+    const int32_t k = m.Pieces[side == Blanc ? RoiBlanc : RoiNoir].Emplacement;
+    const uint64_t voisins = Masques.Roi[k];
+    return 2 * Compte(voisins & m.Bitboards[m.Ply].Camp[side]) - Compte(voisins);
 }
 
 }  // namespace

@@ -1,21 +1,24 @@
 #include "movegen/generation.h"
 
 #include "position/attaques.h"
+#include "position/bitboards.h"
 #include "position/coups.h"
 
 namespace {
 
-constexpr int32_t DirectionsTour[4] = {5, 1, 7, 3};
-constexpr int32_t DirectionsFou[4] = {8, 2, 4, 6};
-constexpr int32_t DirectionsDame[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-
-// The ply and side a generator started with: every trial appends to that
-// ply's list and tests that side's king.
+// The ply and side a generator started with, and what its legality test reads:
+// every candidate appends to that ply's list and is tested for that side's king.
 struct TContexte {
     TSkarvolin& m;
     int32_t Ply;
     int32_t Side;
     int32_t Premier, Dernier;  // own piece numbers
+    const TBitboards& B;       // the position's bitboards
+    int32_t CaseRoi;           // the own king's square
+    uint64_t Occupees;         // every occupied square
+    uint64_t Ennemis;          // the other side's squares
+    bool EnEchec;              // whether the own king is attacked now
+    uint64_t Clouees;          // own pieces alone between the king and an enemy slider
 
     bool Ami(int32_t n) const { return n >= Premier && n <= Dernier; }
     bool Ennemi(int32_t n) const { return n != 0 && !Ami(n); }
@@ -40,22 +43,40 @@ inline void AjouterCapture(TSkarvolin& m, int32_t ply, int32_t piece, int32_t pr
     e.Promotion = promotion;
 }
 
-// Make, test the mover's king, take back: a candidate is kept only when legal.
+// Whether the move from de to vers leaves the own king unattacked, as making
+// it and testing the king would tell (en passant and castling excepted, which
+// are made and tested). Out of check, a piece that shields no slider line
+// cannot uncover the king: only its own moves and the king's need the test.
+inline bool Legal(const TContexte& c, int32_t de, int32_t vers, bool roi) {
+    if (!roi && !c.EnEchec && (c.Clouees & Bit(de)) == 0) return true;
+    const uint64_t occupees = (c.Occupees & ~Bit(de)) | Bit(vers);
+    return !CaseAttaquee(c.B, roi ? vers : c.CaseRoi, c.Side, occupees, c.Ennemis & ~Bit(vers));
+}
+
 inline void Essayer(TContexte& c, int32_t piece, int32_t de, int32_t vers, int32_t promotion,
-                    bool prise) {
-    JouerCoup(c.m, de, vers, promotion);
-    if (!RoiEnEchec(c.m, c.Side)) AjouterCoup(c.m, c.Ply, piece, prise, promotion, vers);
+                    bool prise, bool roi = false) {
+    if (Legal(c, de, vers, roi)) AjouterCoup(c.m, c.Ply, piece, prise, promotion, vers);
+}
+
+// Make, test the mover's king, take back: for en passant, where two pawns leave
+// the rank of the move.
+inline void EssayerEnJouant(TContexte& c, int32_t piece, int32_t de, int32_t vers) {
+    JouerCoup(c.m, de, vers, AucunePromotion);
+    if (!RoiEnEchec(c.m, c.Side)) AjouterCoup(c.m, c.Ply, piece, true, AucunePromotion, vers);
     AnnulerCoup(c.m);
 }
 
-inline void EssayerCapture(TContexte& c, int32_t piece, int32_t de, int32_t vers,
-                           int32_t promotion) {
-    JouerCoup(c.m, de, vers, promotion);
-    // The quiescence search probes its table for each of these positions next:
-    // asking for the slot now hides part of the memory's latency.
-    __builtin_prefetch(&c.m.TableHachageQ[c.m.CleHachage % TailleTables]);
-    if (!RoiEnEchec(c.m, c.Side)) AjouterCapture(c.m, c.Ply, piece, promotion, vers);
-    AnnulerCoup(c.m);
+inline void EssayerCapture(TContexte& c, int32_t piece, int32_t de, int32_t vers, int32_t promotion,
+                           bool roi = false) {
+    if (!Legal(c, de, vers, roi)) return;
+    // The quiescence search probes its table for this child next: asking for
+    // the slot now hides part of the memory's latency (a lost castling right
+    // is left out of the key: the request is only a hint).
+    const TSkarvolin& m = c.m;
+    const uint64_t cle = m.CleHachage ^ m.ClesPieces[piece][de] ^ m.ClesPieces[piece][vers] ^
+                         m.ClesPieces[m.Echiquier[vers]][vers] ^ m.CleTrait;
+    __builtin_prefetch(&m.TableHachageQ[cle % TailleTables]);
+    AjouterCapture(c.m, c.Ply, piece, promotion, vers);
 }
 
 inline bool EstRoi(int32_t n) {
@@ -127,7 +148,7 @@ void GenererPion(TContexte& c, int32_t piece, int32_t s) {
             depuis = (Colonne(e) > 1 && s == e - 9) || (Colonne(e) < 8 && s == e - 7);
         else
             depuis = (Colonne(e) > 1 && s == e + 7) || (Colonne(e) < 8 && s == e + 9);
-        if (depuis) Essayer(c, piece, s, e, AucunePromotion, true);
+        if (depuis) EssayerEnJouant(c, piece, s, e);
     }
 }
 
@@ -140,11 +161,11 @@ void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
         const int32_t t = rayon.Cases[1];
         const int32_t n = m.Echiquier[t];
         if (c.Ami(n) || n == autreRoi) continue;
-        Essayer(c, piece, s, t, AucunePromotion, n != 0);
+        Essayer(c, piece, s, t, AucunePromotion, n != 0, true);
     }
 
     // Castling: never out of check; the king steps square by square, tested at each.
-    if (RoiEnEchec(m, c.Side)) return;
+    if (c.EnEchec) return;
     const bool blanc = c.Side == Blanc;
     const int32_t e1 = blanc ? 5 : 61;
     const auto roquer = [&](int32_t pas) {
@@ -169,22 +190,20 @@ void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
 
 // ---- Captures of the quiescence search ----
 
+// The first piece met in one direction, taken when it is an enemy worth more than a pawn.
 void CaptureRayon(TContexte& c, int32_t direction, int32_t piece, int32_t s) {
-    const TRayon& rayon = c.m.Rayons[s][direction];
-    for (int32_t i = 1; i <= rayon.Nombre; ++i) {
-        const int32_t t = rayon.Cases[i];
-        const int32_t n = c.m.Echiquier[t];
-        if (n == 0) continue;
-        if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 100)
-            EssayerCapture(c, piece, s, t, AucunePromotion);
-        return;
-    }
+    const uint64_t bloqueurs = Masques.Rayon[s][direction] & c.Occupees;
+    if (bloqueurs == 0) return;
+    const int32_t t = Croissante(direction) ? PremiereCase(bloqueurs) : DerniereCase(bloqueurs);
+    const int32_t n = c.m.Echiquier[t];
+    if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 100) EssayerCapture(c, piece, s, t, AucunePromotion);
 }
 
 // A knight's or the king's capture on one square: only of pieces worth more than 200.
-inline void CaptureSaut(TContexte& c, int32_t piece, int32_t s, int32_t t) {
+inline void CaptureSaut(TContexte& c, int32_t piece, int32_t s, int32_t t, bool roi) {
     const int32_t n = c.m.Echiquier[t];
-    if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 200) EssayerCapture(c, piece, s, t, AucunePromotion);
+    if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 200)
+        EssayerCapture(c, piece, s, t, AucunePromotion, roi);
 }
 
 void CapturesPion(TContexte& c, int32_t piece, int32_t s) {
@@ -209,7 +228,22 @@ void CapturesPion(TContexte& c, int32_t piece, int32_t s) {
 
 TContexte Contexte(TSkarvolin& m) {
     const bool blanc = m.Trait == Blanc;
-    return TContexte{m, m.Ply, m.Trait, blanc ? 1 : 17, blanc ? 16 : 32};
+    const int32_t side = m.Trait;
+    const TBitboards& b = m.Bitboards[m.Ply];
+    const int32_t k = m.Pieces[blanc ? RoiBlanc : RoiNoir].Emplacement;
+    const uint64_t occupees = Occupees(b);
+    const uint64_t ennemis = b.Camp[3 - side];
+    // Own pieces alone between the king and an enemy slider on its line.
+    uint64_t clouees = 0;
+    const uint64_t tireurs = (Masques.Diagonales[k] & (b.Types[Fou] | b.Types[Dame]) & ennemis) |
+                             (Masques.Orthogonales[k] & (b.Types[Tour] | b.Types[Dame]) & ennemis);
+    for (uint64_t t = tireurs; t != 0; t &= t - 1) {
+        const uint64_t entre = Masques.Entre[k][PremiereCase(t)] & occupees;
+        if (entre != 0 && (entre & (entre - 1)) == 0) clouees |= entre & b.Camp[side];
+    }
+    const bool echec = CaseAttaquee(b, k, side, occupees, ennemis);
+    return TContexte{m, m.Ply,    side,    blanc ? 1 : 17, blanc ? 16 : 32, b,
+                     k, occupees, ennemis, echec,          clouees};
 }
 
 }  // namespace
@@ -263,7 +297,7 @@ void GenererCaptures(TSkarvolin& m) {
                 // 5. Knights take only pieces worth more than 200.
                 const TRayon& sauts = m.Rayons[s][9];
                 for (int32_t i = 1; i <= sauts.Nombre; ++i)
-                    CaptureSaut(c, piece, s, sauts.Cases[i]);
+                    CaptureSaut(c, piece, s, sauts.Cases[i], false);
                 break;
             }
             case Fou:
@@ -279,7 +313,7 @@ void GenererCaptures(TSkarvolin& m) {
                 // 7. The king takes what stands next to it and is worth more than 200.
                 for (int32_t d = 1; d <= 8; ++d)
                     if (m.Rayons[s][d].Nombre != 0)
-                        CaptureSaut(c, piece, s, m.Rayons[s][d].Cases[1]);
+                        CaptureSaut(c, piece, s, m.Rayons[s][d].Cases[1], true);
                 break;
             default:
                 break;

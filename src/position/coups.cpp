@@ -1,5 +1,8 @@
 #include "position/coups.h"
 
+#include "position/bitboards.h"
+#include "position/coherence.h"
+
 namespace {
 
 // Appends the changes of one move to its journal record. The count is kept in
@@ -48,9 +51,18 @@ void PerdreRoqueDeTour(TSkarvolin& m, TJournaliseur& journal, int32_t tour) {
     }
 }
 
+// A piece of a side and type leaves a square, or lands on one.
+inline void Basculer(TBitboards& b, int32_t side, int32_t type, int32_t c) {
+    b.Camp[side] ^= Bit(c);
+    b.Types[type] ^= Bit(c);
+}
+
 // Moves the castling rook from its corner to its square beside the king.
-void DeplacerTour(TSkarvolin& m, TJournaliseur& journal, int32_t de, int32_t vers) {
+void DeplacerTour(TSkarvolin& m, TJournaliseur& journal, TBitboards& b, int32_t side, int32_t de,
+                  int32_t vers) {
     const int32_t r = m.Echiquier[de];
+    Basculer(b, side, m.Pieces[r].Type, de);
+    Basculer(b, side, m.Pieces[r].Type, vers);
     m.CleHachage ^= m.ClesPieces[r][de] ^ m.ClesPieces[r][vers];
     journal.Affecter(m.Echiquier[vers], r);
     journal.Affecter(m.Echiquier[de], 0);
@@ -70,6 +82,12 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
     const bool prise = x != 0;
     const int32_t adv = 3 - trait;
     const int32_t signe = trait == Blanc ? 1 : -1;
+    // The child's bitboards start as the parent's: taking back needs no record.
+    // They follow the mover's colour, not the side to move: the castling test
+    // of move generation makes two king steps in a row.
+    TBitboards& b = m.Bitboards[ply + 1];
+    b = m.Bitboards[ply];
+    const int32_t camp = EstBlanche(piece) ? Blanc : Noir;
 
     // 1.
     journal.Journaliser(m.Materiel);
@@ -86,6 +104,9 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
         const int32_t ep = m.PriseEnPassant;
         const int32_t v = Rangee(ep) == 6 ? ep - 8 : ep + 8;
         const int32_t p = m.Echiquier[v];
+        Basculer(b, 3 - camp, m.Pieces[p].Type, v);
+        Basculer(b, camp, Pion, depart);
+        Basculer(b, camp, Pion, arrivee);
         m.Materiel += signe * m.Pieces[p].Valeur;
         journal.Affecter(m.NbPieces[adv], m.NbPieces[adv] - 1);
         m.CleHachage ^= m.ClesPieces[p][v];
@@ -113,9 +134,9 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
                 journal.Affecter(blanc ? m.RoqueFaitBlanc : m.RoqueFaitNoir, 1);
                 const int32_t rangee = blanc ? 0 : 56;  // squares of the first rank, less 1..8
                 if (arrivee > depart)
-                    DeplacerTour(m, journal, rangee + 8, rangee + 6);
+                    DeplacerTour(m, journal, b, camp, rangee + 8, rangee + 6);
                 else
-                    DeplacerTour(m, journal, rangee + 1, rangee + 4);
+                    DeplacerTour(m, journal, b, camp, rangee + 1, rangee + 4);
             }
         }
 
@@ -125,23 +146,22 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
         // 4.4 Promotion: new type and value; material gains the difference.
         if (promotion != AucunePromotion) {
             journal.Affecter(m.Pieces[piece].Type, promotion);
-            int32_t valeur = 975;
-            if (promotion == Cavalier || promotion == Fou)
-                valeur = 325;
-            else if (promotion == Tour)
-                valeur = 500;
+            const int32_t valeur = ValeurType[promotion];
             journal.Affecter(m.Pieces[piece].Valeur, valeur);
             m.Materiel += signe * (valeur - 100);
         }
 
         // 4.5 The captured piece leaves the board.
         if (prise) {
+            Basculer(b, 3 - camp, m.Pieces[x].Type, arrivee);
             m.Materiel += signe * m.Pieces[x].Valeur;
             m.CleHachage ^= m.ClesPieces[x][arrivee];
             journal.Affecter(m.Pieces[x].Emplacement, -1);
         }
 
-        // 4.6 to 4.8 The piece moves.
+        // 4.6 to 4.8 The piece moves (its type already the promoted one).
+        Basculer(b, camp, t, depart);
+        Basculer(b, camp, m.Pieces[piece].Type, arrivee);
         m.CleHachage ^= m.ClesPieces[piece][arrivee];
         journal.Affecter(m.Echiquier[arrivee], piece);
         m.CleHachage ^= m.ClesPieces[piece][depart];
@@ -162,6 +182,7 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
     journal.Affecter(m.Ply, ply + 1);
     m.HistoriqueCles[ply + 1] = m.CleHachage;
     record.NbEcritures = journal.Nombre();
+    VerifierPosition(m, "a move");
 }
 
 void AnnulerCoup(TSkarvolin& m) {
@@ -181,4 +202,5 @@ void AnnulerCoup(TSkarvolin& m) {
     }
     for (; i < n; ++i) *e[i].Adresse = e[i].AncienneValeur;
     journal.NbEcritures = 0;
+    VerifierPosition(m, "a take-back");
 }

@@ -95,6 +95,12 @@ struct TPiece {
     int32_t Valeur;       // material value, changes on promotion
 };
 
+// The position as sets of squares (bit c - 1 for square c), one record per ply.
+struct TBitboards {
+    uint64_t Camp[3];   // [side] squares of that side's pieces
+    uint64_t Types[7];  // [type] squares of the pieces of that type, both sides
+};
+
 // One recorded change, replayed to take a move back.
 struct TEcriture {
     int32_t* Adresse;        // the 32-bit field of the engine object that changed
@@ -168,6 +174,7 @@ struct TSkarvolin {
     char ChiffresRangees[9];                 // [rank] '1'..'8'
     TJournalCoup Journal[NbPlies + 1];       // [ply] changes made by the move played at that ply
     uint64_t HistoriqueCles[NbPlies + 1];    // [ply] key of the position at each ply
+    TBitboards Bitboards[NbPlies + 2];       // [ply] bitboards, each made from the parent's
     uint64_t ClesPieces[33][65];             // [piece][square] random keys
     TListeCoups ListeCoups[NbPlies + 1];     // [ply] move list of each ply
     TTexteCoup TexteLigne[NbPlies + 1];      // [ply] text of the move being searched

@@ -2,17 +2,18 @@
 
 #include <initializer_list>
 
+#include "position/bitboards.h"
+
 namespace {
 
 struct TDepart {
-    int32_t Case, Type, Valeur;
+    int32_t Case, Type;
 };
 
-// Squares, types and values of pieces 1..16; black mirrors them on ranks 7 and 8.
+// Squares and types of pieces 1..16; black mirrors them on ranks 7 and 8.
 constexpr TDepart PiecesBlanches[17] = {
-    {0, 0, 0},    {9, 1, 100},  {10, 1, 100}, {11, 1, 100}, {12, 1, 100}, {13, 1, 100},
-    {14, 1, 100}, {15, 1, 100}, {16, 1, 100}, {2, 2, 325},  {7, 2, 325},  {3, 3, 325},
-    {6, 3, 325},  {1, 4, 500},  {8, 4, 500},  {4, 5, 975},  {5, 6, 0},
+    {0, 0}, {9, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 1},
+    {2, 2}, {7, 2}, {3, 3},  {6, 3},  {1, 4},  {8, 4},  {4, 5},  {5, 6},
 };
 
 }  // namespace
@@ -24,8 +25,8 @@ void PositionInitiale(TSkarvolin& m) {
         const TDepart& d = PiecesBlanches[n];
         // Black piece n + 16 stands on the same file, rank 8 for 1 and 7 for 2.
         const int32_t caseNoire = d.Case <= 8 ? d.Case + 56 : d.Case + 40;
-        m.Pieces[n] = TPiece{d.Case, d.Type, d.Valeur};
-        m.Pieces[n + 16] = TPiece{caseNoire, d.Type, d.Valeur};
+        m.Pieces[n] = TPiece{d.Case, d.Type, ValeurType[d.Type]};
+        m.Pieces[n + 16] = TPiece{caseNoire, d.Type, ValeurType[d.Type]};
     }
 
     // 2. The board: ranks 3 to 6 emptied, every piece on its square.
@@ -62,6 +63,7 @@ void PositionInitiale(TSkarvolin& m) {
 
     // 7. The key history starts with the start position.
     m.HistoriqueCles[1] = m.CleHachage;
+    ConstruireBitboards(m);
 }
 
 void ViderTables(TSkarvolin& m) {
