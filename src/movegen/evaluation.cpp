@@ -74,22 +74,19 @@ inline int32_t Glissements(const TBitboards& b, int32_t side, int32_t c,
 // The mobility term of Side's piece n, standing on c.
 template <int32_t Side>
 inline int32_t MobiliteSur(const TSkarvolin& m, const TPiece& p, int32_t c) {
+    // The divisor is a constant in each case: a multiplication, not a division.
     const TBitboards& b = m.Bitboards[m.Ply];
-    int32_t compte = 0;
     switch (p.Type) {
         case Cavalier:
-            compte = Compte(Masques.Cavalier[c] & ~b.Camp[Side]);
-            break;
+            return p.Valeur * Compte(Masques.Cavalier[c] & ~b.Camp[Side]) /
+                   DiviseurMobilite[Cavalier];
         case Fou:
-            compte = Glissements(b, Side, c, DirectionsFou);
-            break;
+            return p.Valeur * Glissements(b, Side, c, DirectionsFou) / DiviseurMobilite[Fou];
         case Tour:
-            compte = Glissements(b, Side, c, DirectionsTour);
-            break;
+            return p.Valeur * Glissements(b, Side, c, DirectionsTour) / DiviseurMobilite[Tour];
         default:
             return 0;
     }
-    return p.Valeur * compte / m.MobiliteMax[p.Type];
 }
 
 // What one side brings to the score, gathered in one walk over its 16 pieces.

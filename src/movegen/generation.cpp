@@ -19,6 +19,7 @@ struct TContexte {
     uint64_t Ennemis;          // the other side's squares
     bool EnEchec;              // whether the own king is attacked now
     uint64_t Clouees;          // own pieces alone between the king and an enemy slider
+    uint64_t Cibles;           // the other side's knights, bishops, rooks and queens
 
     bool Ami(int32_t n) const { return n >= Premier && n <= Dernier; }
     bool Ennemi(int32_t n) const { return n != 0 && !Ami(n); }
@@ -192,8 +193,9 @@ void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
 
 // The first piece met in one direction, taken when it is an enemy worth more than a pawn.
 void CaptureRayon(TContexte& c, int32_t direction, int32_t piece, int32_t s) {
-    const uint64_t bloqueurs = Masques.Rayon[s][direction] & c.Occupees;
-    if (bloqueurs == 0) return;
+    const uint64_t rayon = Masques.Rayon[s][direction];
+    if ((rayon & c.Cibles) == 0) return;  // nothing to take on the whole ray
+    const uint64_t bloqueurs = rayon & c.Occupees;
     const int32_t t = Croissante(direction) ? PremiereCase(bloqueurs) : DerniereCase(bloqueurs);
     const int32_t n = c.m.Echiquier[t];
     if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 100) EssayerCapture(c, piece, s, t, AucunePromotion);
@@ -210,6 +212,9 @@ void CapturesPion(TContexte& c, int32_t piece, int32_t s) {
     TSkarvolin& m = c.m;
     const int32_t f = c.Side == Blanc ? 8 : -8;
     const int32_t t = s + f;
+    // Neither a push to the last rank nor anything to take: no move. A pawn's
+    // two capture squares are those from which an enemy pawn would attack it.
+    if (!DerniereRangee(c.Side, t) && (Masques.PionAttaque[c.Side][s] & c.Cibles) == 0) return;
     // 1. Promotion pushes only.
     if (m.Echiquier[t] == 0 && DerniereRangee(c.Side, t))
         for (int32_t k = Cavalier; k <= Dame; ++k) EssayerCapture(c, piece, s, t, k);
@@ -242,8 +247,10 @@ TContexte Contexte(TSkarvolin& m) {
         if (entre != 0 && (entre & (entre - 1)) == 0) clouees |= entre & b.Camp[side];
     }
     const bool echec = CaseAttaquee(b, k, side, occupees, ennemis);
+    const uint64_t cibles =
+        ennemis & (b.Types[Cavalier] | b.Types[Fou] | b.Types[Tour] | b.Types[Dame]);
     return TContexte{m, m.Ply,    side,    blanc ? 1 : 17, blanc ? 16 : 32, b,
-                     k, occupees, ennemis, echec,          clouees};
+                     k, occupees, ennemis, echec,          clouees,         cibles};
 }
 
 }  // namespace
@@ -295,22 +302,27 @@ void GenererCaptures(TSkarvolin& m) {
                 break;
             case Cavalier: {
                 // 5. Knights take only pieces worth more than 200.
+                if ((Masques.Cavalier[s] & c.Cibles) == 0) break;
                 const TRayon& sauts = m.Rayons[s][9];
                 for (int32_t i = 1; i <= sauts.Nombre; ++i)
                     CaptureSaut(c, piece, s, sauts.Cases[i], false);
                 break;
             }
             case Fou:
+                if ((Masques.Diagonales[s] & c.Cibles) == 0) break;
                 for (int32_t d : DirectionsFou) CaptureRayon(c, d, piece, s);
                 break;
             case Tour:
+                if ((Masques.Orthogonales[s] & c.Cibles) == 0) break;
                 for (int32_t d : DirectionsTour) CaptureRayon(c, d, piece, s);
                 break;
             case Dame:
+                if (((Masques.Diagonales[s] | Masques.Orthogonales[s]) & c.Cibles) == 0) break;
                 for (int32_t d : DirectionsDame) CaptureRayon(c, d, piece, s);
                 break;
             case Roi:
                 // 7. The king takes what stands next to it and is worth more than 200.
+                if ((Masques.Roi[s] & c.Cibles) == 0) break;
                 for (int32_t d = 1; d <= 8; ++d)
                     if (m.Rayons[s][d].Nombre != 0)
                         CaptureSaut(c, piece, s, m.Rayons[s][d].Cases[1], true);

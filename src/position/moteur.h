@@ -33,6 +33,8 @@ inline constexpr int32_t Roi = 6;
 
 // [type] material value of a piece of each type (the king counts for nothing).
 inline constexpr int32_t ValeurType[7] = {0, 100, 325, 325, 500, 975, 0};
+// [type] divisor of the mobility term (the most squares a piece of the type reaches).
+inline constexpr int32_t DiviseurMobilite[7] = {0, 3, 8, 13, 14, 27, 8};
 
 inline constexpr int32_t RoiBlanc = 16;
 inline constexpr int32_t RoiNoir = 32;

@@ -83,8 +83,7 @@ void ConstruireTables(TSkarvolin& m) {
         m.ChiffresRangees[i] = static_cast<char>('1' + i - 1);
     }
 
-    const int32_t mobilite[7] = {0, 3, 8, 13, 14, 27, 8};
-    for (int32_t t = 1; t <= 6; ++t) m.MobiliteMax[t] = mobilite[t];
+    for (int32_t t = 1; t <= 6; ++t) m.MobiliteMax[t] = DiviseurMobilite[t];
 
     std::mt19937 generateur(0);
     for (int32_t n = 1; n <= 32; ++n)
