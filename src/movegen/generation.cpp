@@ -71,12 +71,9 @@ inline void EssayerCapture(TContexte& c, int32_t piece, int32_t de, int32_t vers
                            bool roi = false) {
     if (!Legal(c, de, vers, roi)) return;
     // The quiescence search probes its table for this child next: asking for
-    // the slot now hides part of the memory's latency (a lost castling right
-    // is left out of the key: the request is only a hint).
+    // the slot now hides part of the memory's latency.
     const TSkarvolin& m = c.m;
-    const uint64_t cle = m.CleHachage ^ m.ClesPieces[piece][de] ^ m.ClesPieces[piece][vers] ^
-                         m.ClesPieces[m.Echiquier[vers]][vers] ^ m.CleTrait;
-    __builtin_prefetch(&m.TableHachageQ[cle % TailleTables]);
+    __builtin_prefetch(&m.TableHachageQ[CleApproximative(m, piece, de, vers) % TailleTables]);
     AjouterCapture(c.m, c.Ply, piece, promotion, vers);
 }
 

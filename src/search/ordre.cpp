@@ -1,6 +1,7 @@
 #include "search/ordre.h"
 
 #include "movegen/evaluation.h"
+#include "position/coups.h"
 
 namespace {
 
@@ -75,8 +76,16 @@ int32_t NoteCoupQ(const TSkarvolin& m, int32_t i) {
 
 void TrieCoups(TSkarvolin& m) {
     TListeCoups& liste = m.ListeCoups[m.Ply];
-    // 1.
-    for (int32_t i = 1; i <= liste.NbCoups; ++i) liste.Coups[i].Score = Note(m, liste.Coups[i]);
+    // 1. Each child probes the main table first, and the quiescence table too
+    // at the last ply: both slots are asked for now, while the memory is idle.
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+        TEntreeCoup& e = liste.Coups[i];
+        const uint64_t cle =
+            CleApproximative(m, e.Piece, m.Pieces[e.Piece].Emplacement, e.Arrivee) % TailleTables;
+        __builtin_prefetch(&m.TableHachage[cle]);
+        __builtin_prefetch(&m.TableHachageQ[cle]);
+        e.Score = Note(m, e);
+    }
     // 2.
     TriInsertion(liste);
 }
