@@ -101,7 +101,7 @@ def demarrage_et_memoire(construction):
     session that starts a game and searches one move."""
     moteur = os.path.join(construction, "skarvolin")
     duree = []
-    for _ in range(5):
+    for _ in range(21):
         debut = time.perf_counter()
         p = subprocess.Popen([moteur], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         p.stdin.write("uci\n")

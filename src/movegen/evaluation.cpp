@@ -152,7 +152,7 @@ int32_t Mobilite(const TSkarvolin& m, int32_t n) {
 }
 
 int16_t Evaluer(const TSkarvolin& m) {
-    // 1. The fifty-move count reached exactly: scored as a draw.
+    // Fifty-move draw: the count reached exactly: scored as a draw.
     if (m.DemiCoups == 100) return -25;
 
     const int32_t s = m.Trait;
@@ -162,36 +162,35 @@ int16_t Evaluer(const TSkarvolin& m) {
     const TBilanCamp& bs = s == Blanc ? blancs : noirs;
     const TBilanCamp& bo = s == Blanc ? noirs : blancs;
 
-    // 4. and 5. Mobility and squares.
+    // Mobility and piece squares.
     int32_t score = (bs.Mobilite - bo.Mobilite) / 4;
     score += (bs.Positions - bo.Positions) / 4;
 
-    // 6. King shelter counts while the other side keeps all its pieces.
+    // King shelter: it counts while the other side keeps all its pieces.
     if (bo.Complet != 0 || bs.Complet != 0)
         score += (bo.Complet * Abri(m, s) - bs.Complet * Abri(m, o)) / 2;
 
-    // 2., 3. and 7. Pawns and material.
+    // Pawn advance, doubled pawns and material.
     score += bs.AvancePions - bo.AvancePions - bs.Doubles + bo.Doubles;
     score += s == Blanc ? m.Materiel : -m.Materiel;
 
-    // 8. Castling.
+    // Castling done or not.
     const bool sRoque = (s == Blanc ? m.RoqueFaitBlanc : m.RoqueFaitNoir) != 0;
     const bool oRoque = (o == Blanc ? m.RoqueFaitBlanc : m.RoqueFaitNoir) != 0;
     if (!sRoque) score -= 1000 / m.Ply;
     if (!oRoque) score += 1000 / m.Ply;
 
-    // 9. Bishop pair.
+    // Bishop pair.
     const bool sPaire = (s == Blanc ? m.PaireFousBlanc : m.PaireFousNoir) != 0;
     const bool oPaire = (o == Blanc ? m.PaireFousBlanc : m.PaireFousNoir) != 0;
     if (!sPaire && oPaire) score -= 45;
     if (sPaire && !oPaire) score += 45;
 
-    // 10. A lone minor piece cannot win.
+    // Lone minor piece: it cannot win.
     if (m.NbPieces[s] == 2 && score > 0) {
         for (int32_t n = Premier(s) + 8; n <= Premier(s) + 11; ++n)
             if (m.Pieces[n].Emplacement != -1) return -25;
     }
 
-    // 11.
     return static_cast<int16_t>(score);
 }

@@ -114,7 +114,7 @@ void GenererPion(TContexte& c, int32_t piece, int32_t s) {
     TSkarvolin& m = c.m;
     const int32_t f = c.Side == Blanc ? 8 : -8;
 
-    // 1. Push and double step.
+    // Push and double step.
     const int32_t t = s + f;
     if (m.Echiquier[t] == 0) {
         if (DerniereRangee(c.Side, t))
@@ -126,7 +126,7 @@ void GenererPion(TContexte& c, int32_t piece, int32_t s) {
             Essayer(c, piece, s, s + 2 * f, AucunePromotion, false);
     }
 
-    // 2. and 3. Captures toward the lower, then the higher file.
+    // Captures toward the lower, then the higher file.
     const auto capture = [&](int32_t cible) {
         const int32_t n = m.Echiquier[cible];
         if (!c.Ennemi(n) || EstRoi(n)) return;
@@ -138,7 +138,7 @@ void GenererPion(TContexte& c, int32_t piece, int32_t s) {
     if (Colonne(s) > 1) capture(s + f - 1);
     if (Colonne(s) < 8) capture(s + f + 1);
 
-    // 4. En passant onto the square the opponent's double step passed over.
+    // En passant onto the square the opponent's double step passed over.
     const int32_t e = m.PriseEnPassant;
     if (e != -1) {
         bool depuis = false;
@@ -176,11 +176,11 @@ void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
         }
         AnnulerCoup(m);
     };
-    // 1. King side.
+    // King side.
     if ((blanc ? m.RoquePetitBlanc : m.RoquePetitNoir) != -1 && m.Echiquier[e1 + 1] == 0 &&
         m.Echiquier[e1 + 2] == 0)
         roquer(1);
-    // 2. Queen side; b1 (b8) must be empty but may be attacked.
+    // Queen side: b1 (b8) must be empty but may be attacked.
     if ((blanc ? m.RoqueGrandBlanc : m.RoqueGrandNoir) != -1 && m.Echiquier[e1 - 1] == 0 &&
         m.Echiquier[e1 - 2] == 0 && m.Echiquier[e1 - 3] == 0)
         roquer(-1);
@@ -212,10 +212,10 @@ void CapturesPion(TContexte& c, int32_t piece, int32_t s) {
     // Neither a push to the last rank nor anything to take: no move. A pawn's
     // two capture squares are those from which an enemy pawn would attack it.
     if (!DerniereRangee(c.Side, t) && (Masques.PionAttaque[c.Side][s] & c.Cibles) == 0) return;
-    // 1. Promotion pushes only.
+    // Promotion pushes only.
     if (m.Echiquier[t] == 0 && DerniereRangee(c.Side, t))
         for (int32_t k = Cavalier; k <= Dame; ++k) EssayerCapture(c, piece, s, t, k);
-    // 2. and 3.
+    // Captures toward the lower, then the higher file.
     const auto capture = [&](int32_t cible) {
         const int32_t n = m.Echiquier[cible];
         if (!c.Ennemi(n) || m.Pieces[n].Valeur <= 100) return;
@@ -254,9 +254,8 @@ TContexte Contexte(TSkarvolin& m) {
 
 void GenererCoups(TSkarvolin& m) {
     TContexte c = Contexte(m);
-    // 1.
+    // An empty list, then own pieces in increasing number, each by its current type.
     m.ListeCoups[c.Ply].NbCoups = 0;
-    // 3. Own pieces in increasing number, each by its current type.
     for (int32_t piece = c.Premier; piece <= c.Dernier; ++piece) {
         const int32_t s = m.Pieces[piece].Emplacement;
         if (s == -1) continue;
@@ -287,9 +286,8 @@ void GenererCoups(TSkarvolin& m) {
 
 void GenererCaptures(TSkarvolin& m) {
     TContexte c = Contexte(m);
-    // 1.
+    // An empty list, then own pieces in increasing number.
     m.ListeCoups[c.Ply].NbCoups = 0;
-    // 2. Own pieces in increasing number.
     for (int32_t piece = c.Premier; piece <= c.Dernier; ++piece) {
         const int32_t s = m.Pieces[piece].Emplacement;
         if (s == -1) continue;
@@ -298,7 +296,7 @@ void GenererCaptures(TSkarvolin& m) {
                 CapturesPion(c, piece, s);
                 break;
             case Cavalier: {
-                // 5. Knights take only pieces worth more than 200.
+                // Knights take only pieces worth more than 200.
                 if ((Masques.Cavalier[s] & c.Cibles) == 0) break;
                 const TRayon& sauts = m.Rayons[s][9];
                 for (int32_t i = 1; i <= sauts.Nombre; ++i)
@@ -318,7 +316,7 @@ void GenererCaptures(TSkarvolin& m) {
                 for (int32_t d : DirectionsDame) CaptureRayon(c, d, piece, s);
                 break;
             case Roi:
-                // 7. The king takes what stands next to it and is worth more than 200.
+                // The king takes what stands next to it and is worth more than 200.
                 if ((Masques.Roi[s] & c.Cibles) == 0) break;
                 for (int32_t d = 1; d <= 8; ++d)
                     if (m.Rayons[s][d].Nombre != 0)

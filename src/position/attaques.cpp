@@ -10,7 +10,7 @@ bool RoiEnEchec(const TSkarvolin& m, int32_t side) {
 
 bool EchecApres(TSkarvolin& m, int32_t side, int32_t piece, int32_t depart, int32_t arrivee,
                 int32_t retiree) {
-    // 1. The board as the test sees it: the piece on arrivee, depart and the
+    // The board as the test sees it: the piece on arrivee, depart and the
     // removed square empty; whatever stood on arrivee is covered, not moved.
     const int32_t surDepart = m.Echiquier[depart];
     const int32_t surArrivee = m.Echiquier[arrivee];
@@ -22,9 +22,9 @@ bool EchecApres(TSkarvolin& m, int32_t side, int32_t piece, int32_t depart, int3
     m.Echiquier[depart] = 0;
     if (retiree != AucuneCase) m.Echiquier[retiree] = 0;
     ConstruireBitboards(m);
-    // 2. The test.
+    // The test.
     const bool echec = RoiEnEchec(m, side);
-    // 3. Everything back, in the reverse order.
+    // Everything put back, in the reverse order.
     if (retiree != AucuneCase) m.Echiquier[retiree] = surRetiree;
     m.Echiquier[depart] = surDepart;
     m.Pieces[piece].Emplacement = emplacement;

@@ -7,7 +7,7 @@
 #include "position/fen.h"
 
 const char* Incoherence(const TSkarvolin& m) {
-    // 1. Piece table and board name each other.
+    // Piece table and board name each other.
     int32_t materiel = 0, nombre[3] = {0, 0, 0};
     TBitboards b{};
     if (m.Pieces[0].Emplacement != 0 || m.Pieces[0].Type != 0 || m.Pieces[0].Valeur != 0)
@@ -32,13 +32,13 @@ const char* Incoherence(const TSkarvolin& m) {
     }
     if (m.Pieces[RoiBlanc].Emplacement == -1 || m.Pieces[RoiNoir].Emplacement == -1)
         return "a king is missing";
-    // 2. The ply's bitboards.
+    // The ply's bitboards.
     const TBitboards& courant = m.Bitboards[m.Ply];
     for (int32_t i = 0; i < 3; ++i)
         if (courant.Camp[i] != b.Camp[i]) return "the side bitboards differ from the board";
     for (int32_t i = 0; i < 7; ++i)
         if (courant.Types[i] != b.Types[i]) return "the type bitboards differ from the board";
-    // 3. Counts, material, key.
+    // Counts, material, key.
     if (nombre[Blanc] != m.NbPieces[Blanc] || nombre[Noir] != m.NbPieces[Noir])
         return "the piece counts differ from the board";
     if (materiel != m.Materiel) return "the material differs from the board";

@@ -89,10 +89,10 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
     b = m.Bitboards[ply];
     const int32_t camp = EstBlanche(piece) ? Blanc : Noir;
 
-    // 1.
+    // Material is recorded before anything can change it.
     journal.Journaliser(m.Materiel);
 
-    // 2. A capture lowers the other side's count; bishops 11, 12, 27, 28 end a pair.
+    // Capture counts: a capture lowers the other side's count; bishops 11, 12, 27, 28 end a pair.
     if (prise) {
         journal.Affecter(m.NbPieces[adv], m.NbPieces[adv] - 1);
         if (x == 11 || x == 12) journal.Affecter(m.PaireFousBlanc, 0);
@@ -100,7 +100,7 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
     }
 
     if (t == Pion && arrivee == m.PriseEnPassant) {
-        // 3. En passant: the pawn taken stands behind the target square.
+        // En passant: the pawn taken stands behind the target square.
         const int32_t ep = m.PriseEnPassant;
         const int32_t v = Rangee(ep) == 6 ? ep - 8 : ep + 8;
         const int32_t p = m.Echiquier[v];
@@ -119,10 +119,10 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
         journal.Affecter(m.Echiquier[depart], 0);
         journal.Affecter(m.PriseEnPassant, -1);
     } else {
-        // 4.1 A captured starting rook takes its right with it.
+        // Rights of a captured rook: a captured starting rook takes its right with it.
         if (prise && m.Pieces[x].Type == Tour) PerdreRoqueDeTour(m, journal, x);
 
-        // 4.2 A king move loses both rights of its side (king side first); two
+        // King move and castling: a king move loses both rights of its side (king side first); two
         // squares sideways is castling, which brings the rook beside the king.
         if (t == Roi) {
             const bool blanc = piece == RoiBlanc;
@@ -140,10 +140,10 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
             }
         }
 
-        // 4.3 A starting rook that moves loses its right.
+        // Rights of a moving rook: a starting rook that moves loses its right.
         if (t == Tour) PerdreRoqueDeTour(m, journal, piece);
 
-        // 4.4 Promotion: new type and value; material gains the difference.
+        // Promotion: new type and value; material gains the difference.
         if (promotion != AucunePromotion) {
             journal.Affecter(m.Pieces[piece].Type, promotion);
             const int32_t valeur = ValeurType[promotion];
@@ -151,7 +151,7 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
             m.Materiel += signe * (valeur - 100);
         }
 
-        // 4.5 The captured piece leaves the board.
+        // Capture: the captured piece leaves the board.
         if (prise) {
             Basculer(b, 3 - camp, m.Pieces[x].Type, arrivee);
             m.Materiel += signe * m.Pieces[x].Valeur;
@@ -159,7 +159,7 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
             journal.Affecter(m.Pieces[x].Emplacement, -1);
         }
 
-        // 4.6 to 4.8 The piece moves (its type already the promoted one).
+        // The move itself: the piece moves (its type already the promoted one).
         Basculer(b, camp, t, depart);
         Basculer(b, camp, m.Pieces[piece].Type, arrivee);
         m.CleHachage ^= m.ClesPieces[piece][arrivee];
@@ -168,14 +168,14 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
         journal.Affecter(m.Echiquier[depart], 0);
         journal.Affecter(m.Pieces[piece].Emplacement, arrivee);
 
-        // 4.9 A double step leaves the square it passed over.
+        // En passant square: a double step leaves the square it passed over.
         int32_t ep = -1;
         if (t == Pion && (arrivee - depart == 16 || depart - arrivee == 16))
             ep = arrivee < 33 ? arrivee - 8 : arrivee + 8;
         journal.Affecter(m.PriseEnPassant, ep);
     }
 
-    // 5. to 7.
+    // Fifty-move count, side to move, ply and key history.
     journal.Affecter(m.DemiCoups, prise || t == Pion ? 0 : m.DemiCoups + 1);
     journal.Affecter(m.Trait, adv);
     m.CleHachage ^= m.CleTrait;

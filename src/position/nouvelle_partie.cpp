@@ -19,7 +19,7 @@ constexpr TDepart PiecesBlanches[17] = {
 }  // namespace
 
 void PositionInitiale(TSkarvolin& m) {
-    // 1. The piece table.
+    // The piece table.
     m.Pieces[0] = TPiece{0, 0, 0};
     for (int32_t n = 1; n <= 16; ++n) {
         const TDepart& d = PiecesBlanches[n];
@@ -29,17 +29,17 @@ void PositionInitiale(TSkarvolin& m) {
         m.Pieces[n + 16] = TPiece{caseNoire, d.Type, ValeurType[d.Type]};
     }
 
-    // 2. The board: ranks 3 to 6 emptied, every piece on its square.
+    // The board: ranks 3 to 6 emptied, every piece on its square.
     for (int32_t c = 17; c <= 48; ++c) m.Echiquier[c] = 0;
     for (int32_t n = 1; n <= 32; ++n) m.Echiquier[m.Pieces[n].Emplacement] = n;
 
-    // 3. An empty journal.
+    // An empty journal.
     for (int32_t p = 1; p <= NbPlies; ++p) m.Journal[p].NbEcritures = 0;
 
-    // 4. No move remembered.
+    // No move remembered.
     m.DerniereChaineMouvement.Vider();
 
-    // 5. Side, rights and counters.
+    // Side, rights and counters.
     m.Trait = Blanc;
     m.RoquePetitBlanc = 0;
     m.RoqueGrandBlanc = 0;
@@ -57,11 +57,11 @@ void PositionInitiale(TSkarvolin& m) {
     m.PaireFousNoir = 1;
     m.NumeroCoupDepart = 1;
 
-    // 6. The key holds the 32 piece keys alone.
+    // The key: it holds the 32 piece keys alone.
     m.CleHachage = 0;
     for (int32_t n = 1; n <= 32; ++n) m.CleHachage ^= m.ClesPieces[n][m.Pieces[n].Emplacement];
 
-    // 7. The key history starts with the start position.
+    // The key history starts with the start position.
     m.HistoriqueCles[1] = m.CleHachage;
     ConstruireBitboards(m);
 }
@@ -79,6 +79,6 @@ void ViderTables(TSkarvolin& m) {
 
 void NouvellePartie(TSkarvolin& m) {
     PositionInitiale(m);
-    // 8. Both transposition tables emptied.
+    // Both transposition tables emptied.
     ViderTables(m);
 }

@@ -44,24 +44,24 @@ std::string VerifierRoque(TSkarvolin& m, int32_t roi, int32_t depart, int32_t ar
     const int32_t side = roi == RoiBlanc ? Blanc : Noir;
     const int32_t droit = roi == RoiBlanc ? (petit ? m.RoquePetitBlanc : m.RoqueGrandBlanc)
                                           : (petit ? m.RoquePetitNoir : m.RoqueGrandNoir);
-    // 1.
+    // Castling right still held.
     if (droit == -1)
         return petit ? "Erreur : Petit Roque impossible 1" : "Erreur : Grand Roque impossible 1";
-    // 2.
+    // Squares between king and rook empty.
     const bool occupe = petit ? m.Echiquier[depart + 1] != 0 || m.Echiquier[depart + 2] != 0
                               : m.Echiquier[depart - 1] != 0 || m.Echiquier[depart - 2] != 0 ||
                                     m.Echiquier[depart - 3] != 0;
     if (occupe)
         return petit ? "Erreur : Petit Roque impossible 2" : "Erreur : Grand Roque impossible 2";
-    // 3.
+    // King not in check.
     if (RoiEnEchec(m, side))
         return petit ? "Erreur : un roi en echec ne peut pas roquer"
                      : "Erreur : un roi en echec ne peut pas roquer 2";
-    // 4.
+    // King not attacked on the square it crosses.
     if (EchecSur(m, roi, side, depart, petit ? depart + 1 : depart - 1))
         return petit ? "Erreur : le roi serait en echec lors de son roque"
                      : "Erreur : le roi serait en echec lors de son roque 2";
-    // 5.
+    // King not attacked on the square it reaches.
     if (EchecSur(m, roi, side, depart, arrivee))
         return petit ? "Erreur : le roi serait en echec a son arrivee"
                      : "Erreur : le roi serait en echec a son arrivee 2";
