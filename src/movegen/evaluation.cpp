@@ -1,61 +1,9 @@
 #include "movegen/evaluation.h"
 
 #include "position/bitboards.h"
+#include "position/tables_positions.h"
 
 namespace {
-
-// White's tables as a player reads them: rank 8 first, files a to h.
-using TDiagramme = int32_t[8][8];
-
-constexpr TDiagramme DiagrammePion = {
-    {0, 0, 0, 0, 0, 0, 0, 0},         {70, 70, 70, 70, 70, 70, 70, 70},
-    {10, 10, 10, 30, 30, 10, 10, 10}, {6, 6, 6, 16, 16, 6, 6, 6},
-    {3, 3, 3, 13, 13, 3, 3, 3},       {1, 1, 1, 10, 10, 1, 1, 1},
-    {0, 0, 0, -12, -12, 0, 0, 0},     {0, 0, 0, 0, 0, 0, 0, 0},
-};
-constexpr TDiagramme DiagrammeCavalier = {
-    {-60, -29, -29, -29, -29, -29, -29, -60}, {-30, -24, -10, -10, -10, -10, -24, -30},
-    {-30, -6, -6, -6, -6, -6, -6, -30},       {-30, -6, -2, 0, 0, -2, -6, -30},
-    {-30, -6, -2, 0, 0, -2, -6, -30},         {-30, -6, -6, -6, -6, -6, -6, -30},
-    {-30, -24, -10, -10, -10, -10, -24, -30}, {-60, -29, -29, -29, -29, -29, -29, -60},
-};
-constexpr TDiagramme DiagrammeFou = {
-    {0, -20, -10, -5, -5, -10, -20, 0}, {-20, 8, 5, 8, 8, 5, 8, -20},
-    {-10, 8, 12, 14, 14, 12, 8, -10},   {-5, 8, 16, 14, 14, 16, 8, -50},
-    {-5, 8, 16, 14, 14, 16, 8, -50},    {-10, 8, 12, 14, 14, 12, 8, -10},
-    {-20, 8, 5, 8, 8, 5, 8, -20},       {0, -20, -10, -5, -5, -10, -20, 0},
-};
-constexpr TDiagramme DiagrammeTour = {
-    {0, 0, 0, 0, 0, 0, 0, 0},   {10, 10, 10, 10, 10, 10, 10, 10}, {0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0},   {0, 0, 0, 0, 0, 0, 0, 0},         {0, 0, 0, 0, 0, 0, 0, 0},
-    {-5, 0, 0, 0, 0, 0, 0, -5}, {0, 0, 4, 5, 5, 4, 0, 0},
-};
-constexpr TDiagramme DiagrammeDame = {
-    {-20, -20, 0, 0, 0, 0, -20, -20}, {-20, 0, 8, 8, 8, 8, 0, -20},     {0, 8, 8, 12, 12, 8, 8, 0},
-    {0, 8, 12, 16, 16, 12, 8, 0},     {0, 8, 12, 16, 16, 12, 8, 0},     {0, 8, 8, 12, 12, 8, 8, 0},
-    {-20, 0, 8, 8, 8, 8, 0, -20},     {-20, -20, 0, 0, 0, 0, -20, -20},
-};
-
-struct TTablePositions {
-    int32_t V[7][3][65];
-};
-
-// Black's table of every type is white's mirrored top to bottom; kings are 0.
-constexpr TTablePositions ConstruireTablePositions() {
-    TTablePositions t{};
-    const TDiagramme* diagrammes[5] = {&DiagrammePion, &DiagrammeCavalier, &DiagrammeFou,
-                                       &DiagrammeTour, &DiagrammeDame};
-    for (int32_t type = 1; type <= 5; ++type)
-        for (int32_t c = 1; c <= 64; ++c) {
-            const int32_t f = Colonne(c);
-            const int32_t r = Rangee(c);
-            t.V[type][Blanc][c] = (*diagrammes[type - 1])[8 - r][f - 1];
-            t.V[type][Noir][c] = (*diagrammes[type - 1])[r - 1][f - 1];
-        }
-    return t;
-}
-
-constexpr TTablePositions Table = ConstruireTablePositions();
 
 constexpr int32_t Premier(int32_t side) {
     return side == Blanc ? 1 : 17;
@@ -94,7 +42,7 @@ struct TBilanCamp {
     int32_t AvancePions;  // pawn numbers' advance, each term divided on its own
     int32_t Doubles;      // doubled-pawn penalty
     int32_t Mobilite;     // sum over the knights, bishops and rooks 9..14
-    int32_t Positions;    // TablePositions over the pieces on the board
+    int32_t Positions;    // TablePositions over the pieces on the board (kept per ply)
     int32_t Complet;      // 1 while the seven pieces 9..15 are all on the board
 };
 
@@ -103,21 +51,21 @@ TBilanCamp BilanCamp(const TSkarvolin& m) {
     TBilanCamp b{};
     constexpr int32_t premier = Premier(Side);
     const int32_t manque = 16 - m.NbPieces[Side];
-    int32_t parColonne[9] = {};
-    // Pawn numbers 1..8 (17..24) keep the pawn terms after a promotion; their
-    // square counts by their current type.
-    for (int32_t n = premier; n < premier + 8; ++n) {
-        const TPiece& p = m.Pieces[n];
-        const int32_t c = p.Emplacement;
-        if (c == -1) continue;
-        const int32_t rangee = Side == Blanc ? Rangee(c) : 9 - Rangee(c);
-        b.AvancePions += rangee * manque / 2;
-        ++parColonne[Colonne(c)];
-        b.Positions += Table.V[p.Type][Side][c];
-    }
-    // Ordered pairs of pawn numbers on one file, a pawn with itself included.
+    // Pawn numbers 1..8 (17..24) keep the pawn terms after a promotion. Their
+    // count per file is kept in a register, 4 bits a file; the ordered pairs on
+    // one file, a pawn with itself included, are the sum of the counts' squares,
+    // which grows by 2k + 1 when a file holding k receives one more.
+    uint64_t parColonne = 0;
     int32_t paires = 0;
-    for (int32_t f = 1; f <= 8; ++f) paires += parColonne[f] * parColonne[f];
+    for (int32_t n = premier; n < premier + 8; ++n) {
+        const int32_t c = m.Pieces[n].Emplacement;
+        if (c == -1) continue;
+        const int32_t rangee = Side == Blanc ? RangeeCase(c) : 9 - RangeeCase(c);
+        b.AvancePions += rangee * manque / 2;
+        const int32_t decalage = 4 * (ColonneCase(c) - 1);
+        paires += 2 * static_cast<int32_t>((parColonne >> decalage) & 15) + 1;
+        parColonne += uint64_t{1} << decalage;
+    }
     b.Doubles = paires / 2 * 25;
 
     int32_t valeurPieces = 0;
@@ -125,11 +73,11 @@ TBilanCamp BilanCamp(const TSkarvolin& m) {
         const TPiece& p = m.Pieces[n];
         const int32_t c = p.Emplacement;
         if (c == -1) continue;
-        b.Positions += Table.V[p.Type][Side][c];
         if (n < premier + 15) valeurPieces += p.Valeur;
         if (n < premier + 14) b.Mobilite += MobiliteSur<Side>(m, p, c);
     }
     b.Complet = valeurPieces / 3275;
+    b.Positions = m.Bitboards[m.Ply].Positions[Side];
     return b;
 }
 
@@ -142,7 +90,7 @@ int32_t Abri(const TSkarvolin& m, int32_t side) {
 
 }  // namespace
 
-const int32_t (&TablePositions)[7][3][65] = Table.V;
+const int32_t (&TablePositions)[7][3][65] = TableDesPositions.V;
 
 int32_t Mobilite(const TSkarvolin& m, int32_t n) {
     const TPiece& p = m.Pieces[n];

@@ -122,7 +122,7 @@ void GenererPion(TContexte& c, int32_t piece, int32_t s) {
         else
             Essayer(c, piece, s, t, AucunePromotion, false);
         const int32_t rangeeDepart = c.Side == Blanc ? 2 : 7;
-        if (Rangee(s) == rangeeDepart && m.Echiquier[s + 2 * f] == 0)
+        if (RangeeCase(s) == rangeeDepart && m.Echiquier[s + 2 * f] == 0)
             Essayer(c, piece, s, s + 2 * f, AucunePromotion, false);
     }
 
@@ -135,17 +135,17 @@ void GenererPion(TContexte& c, int32_t piece, int32_t s) {
         else
             Essayer(c, piece, s, cible, AucunePromotion, true);
     };
-    if (Colonne(s) > 1) capture(s + f - 1);
-    if (Colonne(s) < 8) capture(s + f + 1);
+    if (ColonneCase(s) > 1) capture(s + f - 1);
+    if (ColonneCase(s) < 8) capture(s + f + 1);
 
     // En passant onto the square the opponent's double step passed over.
     const int32_t e = m.PriseEnPassant;
     if (e != -1) {
         bool depuis = false;
         if (c.Side == Blanc)
-            depuis = (Colonne(e) > 1 && s == e - 9) || (Colonne(e) < 8 && s == e - 7);
+            depuis = (ColonneCase(e) > 1 && s == e - 9) || (ColonneCase(e) < 8 && s == e - 7);
         else
-            depuis = (Colonne(e) > 1 && s == e + 7) || (Colonne(e) < 8 && s == e + 9);
+            depuis = (ColonneCase(e) > 1 && s == e + 7) || (ColonneCase(e) < 8 && s == e + 9);
         if (depuis) EssayerEnJouant(c, piece, s, e);
     }
 }
@@ -224,8 +224,8 @@ void CapturesPion(TContexte& c, int32_t piece, int32_t s) {
         else
             EssayerCapture(c, piece, s, cible, AucunePromotion);
     };
-    if (Colonne(s) > 1) capture(t - 1);
-    if (Colonne(s) < 8) capture(t + 1);
+    if (ColonneCase(s) > 1) capture(t - 1);
+    if (ColonneCase(s) < 8) capture(t + 1);
 }
 
 TContexte Contexte(TSkarvolin& m) {

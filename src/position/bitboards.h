@@ -23,6 +23,15 @@ inline constexpr int32_t DirectionsTour[4] = {5, 1, 7, 3};
 inline constexpr int32_t DirectionsFou[4] = {8, 2, 4, 6};
 inline constexpr int32_t DirectionsDame[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
+// File and rank of a square 1..64 by a mask and a shift (Colonne and Rangee
+// also take other numbers, and pay for the signed division).
+constexpr int32_t ColonneCase(int32_t c) {
+    return ((c - 1) & 7) + 1;
+}
+constexpr int32_t RangeeCase(int32_t c) {
+    return ((c - 1) >> 3) + 1;
+}
+
 constexpr uint64_t Bit(int32_t c) {
     return uint64_t{1} << (c - 1);
 }

@@ -5,6 +5,7 @@
 
 #include "position/bitboards.h"
 #include "position/fen.h"
+#include "position/tables_positions.h"
 
 const char* Incoherence(const TSkarvolin& m) {
     // Piece table and board name each other.
@@ -24,6 +25,7 @@ const char* Incoherence(const TSkarvolin& m) {
         ++nombre[side];
         b.Camp[side] |= Bit(p.Emplacement);
         b.Types[p.Type] |= Bit(p.Emplacement);
+        b.Positions[side] += TableDesPositions.V[p.Type][side][p.Emplacement];
     }
     for (int32_t c = 1; c <= 64; ++c) {
         const int32_t n = m.Echiquier[c];
@@ -38,6 +40,9 @@ const char* Incoherence(const TSkarvolin& m) {
         if (courant.Camp[i] != b.Camp[i]) return "the side bitboards differ from the board";
     for (int32_t i = 0; i < 7; ++i)
         if (courant.Types[i] != b.Types[i]) return "the type bitboards differ from the board";
+    if (courant.Positions[Blanc] != b.Positions[Blanc] ||
+        courant.Positions[Noir] != b.Positions[Noir])
+        return "the piece-square sums differ from the board";
     // Counts, material, key.
     if (nombre[Blanc] != m.NbPieces[Blanc] || nombre[Noir] != m.NbPieces[Noir])
         return "the piece counts differ from the board";

@@ -2,6 +2,7 @@
 
 #include "position/bitboards.h"
 #include "position/coherence.h"
+#include "position/tables_positions.h"
 
 namespace {
 
@@ -52,17 +53,23 @@ void PerdreRoqueDeTour(TSkarvolin& m, TJournaliseur& journal, int32_t tour) {
 }
 
 // A piece of a side and type leaves a square, or lands on one.
-inline void Basculer(TBitboards& b, int32_t side, int32_t type, int32_t c) {
+inline void Retirer(TBitboards& b, int32_t side, int32_t type, int32_t c) {
     b.Camp[side] ^= Bit(c);
     b.Types[type] ^= Bit(c);
+    b.Positions[side] -= TableDesPositions.V[type][side][c];
+}
+inline void Poser(TBitboards& b, int32_t side, int32_t type, int32_t c) {
+    b.Camp[side] ^= Bit(c);
+    b.Types[type] ^= Bit(c);
+    b.Positions[side] += TableDesPositions.V[type][side][c];
 }
 
 // Moves the castling rook from its corner to its square beside the king.
 void DeplacerTour(TSkarvolin& m, TJournaliseur& journal, TBitboards& b, int32_t side, int32_t de,
                   int32_t vers) {
     const int32_t r = m.Echiquier[de];
-    Basculer(b, side, m.Pieces[r].Type, de);
-    Basculer(b, side, m.Pieces[r].Type, vers);
+    Retirer(b, side, m.Pieces[r].Type, de);
+    Poser(b, side, m.Pieces[r].Type, vers);
     m.CleHachage ^= m.ClesPieces[r][de] ^ m.ClesPieces[r][vers];
     journal.Affecter(m.Echiquier[vers], r);
     journal.Affecter(m.Echiquier[de], 0);
@@ -104,9 +111,9 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
         const int32_t ep = m.PriseEnPassant;
         const int32_t v = Rangee(ep) == 6 ? ep - 8 : ep + 8;
         const int32_t p = m.Echiquier[v];
-        Basculer(b, 3 - camp, m.Pieces[p].Type, v);
-        Basculer(b, camp, Pion, depart);
-        Basculer(b, camp, Pion, arrivee);
+        Retirer(b, 3 - camp, m.Pieces[p].Type, v);
+        Retirer(b, camp, Pion, depart);
+        Poser(b, camp, Pion, arrivee);
         m.Materiel += signe * m.Pieces[p].Valeur;
         journal.Affecter(m.NbPieces[adv], m.NbPieces[adv] - 1);
         m.CleHachage ^= m.ClesPieces[p][v];
@@ -153,15 +160,15 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
 
         // Capture: the captured piece leaves the board.
         if (prise) {
-            Basculer(b, 3 - camp, m.Pieces[x].Type, arrivee);
+            Retirer(b, 3 - camp, m.Pieces[x].Type, arrivee);
             m.Materiel += signe * m.Pieces[x].Valeur;
             m.CleHachage ^= m.ClesPieces[x][arrivee];
             journal.Affecter(m.Pieces[x].Emplacement, -1);
         }
 
         // The move itself: the piece moves (its type already the promoted one).
-        Basculer(b, camp, t, depart);
-        Basculer(b, camp, m.Pieces[piece].Type, arrivee);
+        Retirer(b, camp, t, depart);
+        Poser(b, camp, m.Pieces[piece].Type, arrivee);
         m.CleHachage ^= m.ClesPieces[piece][arrivee];
         journal.Affecter(m.Echiquier[arrivee], piece);
         m.CleHachage ^= m.ClesPieces[piece][depart];

@@ -97,10 +97,12 @@ struct TPiece {
     int32_t Valeur;       // material value, changes on promotion
 };
 
-// The position as sets of squares (bit c - 1 for square c), one record per ply.
+// The position as sets of squares (bit c - 1 for square c), one record per ply,
+// with the sums the evaluation keeps up to date.
 struct TBitboards {
-    uint64_t Camp[3];   // [side] squares of that side's pieces
-    uint64_t Types[7];  // [type] squares of the pieces of that type, both sides
+    uint64_t Camp[3];      // [side] squares of that side's pieces
+    uint64_t Types[7];     // [type] squares of the pieces of that type, both sides
+    int32_t Positions[3];  // [side] piece-square values summed over the side's pieces
 };
 
 // One recorded change, replayed to take a move back.
