@@ -1,5 +1,8 @@
 #include "movegen/generation.h"
 
+#include <iterator>
+#include <utility>
+
 #include "position/attaques.h"
 #include "position/bitboards.h"
 #include "position/coups.h"
@@ -20,6 +23,7 @@ struct TContexte {
     bool EnEchec;              // whether the own king is attacked now
     uint64_t Clouees;          // own pieces alone between the king and an enemy slider
     uint64_t Cibles;           // the other side's knights, bishops, rooks and queens
+    uint64_t Interdites;       // own squares and the kings': never a target
 
     bool Ami(int32_t n) const { return n >= Premier && n <= Dernier; }
     bool Ennemi(int32_t n) const { return n != 0 && !Ami(n); }
@@ -81,15 +85,26 @@ inline bool EstRoi(int32_t n) {
     return n == RoiBlanc || n == RoiNoir;
 }
 
-void GenererRayon(TContexte& c, int32_t direction, int32_t piece, int32_t s) {
-    const TRayon& rayon = c.m.Rayons[s][direction];
-    for (int32_t i = 1; i <= rayon.Nombre; ++i) {
-        const int32_t t = rayon.Cases[i];
-        const int32_t n = c.m.Echiquier[t];
-        if (c.Ami(n) || EstRoi(n)) return;
-        Essayer(c, piece, s, t, AucunePromotion, n != 0);
-        if (n != 0) return;
+// The moves of a slider in direction D, nearest first: every empty square,
+// then the first occupied one when it holds an enemy piece other than the king.
+template <int32_t D>
+inline void GenererRayon(TContexte& c, int32_t piece, int32_t s) {
+    uint64_t cibles = AttaquesRayon(s, D, c.Occupees) & ~c.Interdites;
+    while (cibles != 0) {
+        const int32_t t = Croissante(D) ? PremiereCase(cibles) : DerniereCase(cibles);
+        cibles ^= Bit(t);
+        Essayer(c, piece, s, t, AucunePromotion, (c.Ennemis & Bit(t)) != 0);
     }
+}
+
+// The directions of a list, in its order.
+template <const auto& Directions, size_t... I>
+inline void GenererRayons(TContexte& c, int32_t piece, int32_t s, std::index_sequence<I...>) {
+    (GenererRayon<Directions[I]>(c, piece, s), ...);
+}
+template <const auto& Directions>
+inline void GenererRayons(TContexte& c, int32_t piece, int32_t s) {
+    GenererRayons<Directions>(c, piece, s, std::make_index_sequence<std::size(Directions)>{});
 }
 
 void GenererCavalier(TContexte& c, int32_t piece, int32_t s) {
@@ -188,14 +203,24 @@ void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
 
 // ---- Captures of the quiescence search ----
 
-// The first piece met in one direction, taken when it is an enemy worth more than a pawn.
-void CaptureRayon(TContexte& c, int32_t direction, int32_t piece, int32_t s) {
-    const uint64_t rayon = Masques.Rayon[s][direction];
+// The first piece met in direction D, taken when it is an enemy worth more than a pawn.
+template <int32_t D>
+inline void CaptureRayon(TContexte& c, int32_t piece, int32_t s) {
+    const uint64_t rayon = Masques.Rayon[s][D];
     if ((rayon & c.Cibles) == 0) return;  // nothing to take on the whole ray
     const uint64_t bloqueurs = rayon & c.Occupees;
-    const int32_t t = Croissante(direction) ? PremiereCase(bloqueurs) : DerniereCase(bloqueurs);
+    const int32_t t = Croissante(D) ? PremiereCase(bloqueurs) : DerniereCase(bloqueurs);
     const int32_t n = c.m.Echiquier[t];
     if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 100) EssayerCapture(c, piece, s, t, AucunePromotion);
+}
+
+template <const auto& Directions, size_t... I>
+inline void CapturesRayons(TContexte& c, int32_t piece, int32_t s, std::index_sequence<I...>) {
+    (CaptureRayon<Directions[I]>(c, piece, s), ...);
+}
+template <const auto& Directions>
+inline void CapturesRayons(TContexte& c, int32_t piece, int32_t s) {
+    CapturesRayons<Directions>(c, piece, s, std::make_index_sequence<std::size(Directions)>{});
 }
 
 // A knight's or the king's capture on one square: only of pieces worth more than 200.
@@ -246,8 +271,9 @@ TContexte Contexte(TSkarvolin& m) {
     const bool echec = CaseAttaquee(b, k, side, occupees, ennemis);
     const uint64_t cibles =
         ennemis & (b.Types[Cavalier] | b.Types[Fou] | b.Types[Tour] | b.Types[Dame]);
-    return TContexte{m, m.Ply,    side,    blanc ? 1 : 17, blanc ? 16 : 32, b,
-                     k, occupees, ennemis, echec,          clouees,         cibles};
+    const uint64_t interdites = b.Camp[side] | b.Types[Roi];
+    return TContexte{m,        m.Ply,   side,  blanc ? 1 : 17, blanc ? 16 : 32, b,         k,
+                     occupees, ennemis, echec, clouees,        cibles,          interdites};
 }
 
 }  // namespace
@@ -267,13 +293,13 @@ void GenererCoups(TSkarvolin& m) {
                 GenererCavalier(c, piece, s);
                 break;
             case Fou:
-                for (int32_t d : DirectionsFou) GenererRayon(c, d, piece, s);
+                GenererRayons<DirectionsFou>(c, piece, s);
                 break;
             case Tour:
-                for (int32_t d : DirectionsTour) GenererRayon(c, d, piece, s);
+                GenererRayons<DirectionsTour>(c, piece, s);
                 break;
             case Dame:
-                for (int32_t d : DirectionsDame) GenererRayon(c, d, piece, s);
+                GenererRayons<DirectionsDame>(c, piece, s);
                 break;
             case Roi:
                 GenererRoi(c, piece, s);
@@ -305,15 +331,15 @@ void GenererCaptures(TSkarvolin& m) {
             }
             case Fou:
                 if ((Masques.Diagonales[s] & c.Cibles) == 0) break;
-                for (int32_t d : DirectionsFou) CaptureRayon(c, d, piece, s);
+                CapturesRayons<DirectionsFou>(c, piece, s);
                 break;
             case Tour:
                 if ((Masques.Orthogonales[s] & c.Cibles) == 0) break;
-                for (int32_t d : DirectionsTour) CaptureRayon(c, d, piece, s);
+                CapturesRayons<DirectionsTour>(c, piece, s);
                 break;
             case Dame:
                 if (((Masques.Diagonales[s] | Masques.Orthogonales[s]) & c.Cibles) == 0) break;
-                for (int32_t d : DirectionsDame) CaptureRayon(c, d, piece, s);
+                CapturesRayons<DirectionsDame>(c, piece, s);
                 break;
             case Roi:
                 // The king takes what stands next to it and is worth more than 200.
