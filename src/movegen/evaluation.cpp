@@ -55,17 +55,22 @@ TBilanCamp BilanCamp(const TSkarvolin& m) {
     // count per file is kept in a register, 4 bits a file; the ordered pairs on
     // one file, a pawn with itself included, are the sum of the counts' squares,
     // which grows by 2k + 1 when a file holding k receives one more.
+    // Each pawn's advance term, rank * manque / 2, rounds down on its own: an
+    // odd rank times an odd manque loses one half. Summed, that is
+    // (manque * ranks - oddRanks when manque is odd) / 2, an exact division.
     uint64_t parColonne = 0;
-    int32_t paires = 0;
+    int32_t paires = 0, rangees = 0, rangeesImpaires = 0;
     for (int32_t n = premier; n < premier + 8; ++n) {
         const int32_t c = m.Pieces[n].Emplacement;
         if (c == -1) continue;
         const int32_t rangee = Side == Blanc ? RangeeCase(c) : 9 - RangeeCase(c);
-        b.AvancePions += rangee * manque / 2;
+        rangees += rangee;
+        rangeesImpaires += rangee & 1;
         const int32_t decalage = 4 * (ColonneCase(c) - 1);
         paires += 2 * static_cast<int32_t>((parColonne >> decalage) & 15) + 1;
         parColonne += uint64_t{1} << decalage;
     }
+    b.AvancePions = (manque * rangees - (manque & 1) * rangeesImpaires) / 2;
     b.Doubles = paires / 2 * 25;
 
     int32_t valeurPieces = 0;
