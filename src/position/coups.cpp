@@ -1,5 +1,7 @@
 #include "position/coups.h"
 
+#include <cstring>
+
 #include "position/bitboards.h"
 #include "position/coherence.h"
 #include "position/tables_positions.h"
@@ -9,13 +11,15 @@ namespace {
 // Appends the changes of one move to its journal record. The count is kept in
 // a register and written once at the end: the fields being changed are plain
 // ints, so the compiler could not otherwise keep anything of the record cached.
+// Entries name a field by its offset in the engine object: 8 bytes an entry.
 struct TJournaliseur {
     TEcriture* Suivante;  // next free entry
     TEcriture* Premiere;
+    const char* Base;  // the engine object
 
     // Records a field with its current value, before the move changes it.
     void Journaliser(int32_t& champ) {
-        Suivante->Adresse = &champ;
+        Suivante->Decalage = static_cast<uint32_t>(reinterpret_cast<const char*>(&champ) - Base);
         Suivante->AncienneValeur = champ;
         ++Suivante;
     }
@@ -81,7 +85,8 @@ void DeplacerTour(TSkarvolin& m, TJournaliseur& journal, TBitboards& b, int32_t 
 void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion) {
     const int32_t ply = m.Ply;
     TJournalCoup& record = m.Journal[ply];
-    TJournaliseur journal{&record.Ecritures[1], &record.Ecritures[1]};
+    TJournaliseur journal{&record.Ecritures[1], &record.Ecritures[1],
+                          reinterpret_cast<const char*>(&m)};
     const int32_t trait = m.Trait;
     const int32_t piece = m.Echiquier[depart];
     const int32_t t = m.Pieces[piece].Type;
@@ -198,16 +203,20 @@ void AnnulerCoup(TSkarvolin& m) {
     m.CleHachage = m.HistoriqueCles[p];
     const int32_t n = journal.NbEcritures;
     const TEcriture* e = &journal.Ecritures[1];
+    char* base = reinterpret_cast<char*>(&m);
+    const auto retablir = [base](const TEcriture& ecriture) {
+        std::memcpy(base + ecriture.Decalage, &ecriture.AncienneValeur, sizeof(int32_t));
+    };
     // A field is never recorded twice by one move, so the order of the writes
     // back does not matter: four at a time, then the rest.
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        *e[i].Adresse = e[i].AncienneValeur;
-        *e[i + 1].Adresse = e[i + 1].AncienneValeur;
-        *e[i + 2].Adresse = e[i + 2].AncienneValeur;
-        *e[i + 3].Adresse = e[i + 3].AncienneValeur;
+        retablir(e[i]);
+        retablir(e[i + 1]);
+        retablir(e[i + 2]);
+        retablir(e[i + 3]);
     }
-    for (; i < n; ++i) *e[i].Adresse = e[i].AncienneValeur;
+    for (; i < n; ++i) retablir(e[i]);
     journal.NbEcritures = 0;
     VerifierPosition(m, "a take-back");
 }

@@ -107,7 +107,7 @@ struct TBitboards {
 
 // One recorded change, replayed to take a move back.
 struct TEcriture {
-    int32_t* Adresse;        // the 32-bit field of the engine object that changed
+    uint32_t Decalage;       // byte offset in the engine object of the 32-bit field changed
     int32_t AncienneValeur;  // its value before the change
 };
 
