@@ -312,6 +312,15 @@ void GenererCoups(TSkarvolin& m) {
 
 void GenererCaptures(TSkarvolin& m) {
     TContexte c = Contexte(m);
+    // Whether any own pawn has a move here: one on the rank before the last, or
+    // a piece worth taking on a square the pawns attack (all pawns at once).
+    constexpr uint64_t ColonneA = 0x0101010101010101u, ColonneH = ColonneA << 7;
+    const uint64_t pions = c.B.Types[Pion] & c.B.Camp[c.Side];
+    const uint64_t attaques = c.Side == Blanc
+                                  ? ((pions & ~ColonneA) << 7) | ((pions & ~ColonneH) << 9)
+                                  : ((pions & ~ColonneA) >> 9) | ((pions & ~ColonneH) >> 7);
+    const uint64_t avantDerniere = c.Side == Blanc ? uint64_t{0xFF} << 48 : uint64_t{0xFF} << 8;
+    const bool pionsActifs = (attaques & c.Cibles) != 0 || (pions & avantDerniere) != 0;
     // An empty list, then own pieces in increasing number.
     m.ListeCoups[c.Ply].NbCoups = 0;
     for (int32_t piece = c.Premier; piece <= c.Dernier; ++piece) {
@@ -319,7 +328,7 @@ void GenererCaptures(TSkarvolin& m) {
         if (s == -1) continue;
         switch (m.Pieces[piece].Type) {
             case Pion:
-                CapturesPion(c, piece, s);
+                if (pionsActifs) CapturesPion(c, piece, s);
                 break;
             case Cavalier: {
                 // Knights take only pieces worth more than 200.
