@@ -9,13 +9,10 @@ constexpr int32_t Premier(int32_t side) {
     return side == Blanc ? 1 : 17;
 }
 
-// Squares reached along four directions: every empty square, and the first
-// occupied one when it holds an enemy piece (a king included).
-inline int32_t Glissements(const TBitboards& b, int32_t side, int32_t c,
-                           const int32_t (&directions)[4]) {
-    const uint64_t occupees = Occupees(b);
-    uint64_t atteintes = 0;
-    for (int32_t d : directions) atteintes |= AttaquesRayon(c, d, occupees);
+// Squares a bishop or rook reaches: every empty square of its lines, and the
+// first occupied one of each direction when it holds an enemy piece (a king
+// included), own pieces excluded.
+inline int32_t Glissements(const TBitboards& b, int32_t side, uint64_t atteintes) {
     return Compte(atteintes & ~b.Camp[side]);
 }
 
@@ -29,9 +26,11 @@ inline int32_t MobiliteSur(const TSkarvolin& m, const TPiece& p, int32_t c) {
             return p.Valeur * Compte(Masques.Cavalier[c] & ~b.Camp[Side]) /
                    DiviseurMobilite[Cavalier];
         case Fou:
-            return p.Valeur * Glissements(b, Side, c, DirectionsFou) / DiviseurMobilite[Fou];
+            return p.Valeur * Glissements(b, Side, AttaquesFou(c, Occupees(b))) /
+                   DiviseurMobilite[Fou];
         case Tour:
-            return p.Valeur * Glissements(b, Side, c, DirectionsTour) / DiviseurMobilite[Tour];
+            return p.Valeur * Glissements(b, Side, AttaquesTour(c, Occupees(b))) /
+                   DiviseurMobilite[Tour];
         default:
             return 0;
     }

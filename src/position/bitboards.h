@@ -61,6 +61,8 @@ struct TMasques {
                                   // a king of side standing on the square
     uint64_t Diagonales[65];      // [square] both diagonals, the square excluded
     uint64_t Orthogonales[65];    // [square] rank and file, the square excluded
+    uint64_t Lignes[65][3];       // [square] north-east diagonal, north-west diagonal and
+                                  // file through the square, the square excluded
 };
 
 constexpr TMasques ConstruireMasques() {
@@ -83,6 +85,9 @@ constexpr TMasques ConstruireMasques() {
                 t.Diagonales[c] |= passe;
             if (passe != 0) t.Roi[c] |= Bit(c + PasDirection[d]);
         }
+        t.Lignes[c][0] = t.Rayon[c][8] | t.Rayon[c][4];
+        t.Lignes[c][1] = t.Rayon[c][6] | t.Rayon[c][2];
+        t.Lignes[c][2] = t.Rayon[c][7] | t.Rayon[c][3];
         constexpr int32_t sauts[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
                                          {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
         for (const auto& s : sauts) {
@@ -109,6 +114,27 @@ inline uint64_t AttaquesRayon(int32_t c, int32_t d, uint64_t occupees) {
     if (bloqueurs == 0) return rayon;
     const int32_t b = Croissante(d) ? PremiereCase(bloqueurs) : DerniereCase(bloqueurs);
     return rayon ^ Masques.Rayon[b][d];
+}
+
+// The squares a slider on c reaches along a diagonal or a file, both ways at
+// once: seen from c, the first blocker above is found by subtracting twice c's
+// bit from the line's occupied squares, the first one below the same way with
+// the ranks reversed (a byte swap reverses the ranks, and keeps a diagonal or a
+// file a line). Ranks are not such lines: they go by AttaquesRayon.
+inline uint64_t AttaquesLigne(int32_t c, uint64_t occupees, uint64_t ligne) {
+    const uint64_t s = Bit(c);
+    const uint64_t o = occupees & ligne;
+    const uint64_t montant = o - 2 * s;
+    const uint64_t descendant = __builtin_bswap64(__builtin_bswap64(o) - 2 * __builtin_bswap64(s));
+    return (montant ^ descendant) & ligne;
+}
+inline uint64_t AttaquesFou(int32_t c, uint64_t occupees) {
+    return AttaquesLigne(c, occupees, Masques.Lignes[c][0]) |
+           AttaquesLigne(c, occupees, Masques.Lignes[c][1]);
+}
+inline uint64_t AttaquesTour(int32_t c, uint64_t occupees) {
+    return AttaquesLigne(c, occupees, Masques.Lignes[c][2]) | AttaquesRayon(c, 1, occupees) |
+           AttaquesRayon(c, 5, occupees);
 }
 
 inline uint64_t Occupees(const TBitboards& b) {
