@@ -1,6 +1,7 @@
-// The engine's only attack test. It reads nothing but the board and the tables,
-// so it sits with the position: the checker of moves from outside needs it as
-// much as move generation does.
+// The engine's check test. It reads nothing but the ply's bitboards and the
+// fixed masks (position/bitboards.h, where CaseAttaquee also serves move
+// generation), so it sits with the position: the checker of moves from outside
+// needs it as much as move generation does.
 #pragma once
 
 #include "position/moteur.h"
