@@ -4,3 +4,7 @@
 add_test(NAME bench.signature COMMAND skarvolin-bench 5)
 set_tests_properties(bench.signature PROPERTIES
   PASS_REGULAR_EXPRESSION "(^|\n)nodes 5175631 time " LABELS bench TIMEOUT 600)
+# Under wine, after the wine server of the prefix is up (tests/wine.cmake).
+if(CMAKE_CROSSCOMPILING)
+  set_tests_properties(bench.signature PROPERTIES FIXTURES_REQUIRED wine LABELS "wine;bench")
+endif()
