@@ -23,6 +23,16 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSKARVOLIN_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 1500
 
+# ---- Debug build: assertions, and the position checked from scratch after
+# every make and take-back; the unit and perft tests and a bench run under it.
+echo "== debug build with the position consistency check"
+cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DSKARVOLIN_WERROR=ON
+cmake --build build-debug -j"$jobs" --target skarvolin-tests skarvolin-bench
+build-debug/tests/skarvolin-tests --gtest_brief=1
+build-debug/skarvolin-bench 5 | tail -n 1 | grep '^nodes 5175631 ' ||
+  { echo "debug build: the bench signature differs"; exit 1; }
+# ---- end of the debug build
+
 for suite in sanitizers windows fuzz; do
   if [ -f "tests/ci/$suite.sh" ]; then
     echo "== $suite"

@@ -186,16 +186,10 @@ void CommandeRoiEchec(TSkarvolin& m, std::string_view ligne, const TCanal& canal
     canal.Ecrire(blancs ? "trait aux blancs" : "trait aux noirs");
     const int32_t roi = blancs ? RoiBlanc : RoiNoir;
     const int32_t camp = blancs ? Blanc : Noir;
-    // 3.-4. The king is put on x, nothing else changes.
+    // 3. The test with the king put on x, nothing else changed.
     const int32_t a = m.Pieces[roi].Emplacement;
     if (a < 1 || a > 64) return;  // no king on the board: nothing to test
-    const int32_t surA = m.Echiquier[a];
-    const int32_t surX = m.Echiquier[x];
-    m.Echiquier[x] = roi;
-    m.Pieces[roi].Emplacement = x;
-    m.Echiquier[a] = 0;
-    // 5. The test.
-    if (RoiEnEchec(m, camp)) {
+    if (EchecApres(m, camp, roi, a, x, AucuneCase)) {
         canal.Ecrire("Le roi serait en echec.");
     } else {
         TTexteCourt texte;
@@ -204,8 +198,4 @@ void CommandeRoiEchec(TSkarvolin& m, std::string_view ligne, const TCanal& canal
         texte.Ajouter(CaseVersTexte(m, x).Vue());
         canal.Ecrire(texte.Vue());
     }
-    // 6. Everything back as it was.
-    m.Pieces[roi].Emplacement = a;
-    m.Echiquier[a] = surA;
-    m.Echiquier[x] = surX;
 }

@@ -1,116 +1,39 @@
 #include "movegen/evaluation.h"
 
+#include "position/bitboards.h"
+#include "position/tables_positions.h"
+
 namespace {
-
-// White's tables as a player reads them: rank 8 first, files a to h.
-using TDiagramme = int32_t[8][8];
-
-constexpr TDiagramme DiagrammePion = {
-    {0, 0, 0, 0, 0, 0, 0, 0},         {70, 70, 70, 70, 70, 70, 70, 70},
-    {10, 10, 10, 30, 30, 10, 10, 10}, {6, 6, 6, 16, 16, 6, 6, 6},
-    {3, 3, 3, 13, 13, 3, 3, 3},       {1, 1, 1, 10, 10, 1, 1, 1},
-    {0, 0, 0, -12, -12, 0, 0, 0},     {0, 0, 0, 0, 0, 0, 0, 0},
-};
-constexpr TDiagramme DiagrammeCavalier = {
-    {-60, -29, -29, -29, -29, -29, -29, -60}, {-30, -24, -10, -10, -10, -10, -24, -30},
-    {-30, -6, -6, -6, -6, -6, -6, -30},       {-30, -6, -2, 0, 0, -2, -6, -30},
-    {-30, -6, -2, 0, 0, -2, -6, -30},         {-30, -6, -6, -6, -6, -6, -6, -30},
-    {-30, -24, -10, -10, -10, -10, -24, -30}, {-60, -29, -29, -29, -29, -29, -29, -60},
-};
-constexpr TDiagramme DiagrammeFou = {
-    {0, -20, -10, -5, -5, -10, -20, 0}, {-20, 8, 5, 8, 8, 5, 8, -20},
-    {-10, 8, 12, 14, 14, 12, 8, -10},   {-5, 8, 16, 14, 14, 16, 8, -50},
-    {-5, 8, 16, 14, 14, 16, 8, -50},    {-10, 8, 12, 14, 14, 12, 8, -10},
-    {-20, 8, 5, 8, 8, 5, 8, -20},       {0, -20, -10, -5, -5, -10, -20, 0},
-};
-constexpr TDiagramme DiagrammeTour = {
-    {0, 0, 0, 0, 0, 0, 0, 0},   {10, 10, 10, 10, 10, 10, 10, 10}, {0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0},   {0, 0, 0, 0, 0, 0, 0, 0},         {0, 0, 0, 0, 0, 0, 0, 0},
-    {-5, 0, 0, 0, 0, 0, 0, -5}, {0, 0, 4, 5, 5, 4, 0, 0},
-};
-constexpr TDiagramme DiagrammeDame = {
-    {-20, -20, 0, 0, 0, 0, -20, -20}, {-20, 0, 8, 8, 8, 8, 0, -20},     {0, 8, 8, 12, 12, 8, 8, 0},
-    {0, 8, 12, 16, 16, 12, 8, 0},     {0, 8, 12, 16, 16, 12, 8, 0},     {0, 8, 8, 12, 12, 8, 8, 0},
-    {-20, 0, 8, 8, 8, 8, 0, -20},     {-20, -20, 0, 0, 0, 0, -20, -20},
-};
-
-struct TTablePositions {
-    int32_t V[7][3][65];
-};
-
-// Black's table of every type is white's mirrored top to bottom; kings are 0.
-constexpr TTablePositions ConstruireTablePositions() {
-    TTablePositions t{};
-    const TDiagramme* diagrammes[5] = {&DiagrammePion, &DiagrammeCavalier, &DiagrammeFou,
-                                       &DiagrammeTour, &DiagrammeDame};
-    for (int32_t type = 1; type <= 5; ++type)
-        for (int32_t c = 1; c <= 64; ++c) {
-            const int32_t f = Colonne(c);
-            const int32_t r = Rangee(c);
-            t.V[type][Blanc][c] = (*diagrammes[type - 1])[8 - r][f - 1];
-            t.V[type][Noir][c] = (*diagrammes[type - 1])[r - 1][f - 1];
-        }
-    return t;
-}
-
-constexpr TTablePositions Table = ConstruireTablePositions();
-
-constexpr int32_t DirectionsFou[4] = {8, 2, 4, 6};
-constexpr int32_t DirectionsTour[4] = {1, 5, 3, 7};
 
 constexpr int32_t Premier(int32_t side) {
     return side == Blanc ? 1 : 17;
 }
 
-// A piece of the other side than Side's (0 is no piece).
-template <int32_t Side>
-inline bool Ennemi(int32_t n) {
-    return Side == Blanc ? n > 16 : n >= 1 && n <= 16;
-}
-
-// Squares reached along four directions: every empty square, and the first
-// occupied one when it holds an enemy piece (a king included).
-template <int32_t Side>
-inline int32_t Glissements(const TSkarvolin& m, int32_t c, const int32_t (&directions)[4]) {
-    int32_t compte = 0;
-    for (int32_t d : directions) {
-        const TRayon& rayon = m.Rayons[c][d];
-        for (int32_t i = 1; i <= rayon.Nombre; ++i) {
-            const int32_t occupant = m.Echiquier[rayon.Cases[i]];
-            if (occupant == 0) {
-                ++compte;
-                continue;
-            }
-            if (Ennemi<Side>(occupant)) ++compte;
-            break;
-        }
-    }
-    return compte;
+// Squares a bishop or rook reaches: every empty square of its lines, and the
+// first occupied one of each direction when it holds an enemy piece (a king
+// included), own pieces excluded.
+inline int32_t Glissements(const TBitboards& b, int32_t side, uint64_t atteintes) {
+    return Compte(atteintes & ~b.Camp[side]);
 }
 
 // The mobility term of Side's piece n, standing on c.
 template <int32_t Side>
 inline int32_t MobiliteSur(const TSkarvolin& m, const TPiece& p, int32_t c) {
-    int32_t compte = 0;
+    // The divisor is a constant in each case: a multiplication, not a division.
+    const TBitboards& b = m.Bitboards[m.Ply];
     switch (p.Type) {
-        case Cavalier: {
-            const TRayon& sauts = m.Rayons[c][9];
-            for (int32_t i = 1; i <= sauts.Nombre; ++i) {
-                const int32_t occupant = m.Echiquier[sauts.Cases[i]];
-                if (occupant == 0 || Ennemi<Side>(occupant)) ++compte;
-            }
-            break;
-        }
+        case Cavalier:
+            return p.Valeur * Compte(Masques.Cavalier[c] & ~b.Camp[Side]) /
+                   DiviseurMobilite[Cavalier];
         case Fou:
-            compte = Glissements<Side>(m, c, DirectionsFou);
-            break;
+            return p.Valeur * Glissements(b, Side, AttaquesFou(c, Occupees(b))) /
+                   DiviseurMobilite[Fou];
         case Tour:
-            compte = Glissements<Side>(m, c, DirectionsTour);
-            break;
+            return p.Valeur * Glissements(b, Side, AttaquesTour(c, Occupees(b))) /
+                   DiviseurMobilite[Tour];
         default:
             return 0;
     }
-    return p.Valeur * compte / m.MobiliteMax[p.Type];
 }
 
 // What one side brings to the score, gathered in one walk over its 16 pieces.
@@ -118,7 +41,7 @@ struct TBilanCamp {
     int32_t AvancePions;  // pawn numbers' advance, each term divided on its own
     int32_t Doubles;      // doubled-pawn penalty
     int32_t Mobilite;     // sum over the knights, bishops and rooks 9..14
-    int32_t Positions;    // TablePositions over the pieces on the board
+    int32_t Positions;    // TablePositions over the pieces on the board (kept per ply)
     int32_t Complet;      // 1 while the seven pieces 9..15 are all on the board
 };
 
@@ -127,21 +50,26 @@ TBilanCamp BilanCamp(const TSkarvolin& m) {
     TBilanCamp b{};
     constexpr int32_t premier = Premier(Side);
     const int32_t manque = 16 - m.NbPieces[Side];
-    int32_t parColonne[9] = {};
-    // Pawn numbers 1..8 (17..24) keep the pawn terms after a promotion; their
-    // square counts by their current type.
+    // Pawn numbers 1..8 (17..24) keep the pawn terms after a promotion. Their
+    // count per file is kept in a register, 4 bits a file; the ordered pairs on
+    // one file, a pawn with itself included, are the sum of the counts' squares,
+    // which grows by 2k + 1 when a file holding k receives one more.
+    // Each pawn's advance term, rank * manque / 2, rounds down on its own: an
+    // odd rank times an odd manque loses one half. Summed, that is
+    // (manque * ranks - oddRanks when manque is odd) / 2, an exact division.
+    uint64_t parColonne = 0;
+    int32_t paires = 0, rangees = 0, rangeesImpaires = 0;
     for (int32_t n = premier; n < premier + 8; ++n) {
-        const TPiece& p = m.Pieces[n];
-        const int32_t c = p.Emplacement;
+        const int32_t c = m.Pieces[n].Emplacement;
         if (c == -1) continue;
-        const int32_t rangee = Side == Blanc ? Rangee(c) : 9 - Rangee(c);
-        b.AvancePions += rangee * manque / 2;
-        ++parColonne[Colonne(c)];
-        b.Positions += Table.V[p.Type][Side][c];
+        const int32_t rangee = Side == Blanc ? RangeeCase(c) : 9 - RangeeCase(c);
+        rangees += rangee;
+        rangeesImpaires += rangee & 1;
+        const int32_t decalage = 4 * (ColonneCase(c) - 1);
+        paires += 2 * static_cast<int32_t>((parColonne >> decalage) & 15) + 1;
+        parColonne += uint64_t{1} << decalage;
     }
-    // Ordered pairs of pawn numbers on one file, a pawn with itself included.
-    int32_t paires = 0;
-    for (int32_t f = 1; f <= 8; ++f) paires += parColonne[f] * parColonne[f];
+    b.AvancePions = (manque * rangees - (manque & 1) * rangeesImpaires) / 2;
     b.Doubles = paires / 2 * 25;
 
     int32_t valeurPieces = 0;
@@ -149,31 +77,24 @@ TBilanCamp BilanCamp(const TSkarvolin& m) {
         const TPiece& p = m.Pieces[n];
         const int32_t c = p.Emplacement;
         if (c == -1) continue;
-        b.Positions += Table.V[p.Type][Side][c];
         if (n < premier + 15) valeurPieces += p.Valeur;
         if (n < premier + 14) b.Mobilite += MobiliteSur<Side>(m, p, c);
     }
     b.Complet = valeurPieces / 3275;
+    b.Positions = m.Bitboards[m.Ply].Positions[Side];
     return b;
 }
 
+// One for each own piece next to the king, minus one for every other neighbour.
 int32_t Abri(const TSkarvolin& m, int32_t side) {
-    const int32_t roi = side == Blanc ? RoiBlanc : RoiNoir;
-    const int32_t k = m.Pieces[roi].Emplacement;
-    int32_t total = 0;
-    for (int32_t d = 1; d <= 8; ++d) {
-        const TRayon& rayon = m.Rayons[k][d];
-        if (rayon.Nombre == 0) continue;
-        const int32_t n = m.Echiquier[rayon.Cases[1]];
-        const bool ami = side == Blanc ? n >= 1 && n <= 16 : n > 16;
-        total += ami ? 1 : -1;
-    }
-    return total;
+    const int32_t k = m.Pieces[side == Blanc ? RoiBlanc : RoiNoir].Emplacement;
+    const uint64_t voisins = Masques.Roi[k];
+    return 2 * Compte(voisins & m.Bitboards[m.Ply].Camp[side]) - Compte(voisins);
 }
 
 }  // namespace
 
-const int32_t (&TablePositions)[7][3][65] = Table.V;
+const int32_t (&TablePositions)[7][3][65] = TableDesPositions.V;
 
 int32_t Mobilite(const TSkarvolin& m, int32_t n) {
     const TPiece& p = m.Pieces[n];
@@ -183,7 +104,7 @@ int32_t Mobilite(const TSkarvolin& m, int32_t n) {
 }
 
 int16_t Evaluer(const TSkarvolin& m) {
-    // 1. The fifty-move count reached exactly: scored as a draw.
+    // Fifty-move draw: the count reached exactly: scored as a draw.
     if (m.DemiCoups == 100) return -25;
 
     const int32_t s = m.Trait;
@@ -193,36 +114,35 @@ int16_t Evaluer(const TSkarvolin& m) {
     const TBilanCamp& bs = s == Blanc ? blancs : noirs;
     const TBilanCamp& bo = s == Blanc ? noirs : blancs;
 
-    // 4. and 5. Mobility and squares.
+    // Mobility and piece squares.
     int32_t score = (bs.Mobilite - bo.Mobilite) / 4;
     score += (bs.Positions - bo.Positions) / 4;
 
-    // 6. King shelter counts while the other side keeps all its pieces.
+    // King shelter: it counts while the other side keeps all its pieces.
     if (bo.Complet != 0 || bs.Complet != 0)
         score += (bo.Complet * Abri(m, s) - bs.Complet * Abri(m, o)) / 2;
 
-    // 2., 3. and 7. Pawns and material.
+    // Pawn advance, doubled pawns and material.
     score += bs.AvancePions - bo.AvancePions - bs.Doubles + bo.Doubles;
     score += s == Blanc ? m.Materiel : -m.Materiel;
 
-    // 8. Castling.
+    // Castling done or not.
     const bool sRoque = (s == Blanc ? m.RoqueFaitBlanc : m.RoqueFaitNoir) != 0;
     const bool oRoque = (o == Blanc ? m.RoqueFaitBlanc : m.RoqueFaitNoir) != 0;
     if (!sRoque) score -= 1000 / m.Ply;
     if (!oRoque) score += 1000 / m.Ply;
 
-    // 9. Bishop pair.
+    // Bishop pair.
     const bool sPaire = (s == Blanc ? m.PaireFousBlanc : m.PaireFousNoir) != 0;
     const bool oPaire = (o == Blanc ? m.PaireFousBlanc : m.PaireFousNoir) != 0;
     if (!sPaire && oPaire) score -= 45;
     if (sPaire && !oPaire) score += 45;
 
-    // 10. A lone minor piece cannot win.
+    // Lone minor piece: it cannot win.
     if (m.NbPieces[s] == 2 && score > 0) {
         for (int32_t n = Premier(s) + 8; n <= Premier(s) + 11; ++n)
             if (m.Pieces[n].Emplacement != -1) return -25;
     }
 
-    // 11.
     return static_cast<int16_t>(score);
 }

@@ -1,21 +1,29 @@
 #include "movegen/generation.h"
 
+#include <iterator>
+#include <utility>
+
 #include "position/attaques.h"
+#include "position/bitboards.h"
 #include "position/coups.h"
 
 namespace {
 
-constexpr int32_t DirectionsTour[4] = {5, 1, 7, 3};
-constexpr int32_t DirectionsFou[4] = {8, 2, 4, 6};
-constexpr int32_t DirectionsDame[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-
-// The ply and side a generator started with: every trial appends to that
-// ply's list and tests that side's king.
+// The ply and side a generator started with, and what its legality test reads:
+// every candidate appends to that ply's list and is tested for that side's king.
 struct TContexte {
     TSkarvolin& m;
     int32_t Ply;
     int32_t Side;
     int32_t Premier, Dernier;  // own piece numbers
+    const TBitboards& B;       // the position's bitboards
+    int32_t CaseRoi;           // the own king's square
+    uint64_t Occupees;         // every occupied square
+    uint64_t Ennemis;          // the other side's squares
+    bool EnEchec;              // whether the own king is attacked now
+    uint64_t Clouees;          // own pieces alone between the king and an enemy slider
+    uint64_t Cibles;           // the other side's knights, bishops, rooks and queens
+    uint64_t Interdites;       // own squares and the kings': never a target
 
     bool Ami(int32_t n) const { return n >= Premier && n <= Dernier; }
     bool Ennemi(int32_t n) const { return n != 0 && !Ami(n); }
@@ -40,37 +48,63 @@ inline void AjouterCapture(TSkarvolin& m, int32_t ply, int32_t piece, int32_t pr
     e.Promotion = promotion;
 }
 
-// Make, test the mover's king, take back: a candidate is kept only when legal.
+// Whether the move from de to vers leaves the own king unattacked, as making
+// it and testing the king would tell (en passant and castling excepted, which
+// are made and tested). Out of check, a piece that shields no slider line
+// cannot uncover the king: only its own moves and the king's need the test.
+inline bool Legal(const TContexte& c, int32_t de, int32_t vers, bool roi) {
+    if (!roi && !c.EnEchec && (c.Clouees & Bit(de)) == 0) return true;
+    const uint64_t occupees = (c.Occupees & ~Bit(de)) | Bit(vers);
+    return !CaseAttaquee(c.B, roi ? vers : c.CaseRoi, c.Side, occupees, c.Ennemis & ~Bit(vers));
+}
+
 inline void Essayer(TContexte& c, int32_t piece, int32_t de, int32_t vers, int32_t promotion,
-                    bool prise) {
-    JouerCoup(c.m, de, vers, promotion);
-    if (!RoiEnEchec(c.m, c.Side)) AjouterCoup(c.m, c.Ply, piece, prise, promotion, vers);
+                    bool prise, bool roi = false) {
+    if (Legal(c, de, vers, roi)) AjouterCoup(c.m, c.Ply, piece, prise, promotion, vers);
+}
+
+// Make, test the mover's king, take back: for en passant, where two pawns leave
+// the rank of the move.
+inline void EssayerEnJouant(TContexte& c, int32_t piece, int32_t de, int32_t vers) {
+    JouerCoup(c.m, de, vers, AucunePromotion);
+    if (!RoiEnEchec(c.m, c.Side)) AjouterCoup(c.m, c.Ply, piece, true, AucunePromotion, vers);
     AnnulerCoup(c.m);
 }
 
-inline void EssayerCapture(TContexte& c, int32_t piece, int32_t de, int32_t vers,
-                           int32_t promotion) {
-    JouerCoup(c.m, de, vers, promotion);
-    // The quiescence search probes its table for each of these positions next:
-    // asking for the slot now hides part of the memory's latency.
-    __builtin_prefetch(&c.m.TableHachageQ[c.m.CleHachage % TailleTables]);
-    if (!RoiEnEchec(c.m, c.Side)) AjouterCapture(c.m, c.Ply, piece, promotion, vers);
-    AnnulerCoup(c.m);
+inline void EssayerCapture(TContexte& c, int32_t piece, int32_t de, int32_t vers, int32_t promotion,
+                           bool roi = false) {
+    if (!Legal(c, de, vers, roi)) return;
+    // The quiescence search probes its table for this child next: asking for
+    // the slot now hides part of the memory's latency.
+    const TSkarvolin& m = c.m;
+    __builtin_prefetch(&m.TableHachageQ[CleApproximative(m, piece, de, vers) % TailleTables]);
+    AjouterCapture(c.m, c.Ply, piece, promotion, vers);
 }
 
 inline bool EstRoi(int32_t n) {
     return n == RoiBlanc || n == RoiNoir;
 }
 
-void GenererRayon(TContexte& c, int32_t direction, int32_t piece, int32_t s) {
-    const TRayon& rayon = c.m.Rayons[s][direction];
-    for (int32_t i = 1; i <= rayon.Nombre; ++i) {
-        const int32_t t = rayon.Cases[i];
-        const int32_t n = c.m.Echiquier[t];
-        if (c.Ami(n) || EstRoi(n)) return;
-        Essayer(c, piece, s, t, AucunePromotion, n != 0);
-        if (n != 0) return;
+// The moves of a slider in direction D, nearest first: every empty square,
+// then the first occupied one when it holds an enemy piece other than the king.
+template <int32_t D>
+inline void GenererRayon(TContexte& c, int32_t piece, int32_t s) {
+    uint64_t cibles = AttaquesRayon(s, D, c.Occupees) & ~c.Interdites;
+    while (cibles != 0) {
+        const int32_t t = Croissante(D) ? PremiereCase(cibles) : DerniereCase(cibles);
+        cibles ^= Bit(t);
+        Essayer(c, piece, s, t, AucunePromotion, (c.Ennemis & Bit(t)) != 0);
     }
+}
+
+// The directions of a list, in its order.
+template <const auto& Directions, size_t... I>
+inline void GenererRayons(TContexte& c, int32_t piece, int32_t s, std::index_sequence<I...>) {
+    (GenererRayon<Directions[I]>(c, piece, s), ...);
+}
+template <const auto& Directions>
+inline void GenererRayons(TContexte& c, int32_t piece, int32_t s) {
+    GenererRayons<Directions>(c, piece, s, std::make_index_sequence<std::size(Directions)>{});
 }
 
 void GenererCavalier(TContexte& c, int32_t piece, int32_t s) {
@@ -95,7 +129,7 @@ void GenererPion(TContexte& c, int32_t piece, int32_t s) {
     TSkarvolin& m = c.m;
     const int32_t f = c.Side == Blanc ? 8 : -8;
 
-    // 1. Push and double step.
+    // Push and double step.
     const int32_t t = s + f;
     if (m.Echiquier[t] == 0) {
         if (DerniereRangee(c.Side, t))
@@ -103,11 +137,11 @@ void GenererPion(TContexte& c, int32_t piece, int32_t s) {
         else
             Essayer(c, piece, s, t, AucunePromotion, false);
         const int32_t rangeeDepart = c.Side == Blanc ? 2 : 7;
-        if (Rangee(s) == rangeeDepart && m.Echiquier[s + 2 * f] == 0)
+        if (RangeeCase(s) == rangeeDepart && m.Echiquier[s + 2 * f] == 0)
             Essayer(c, piece, s, s + 2 * f, AucunePromotion, false);
     }
 
-    // 2. and 3. Captures toward the lower, then the higher file.
+    // Captures toward the lower, then the higher file.
     const auto capture = [&](int32_t cible) {
         const int32_t n = m.Echiquier[cible];
         if (!c.Ennemi(n) || EstRoi(n)) return;
@@ -116,18 +150,18 @@ void GenererPion(TContexte& c, int32_t piece, int32_t s) {
         else
             Essayer(c, piece, s, cible, AucunePromotion, true);
     };
-    if (Colonne(s) > 1) capture(s + f - 1);
-    if (Colonne(s) < 8) capture(s + f + 1);
+    if (ColonneCase(s) > 1) capture(s + f - 1);
+    if (ColonneCase(s) < 8) capture(s + f + 1);
 
-    // 4. En passant onto the square the opponent's double step passed over.
+    // En passant onto the square the opponent's double step passed over.
     const int32_t e = m.PriseEnPassant;
     if (e != -1) {
         bool depuis = false;
         if (c.Side == Blanc)
-            depuis = (Colonne(e) > 1 && s == e - 9) || (Colonne(e) < 8 && s == e - 7);
+            depuis = (ColonneCase(e) > 1 && s == e - 9) || (ColonneCase(e) < 8 && s == e - 7);
         else
-            depuis = (Colonne(e) > 1 && s == e + 7) || (Colonne(e) < 8 && s == e + 9);
-        if (depuis) Essayer(c, piece, s, e, AucunePromotion, true);
+            depuis = (ColonneCase(e) > 1 && s == e + 7) || (ColonneCase(e) < 8 && s == e + 9);
+        if (depuis) EssayerEnJouant(c, piece, s, e);
     }
 }
 
@@ -140,11 +174,11 @@ void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
         const int32_t t = rayon.Cases[1];
         const int32_t n = m.Echiquier[t];
         if (c.Ami(n) || n == autreRoi) continue;
-        Essayer(c, piece, s, t, AucunePromotion, n != 0);
+        Essayer(c, piece, s, t, AucunePromotion, n != 0, true);
     }
 
     // Castling: never out of check; the king steps square by square, tested at each.
-    if (RoiEnEchec(m, c.Side)) return;
+    if (c.EnEchec) return;
     const bool blanc = c.Side == Blanc;
     const int32_t e1 = blanc ? 5 : 61;
     const auto roquer = [&](int32_t pas) {
@@ -157,11 +191,11 @@ void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
         }
         AnnulerCoup(m);
     };
-    // 1. King side.
+    // King side.
     if ((blanc ? m.RoquePetitBlanc : m.RoquePetitNoir) != -1 && m.Echiquier[e1 + 1] == 0 &&
         m.Echiquier[e1 + 2] == 0)
         roquer(1);
-    // 2. Queen side; b1 (b8) must be empty but may be attacked.
+    // Queen side: b1 (b8) must be empty but may be attacked.
     if ((blanc ? m.RoqueGrandBlanc : m.RoqueGrandNoir) != -1 && m.Echiquier[e1 - 1] == 0 &&
         m.Echiquier[e1 - 2] == 0 && m.Echiquier[e1 - 3] == 0)
         roquer(-1);
@@ -169,32 +203,44 @@ void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
 
 // ---- Captures of the quiescence search ----
 
-void CaptureRayon(TContexte& c, int32_t direction, int32_t piece, int32_t s) {
-    const TRayon& rayon = c.m.Rayons[s][direction];
-    for (int32_t i = 1; i <= rayon.Nombre; ++i) {
-        const int32_t t = rayon.Cases[i];
-        const int32_t n = c.m.Echiquier[t];
-        if (n == 0) continue;
-        if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 100)
-            EssayerCapture(c, piece, s, t, AucunePromotion);
-        return;
-    }
+// The first piece met in direction D, taken when it is an enemy worth more than a pawn.
+template <int32_t D>
+inline void CaptureRayon(TContexte& c, int32_t piece, int32_t s) {
+    const uint64_t rayon = Masques.Rayon[s][D];
+    if ((rayon & c.Cibles) == 0) return;  // nothing to take on the whole ray
+    const uint64_t bloqueurs = rayon & c.Occupees;
+    const int32_t t = Croissante(D) ? PremiereCase(bloqueurs) : DerniereCase(bloqueurs);
+    const int32_t n = c.m.Echiquier[t];
+    if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 100) EssayerCapture(c, piece, s, t, AucunePromotion);
+}
+
+template <const auto& Directions, size_t... I>
+inline void CapturesRayons(TContexte& c, int32_t piece, int32_t s, std::index_sequence<I...>) {
+    (CaptureRayon<Directions[I]>(c, piece, s), ...);
+}
+template <const auto& Directions>
+inline void CapturesRayons(TContexte& c, int32_t piece, int32_t s) {
+    CapturesRayons<Directions>(c, piece, s, std::make_index_sequence<std::size(Directions)>{});
 }
 
 // A knight's or the king's capture on one square: only of pieces worth more than 200.
-inline void CaptureSaut(TContexte& c, int32_t piece, int32_t s, int32_t t) {
+inline void CaptureSaut(TContexte& c, int32_t piece, int32_t s, int32_t t, bool roi) {
     const int32_t n = c.m.Echiquier[t];
-    if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 200) EssayerCapture(c, piece, s, t, AucunePromotion);
+    if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 200)
+        EssayerCapture(c, piece, s, t, AucunePromotion, roi);
 }
 
 void CapturesPion(TContexte& c, int32_t piece, int32_t s) {
     TSkarvolin& m = c.m;
     const int32_t f = c.Side == Blanc ? 8 : -8;
     const int32_t t = s + f;
-    // 1. Promotion pushes only.
+    // Neither a push to the last rank nor anything to take: no move. A pawn's
+    // two capture squares are those from which an enemy pawn would attack it.
+    if (!DerniereRangee(c.Side, t) && (Masques.PionAttaque[c.Side][s] & c.Cibles) == 0) return;
+    // Promotion pushes only.
     if (m.Echiquier[t] == 0 && DerniereRangee(c.Side, t))
         for (int32_t k = Cavalier; k <= Dame; ++k) EssayerCapture(c, piece, s, t, k);
-    // 2. and 3.
+    // Captures toward the lower, then the higher file.
     const auto capture = [&](int32_t cible) {
         const int32_t n = m.Echiquier[cible];
         if (!c.Ennemi(n) || m.Pieces[n].Valeur <= 100) return;
@@ -203,22 +249,39 @@ void CapturesPion(TContexte& c, int32_t piece, int32_t s) {
         else
             EssayerCapture(c, piece, s, cible, AucunePromotion);
     };
-    if (Colonne(s) > 1) capture(t - 1);
-    if (Colonne(s) < 8) capture(t + 1);
+    if (ColonneCase(s) > 1) capture(t - 1);
+    if (ColonneCase(s) < 8) capture(t + 1);
 }
 
 TContexte Contexte(TSkarvolin& m) {
     const bool blanc = m.Trait == Blanc;
-    return TContexte{m, m.Ply, m.Trait, blanc ? 1 : 17, blanc ? 16 : 32};
+    const int32_t side = m.Trait;
+    const TBitboards& b = m.Bitboards[m.Ply];
+    const int32_t k = m.Pieces[blanc ? RoiBlanc : RoiNoir].Emplacement;
+    const uint64_t occupees = Occupees(b);
+    const uint64_t ennemis = b.Camp[3 - side];
+    // Own pieces alone between the king and an enemy slider on its line.
+    uint64_t clouees = 0;
+    const uint64_t tireurs = (Masques.Diagonales[k] & (b.Types[Fou] | b.Types[Dame]) & ennemis) |
+                             (Masques.Orthogonales[k] & (b.Types[Tour] | b.Types[Dame]) & ennemis);
+    for (uint64_t t = tireurs; t != 0; t &= t - 1) {
+        const uint64_t entre = Masques.Entre[k][PremiereCase(t)] & occupees;
+        if (entre != 0 && (entre & (entre - 1)) == 0) clouees |= entre & b.Camp[side];
+    }
+    const bool echec = CaseAttaquee(b, k, side, occupees, ennemis);
+    const uint64_t cibles =
+        ennemis & (b.Types[Cavalier] | b.Types[Fou] | b.Types[Tour] | b.Types[Dame]);
+    const uint64_t interdites = b.Camp[side] | b.Types[Roi];
+    return TContexte{m,        m.Ply,   side,  blanc ? 1 : 17, blanc ? 16 : 32, b,         k,
+                     occupees, ennemis, echec, clouees,        cibles,          interdites};
 }
 
 }  // namespace
 
 void GenererCoups(TSkarvolin& m) {
     TContexte c = Contexte(m);
-    // 1.
+    // An empty list, then own pieces in increasing number, each by its current type.
     m.ListeCoups[c.Ply].NbCoups = 0;
-    // 3. Own pieces in increasing number, each by its current type.
     for (int32_t piece = c.Premier; piece <= c.Dernier; ++piece) {
         const int32_t s = m.Pieces[piece].Emplacement;
         if (s == -1) continue;
@@ -230,13 +293,13 @@ void GenererCoups(TSkarvolin& m) {
                 GenererCavalier(c, piece, s);
                 break;
             case Fou:
-                for (int32_t d : DirectionsFou) GenererRayon(c, d, piece, s);
+                GenererRayons<DirectionsFou>(c, piece, s);
                 break;
             case Tour:
-                for (int32_t d : DirectionsTour) GenererRayon(c, d, piece, s);
+                GenererRayons<DirectionsTour>(c, piece, s);
                 break;
             case Dame:
-                for (int32_t d : DirectionsDame) GenererRayon(c, d, piece, s);
+                GenererRayons<DirectionsDame>(c, piece, s);
                 break;
             case Roi:
                 GenererRoi(c, piece, s);
@@ -249,37 +312,50 @@ void GenererCoups(TSkarvolin& m) {
 
 void GenererCaptures(TSkarvolin& m) {
     TContexte c = Contexte(m);
-    // 1.
+    // Whether any own pawn has a move here: one on the rank before the last, or
+    // a piece worth taking on a square the pawns attack (all pawns at once).
+    constexpr uint64_t ColonneA = 0x0101010101010101u, ColonneH = ColonneA << 7;
+    const uint64_t pions = c.B.Types[Pion] & c.B.Camp[c.Side];
+    const uint64_t attaques = c.Side == Blanc
+                                  ? ((pions & ~ColonneA) << 7) | ((pions & ~ColonneH) << 9)
+                                  : ((pions & ~ColonneA) >> 9) | ((pions & ~ColonneH) >> 7);
+    const uint64_t avantDerniere = c.Side == Blanc ? uint64_t{0xFF} << 48 : uint64_t{0xFF} << 8;
+    const bool pionsActifs = (attaques & c.Cibles) != 0 || (pions & avantDerniere) != 0;
+    // An empty list, then own pieces in increasing number.
     m.ListeCoups[c.Ply].NbCoups = 0;
-    // 2. Own pieces in increasing number.
     for (int32_t piece = c.Premier; piece <= c.Dernier; ++piece) {
         const int32_t s = m.Pieces[piece].Emplacement;
         if (s == -1) continue;
         switch (m.Pieces[piece].Type) {
             case Pion:
-                CapturesPion(c, piece, s);
+                if (pionsActifs) CapturesPion(c, piece, s);
                 break;
             case Cavalier: {
-                // 5. Knights take only pieces worth more than 200.
+                // Knights take only pieces worth more than 200.
+                if ((Masques.Cavalier[s] & c.Cibles) == 0) break;
                 const TRayon& sauts = m.Rayons[s][9];
                 for (int32_t i = 1; i <= sauts.Nombre; ++i)
-                    CaptureSaut(c, piece, s, sauts.Cases[i]);
+                    CaptureSaut(c, piece, s, sauts.Cases[i], false);
                 break;
             }
             case Fou:
-                for (int32_t d : DirectionsFou) CaptureRayon(c, d, piece, s);
+                if ((Masques.Diagonales[s] & c.Cibles) == 0) break;
+                CapturesRayons<DirectionsFou>(c, piece, s);
                 break;
             case Tour:
-                for (int32_t d : DirectionsTour) CaptureRayon(c, d, piece, s);
+                if ((Masques.Orthogonales[s] & c.Cibles) == 0) break;
+                CapturesRayons<DirectionsTour>(c, piece, s);
                 break;
             case Dame:
-                for (int32_t d : DirectionsDame) CaptureRayon(c, d, piece, s);
+                if (((Masques.Diagonales[s] | Masques.Orthogonales[s]) & c.Cibles) == 0) break;
+                CapturesRayons<DirectionsDame>(c, piece, s);
                 break;
             case Roi:
-                // 7. The king takes what stands next to it and is worth more than 200.
+                // The king takes what stands next to it and is worth more than 200.
+                if ((Masques.Roi[s] & c.Cibles) == 0) break;
                 for (int32_t d = 1; d <= 8; ++d)
                     if (m.Rayons[s][d].Nombre != 0)
-                        CaptureSaut(c, piece, s, m.Rayons[s][d].Cases[1]);
+                        CaptureSaut(c, piece, s, m.Rayons[s][d].Cases[1], true);
                 break;
             default:
                 break;

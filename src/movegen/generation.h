@@ -1,5 +1,6 @@
 // Legal move lists: every move, or the captures and promotions of the quiescence
-// search. Both make, test and take back each candidate.
+// search. A candidate is kept when the own king is not attacked after it, tested
+// on the bitboards (en passant and castling are made, tested and taken back).
 #pragma once
 
 #include "position/moteur.h"

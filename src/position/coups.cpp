@@ -1,17 +1,25 @@
 #include "position/coups.h"
 
+#include <cstring>
+
+#include "position/bitboards.h"
+#include "position/coherence.h"
+#include "position/tables_positions.h"
+
 namespace {
 
 // Appends the changes of one move to its journal record. The count is kept in
 // a register and written once at the end: the fields being changed are plain
 // ints, so the compiler could not otherwise keep anything of the record cached.
+// Entries name a field by its offset in the engine object: 8 bytes an entry.
 struct TJournaliseur {
     TEcriture* Suivante;  // next free entry
     TEcriture* Premiere;
+    const char* Base;  // the engine object
 
     // Records a field with its current value, before the move changes it.
     void Journaliser(int32_t& champ) {
-        Suivante->Adresse = &champ;
+        Suivante->Decalage = static_cast<uint32_t>(reinterpret_cast<const char*>(&champ) - Base);
         Suivante->AncienneValeur = champ;
         ++Suivante;
     }
@@ -48,9 +56,24 @@ void PerdreRoqueDeTour(TSkarvolin& m, TJournaliseur& journal, int32_t tour) {
     }
 }
 
+// A piece of a side and type leaves a square, or lands on one.
+inline void Retirer(TBitboards& b, int32_t side, int32_t type, int32_t c) {
+    b.Camp[side] ^= Bit(c);
+    b.Types[type] ^= Bit(c);
+    b.Positions[side] -= TableDesPositions.V[type][side][c];
+}
+inline void Poser(TBitboards& b, int32_t side, int32_t type, int32_t c) {
+    b.Camp[side] ^= Bit(c);
+    b.Types[type] ^= Bit(c);
+    b.Positions[side] += TableDesPositions.V[type][side][c];
+}
+
 // Moves the castling rook from its corner to its square beside the king.
-void DeplacerTour(TSkarvolin& m, TJournaliseur& journal, int32_t de, int32_t vers) {
+void DeplacerTour(TSkarvolin& m, TJournaliseur& journal, TBitboards& b, int32_t side, int32_t de,
+                  int32_t vers) {
     const int32_t r = m.Echiquier[de];
+    Retirer(b, side, m.Pieces[r].Type, de);
+    Poser(b, side, m.Pieces[r].Type, vers);
     m.CleHachage ^= m.ClesPieces[r][de] ^ m.ClesPieces[r][vers];
     journal.Affecter(m.Echiquier[vers], r);
     journal.Affecter(m.Echiquier[de], 0);
@@ -62,7 +85,8 @@ void DeplacerTour(TSkarvolin& m, TJournaliseur& journal, int32_t de, int32_t ver
 void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion) {
     const int32_t ply = m.Ply;
     TJournalCoup& record = m.Journal[ply];
-    TJournaliseur journal{&record.Ecritures[1], &record.Ecritures[1]};
+    TJournaliseur journal{&record.Ecritures[1], &record.Ecritures[1],
+                          reinterpret_cast<const char*>(&m)};
     const int32_t trait = m.Trait;
     const int32_t piece = m.Echiquier[depart];
     const int32_t t = m.Pieces[piece].Type;
@@ -70,11 +94,17 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
     const bool prise = x != 0;
     const int32_t adv = 3 - trait;
     const int32_t signe = trait == Blanc ? 1 : -1;
+    // The child's bitboards start as the parent's: taking back needs no record.
+    // They follow the mover's colour, not the side to move: the castling test
+    // of move generation makes two king steps in a row.
+    TBitboards& b = m.Bitboards[ply + 1];
+    b = m.Bitboards[ply];
+    const int32_t camp = EstBlanche(piece) ? Blanc : Noir;
 
-    // 1.
+    // Material is recorded before anything can change it.
     journal.Journaliser(m.Materiel);
 
-    // 2. A capture lowers the other side's count; bishops 11, 12, 27, 28 end a pair.
+    // Capture counts: a capture lowers the other side's count; bishops 11, 12, 27, 28 end a pair.
     if (prise) {
         journal.Affecter(m.NbPieces[adv], m.NbPieces[adv] - 1);
         if (x == 11 || x == 12) journal.Affecter(m.PaireFousBlanc, 0);
@@ -82,10 +112,13 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
     }
 
     if (t == Pion && arrivee == m.PriseEnPassant) {
-        // 3. En passant: the pawn taken stands behind the target square.
+        // En passant: the pawn taken stands behind the target square.
         const int32_t ep = m.PriseEnPassant;
         const int32_t v = Rangee(ep) == 6 ? ep - 8 : ep + 8;
         const int32_t p = m.Echiquier[v];
+        Retirer(b, 3 - camp, m.Pieces[p].Type, v);
+        Retirer(b, camp, Pion, depart);
+        Poser(b, camp, Pion, arrivee);
         m.Materiel += signe * m.Pieces[p].Valeur;
         journal.Affecter(m.NbPieces[adv], m.NbPieces[adv] - 1);
         m.CleHachage ^= m.ClesPieces[p][v];
@@ -98,10 +131,10 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
         journal.Affecter(m.Echiquier[depart], 0);
         journal.Affecter(m.PriseEnPassant, -1);
     } else {
-        // 4.1 A captured starting rook takes its right with it.
+        // Rights of a captured rook: a captured starting rook takes its right with it.
         if (prise && m.Pieces[x].Type == Tour) PerdreRoqueDeTour(m, journal, x);
 
-        // 4.2 A king move loses both rights of its side (king side first); two
+        // King move and castling: a king move loses both rights of its side (king side first); two
         // squares sideways is castling, which brings the rook beside the king.
         if (t == Roi) {
             const bool blanc = piece == RoiBlanc;
@@ -113,55 +146,55 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
                 journal.Affecter(blanc ? m.RoqueFaitBlanc : m.RoqueFaitNoir, 1);
                 const int32_t rangee = blanc ? 0 : 56;  // squares of the first rank, less 1..8
                 if (arrivee > depart)
-                    DeplacerTour(m, journal, rangee + 8, rangee + 6);
+                    DeplacerTour(m, journal, b, camp, rangee + 8, rangee + 6);
                 else
-                    DeplacerTour(m, journal, rangee + 1, rangee + 4);
+                    DeplacerTour(m, journal, b, camp, rangee + 1, rangee + 4);
             }
         }
 
-        // 4.3 A starting rook that moves loses its right.
+        // Rights of a moving rook: a starting rook that moves loses its right.
         if (t == Tour) PerdreRoqueDeTour(m, journal, piece);
 
-        // 4.4 Promotion: new type and value; material gains the difference.
+        // Promotion: new type and value; material gains the difference.
         if (promotion != AucunePromotion) {
             journal.Affecter(m.Pieces[piece].Type, promotion);
-            int32_t valeur = 975;
-            if (promotion == Cavalier || promotion == Fou)
-                valeur = 325;
-            else if (promotion == Tour)
-                valeur = 500;
+            const int32_t valeur = ValeurType[promotion];
             journal.Affecter(m.Pieces[piece].Valeur, valeur);
             m.Materiel += signe * (valeur - 100);
         }
 
-        // 4.5 The captured piece leaves the board.
+        // Capture: the captured piece leaves the board.
         if (prise) {
+            Retirer(b, 3 - camp, m.Pieces[x].Type, arrivee);
             m.Materiel += signe * m.Pieces[x].Valeur;
             m.CleHachage ^= m.ClesPieces[x][arrivee];
             journal.Affecter(m.Pieces[x].Emplacement, -1);
         }
 
-        // 4.6 to 4.8 The piece moves.
+        // The move itself: the piece moves (its type already the promoted one).
+        Retirer(b, camp, t, depart);
+        Poser(b, camp, m.Pieces[piece].Type, arrivee);
         m.CleHachage ^= m.ClesPieces[piece][arrivee];
         journal.Affecter(m.Echiquier[arrivee], piece);
         m.CleHachage ^= m.ClesPieces[piece][depart];
         journal.Affecter(m.Echiquier[depart], 0);
         journal.Affecter(m.Pieces[piece].Emplacement, arrivee);
 
-        // 4.9 A double step leaves the square it passed over.
+        // En passant square: a double step leaves the square it passed over.
         int32_t ep = -1;
         if (t == Pion && (arrivee - depart == 16 || depart - arrivee == 16))
             ep = arrivee < 33 ? arrivee - 8 : arrivee + 8;
         journal.Affecter(m.PriseEnPassant, ep);
     }
 
-    // 5. to 7.
+    // Fifty-move count, side to move, ply and key history.
     journal.Affecter(m.DemiCoups, prise || t == Pion ? 0 : m.DemiCoups + 1);
     journal.Affecter(m.Trait, adv);
     m.CleHachage ^= m.CleTrait;
     journal.Affecter(m.Ply, ply + 1);
     m.HistoriqueCles[ply + 1] = m.CleHachage;
     record.NbEcritures = journal.Nombre();
+    VerifierPosition(m, "a move");
 }
 
 void AnnulerCoup(TSkarvolin& m) {
@@ -170,15 +203,20 @@ void AnnulerCoup(TSkarvolin& m) {
     m.CleHachage = m.HistoriqueCles[p];
     const int32_t n = journal.NbEcritures;
     const TEcriture* e = &journal.Ecritures[1];
+    char* base = reinterpret_cast<char*>(&m);
+    const auto retablir = [base](const TEcriture& ecriture) {
+        std::memcpy(base + ecriture.Decalage, &ecriture.AncienneValeur, sizeof(int32_t));
+    };
     // A field is never recorded twice by one move, so the order of the writes
     // back does not matter: four at a time, then the rest.
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        *e[i].Adresse = e[i].AncienneValeur;
-        *e[i + 1].Adresse = e[i + 1].AncienneValeur;
-        *e[i + 2].Adresse = e[i + 2].AncienneValeur;
-        *e[i + 3].Adresse = e[i + 3].AncienneValeur;
+        retablir(e[i]);
+        retablir(e[i + 1]);
+        retablir(e[i + 2]);
+        retablir(e[i + 3]);
     }
-    for (; i < n; ++i) *e[i].Adresse = e[i].AncienneValeur;
+    for (; i < n; ++i) retablir(e[i]);
     journal.NbEcritures = 0;
+    VerifierPosition(m, "a take-back");
 }

@@ -9,3 +9,11 @@ void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion
 
 // Takes back the move played at ply Ply - 1.
 void AnnulerCoup(TSkarvolin& m);
+
+// The key after piece moves from de to vers, as far as the board goes: lost
+// castling rights, the rook of castling and a pawn taken en passant are left
+// out. Good enough to ask early for a table slot, never to probe one.
+inline uint64_t CleApproximative(const TSkarvolin& m, int32_t piece, int32_t de, int32_t vers) {
+    return m.CleHachage ^ m.ClesPieces[piece][de] ^ m.ClesPieces[piece][vers] ^
+           m.ClesPieces[m.Echiquier[vers]][vers] ^ m.CleTrait;
+}

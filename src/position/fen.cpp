@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "position/attaques.h"
+#include "position/bitboards.h"
 #include "position/notation.h"
 
 namespace {
@@ -233,6 +234,7 @@ std::string_view ChargerFen(TSkarvolin& m, std::string_view fen) {
     m.PaireFousNoir = m.Pieces[27].Emplacement != -1 && m.Pieces[28].Emplacement != -1;
     m.CleHachage = CleCalculee(m);
     m.HistoriqueCles[1] = m.CleHachage;
+    ConstruireBitboards(m);
     if (RoiEnEchec(m, 3 - m.Trait)) return "the side not to move is in check";
     return {};
 }

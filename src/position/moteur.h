@@ -33,6 +33,8 @@ inline constexpr int32_t Roi = 6;
 
 // [type] material value of a piece of each type (the king counts for nothing).
 inline constexpr int32_t ValeurType[7] = {0, 100, 325, 325, 500, 975, 0};
+// [type] divisor of the mobility term (the most squares a piece of the type reaches).
+inline constexpr int32_t DiviseurMobilite[7] = {0, 3, 8, 13, 14, 27, 8};
 
 inline constexpr int32_t RoiBlanc = 16;
 inline constexpr int32_t RoiNoir = 32;
@@ -96,9 +98,17 @@ struct TPiece {
     int32_t Valeur;       // material value, changes on promotion
 };
 
+// The position as sets of squares (bit c - 1 for square c), one record per ply,
+// with the sums the evaluation keeps up to date.
+struct TBitboards {
+    uint64_t Camp[3];      // [side] squares of that side's pieces
+    uint64_t Types[7];     // [type] squares of the pieces of that type, both sides
+    int32_t Positions[3];  // [side] piece-square values summed over the side's pieces
+};
+
 // One recorded change, replayed to take a move back.
 struct TEcriture {
-    int32_t* Adresse;        // the 32-bit field of the engine object that changed
+    uint32_t Decalage;       // byte offset in the engine object of the 32-bit field changed
     int32_t AncienneValeur;  // its value before the change
 };
 
@@ -193,6 +203,7 @@ struct TSkarvolin {
     char ChiffresRangees[9];                 // [rank] '1'..'8'
     TJournalCoup Journal[NbPlies + 1];       // [ply] changes made by the move played at that ply
     uint64_t HistoriqueCles[NbPlies + 1];    // [ply] key of the position at each ply
+    TBitboards Bitboards[NbPlies + 2];       // [ply] bitboards, each made from the parent's
     uint64_t ClesPieces[33][65];             // [piece][square] random keys
     TListeCoups ListeCoups[NbPlies + 1];     // [ply] move list of each ply
     TTexteCoup TexteLigne[NbPlies + 1];      // [ply] text of the move being searched

@@ -2,43 +2,44 @@
 
 #include <initializer_list>
 
+#include "position/bitboards.h"
+
 namespace {
 
 struct TDepart {
-    int32_t Case, Type, Valeur;
+    int32_t Case, Type;
 };
 
-// Squares, types and values of pieces 1..16; black mirrors them on ranks 7 and 8.
+// Squares and types of pieces 1..16; black mirrors them on ranks 7 and 8.
 constexpr TDepart PiecesBlanches[17] = {
-    {0, 0, 0},    {9, 1, 100},  {10, 1, 100}, {11, 1, 100}, {12, 1, 100}, {13, 1, 100},
-    {14, 1, 100}, {15, 1, 100}, {16, 1, 100}, {2, 2, 325},  {7, 2, 325},  {3, 3, 325},
-    {6, 3, 325},  {1, 4, 500},  {8, 4, 500},  {4, 5, 975},  {5, 6, 0},
+    {0, 0}, {9, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 1},
+    {2, 2}, {7, 2}, {3, 3},  {6, 3},  {1, 4},  {8, 4},  {4, 5},  {5, 6},
 };
 
 }  // namespace
 
 void PositionInitiale(TSkarvolin& m) {
-    // 1. The piece table.
+    // The piece table.
     m.Pieces[0] = TPiece{0, 0, 0};
     for (int32_t n = 1; n <= 16; ++n) {
         const TDepart& d = PiecesBlanches[n];
         // Black piece n + 16 stands on the same file, rank 8 for 1 and 7 for 2.
         const int32_t caseNoire = d.Case <= 8 ? d.Case + 56 : d.Case + 40;
-        m.Pieces[n] = TPiece{d.Case, d.Type, d.Valeur};
-        m.Pieces[n + 16] = TPiece{caseNoire, d.Type, d.Valeur};
+        m.Pieces[n] = TPiece{d.Case, d.Type, ValeurType[d.Type]};
+        m.Pieces[n + 16] = TPiece{caseNoire, d.Type, ValeurType[d.Type]};
     }
 
-    // 2. The board: ranks 3 to 6 emptied, every piece on its square.
+    // The board: ranks 3 to 6 emptied, every piece on its square.
     for (int32_t c = 17; c <= 48; ++c) m.Echiquier[c] = 0;
     for (int32_t n = 1; n <= 32; ++n) m.Echiquier[m.Pieces[n].Emplacement] = n;
 
-    // 3. An empty journal.
+    // An empty journal.
     for (int32_t p = 1; p <= NbPlies; ++p) m.Journal[p].NbEcritures = 0;
 
-    // 4. No move remembered.
+    // No move remembered.
     m.DerniereChaineMouvement.Vider();
 
-    // 5. Side, rights and counters.
+    // Side, rights and counters.
     m.Trait = Blanc;
     m.RoquePetitBlanc = 0;
     m.RoqueGrandBlanc = 0;
@@ -56,12 +57,13 @@ void PositionInitiale(TSkarvolin& m) {
     m.PaireFousNoir = 1;
     m.NumeroCoupDepart = 1;
 
-    // 6. The key holds the 32 piece keys alone.
+    // The key: it holds the 32 piece keys alone.
     m.CleHachage = 0;
     for (int32_t n = 1; n <= 32; ++n) m.CleHachage ^= m.ClesPieces[n][m.Pieces[n].Emplacement];
 
-    // 7. The key history starts with the start position.
+    // The key history starts with the start position.
     m.HistoriqueCles[1] = m.CleHachage;
+    ConstruireBitboards(m);
 }
 
 void ViderTables(TSkarvolin& m) {
@@ -77,6 +79,6 @@ void ViderTables(TSkarvolin& m) {
 
 void NouvellePartie(TSkarvolin& m) {
     PositionInitiale(m);
-    // 8. Both transposition tables emptied.
+    // Both transposition tables emptied.
     ViderTables(m);
 }

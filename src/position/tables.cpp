@@ -2,32 +2,15 @@
 
 #include <random>
 
+#include "position/bitboards.h"
+
 namespace {
 
 // Square m steps away from c in direction d, or 0 when it falls off the board.
 int32_t CaseDansDirection(int32_t c, int32_t d, int32_t m) {
-    const int32_t f = Colonne(c);
-    const int32_t r = Rangee(c);
-    switch (d) {
-        case 1:
-            return f + m <= 8 ? c + m : 0;
-        case 2:
-            return f + m <= 8 && r - m >= 1 ? c - 7 * m : 0;
-        case 3:
-            return r - m >= 1 ? c - 8 * m : 0;
-        case 4:
-            return f - m >= 1 && r - m >= 1 ? c - 9 * m : 0;
-        case 5:
-            return f - m >= 1 ? c - m : 0;
-        case 6:
-            return f - m >= 1 && r + m <= 8 ? c + 7 * m : 0;
-        case 7:
-            return r + m <= 8 ? c + 8 * m : 0;
-        case 8:
-            return f + m <= 8 && r + m <= 8 ? c + 9 * m : 0;
-        default:
-            return 0;
-    }
+    const int32_t f = Colonne(c) + m * PasColonne[d];
+    const int32_t r = Rangee(c) + m * PasRangee[d];
+    return f >= 1 && f <= 8 && r >= 1 && r <= 8 ? c + m * PasDirection[d] : 0;
 }
 
 void ConstruireRayons(TSkarvolin& m) {
@@ -100,8 +83,7 @@ void ConstruireTables(TSkarvolin& m) {
         m.ChiffresRangees[i] = static_cast<char>('1' + i - 1);
     }
 
-    const int32_t mobilite[7] = {0, 3, 8, 13, 14, 27, 8};
-    for (int32_t t = 1; t <= 6; ++t) m.MobiliteMax[t] = mobilite[t];
+    for (int32_t t = 1; t <= 6; ++t) m.MobiliteMax[t] = DiviseurMobilite[t];
 
     std::mt19937 generateur(0);
     for (int32_t n = 1; n <= 32; ++n)

@@ -3,14 +3,11 @@
 #include <cstdlib>
 
 #include "position/attaques.h"
+#include "position/bitboards.h"
 #include "position/coups.h"
 #include "position/notation.h"
 
 namespace {
-
-constexpr int32_t DirectionsTour[4] = {5, 1, 7, 3};
-constexpr int32_t DirectionsFou[4] = {8, 2, 4, 6};
-constexpr int32_t DirectionsDame[8] = {5, 1, 7, 3, 8, 2, 4, 6};
 
 // A rule's message followed by the two squares of the move.
 std::string AvecCases(const TSkarvolin& m, const char* message, int32_t depart, int32_t arrivee) {
@@ -20,7 +17,8 @@ std::string AvecCases(const TSkarvolin& m, const char* message, int32_t depart, 
     return texte;
 }
 
-// The direction of a sliding move: the first of the list that reaches the target, or 0.
+// The direction of a sliding move: the one of the list that reaches the target, or 0
+// (a square lies on one ray at most, so the order of the list does not matter).
 template <size_t N>
 int32_t Direction(const TSkarvolin& m, const int32_t (&liste)[N], int32_t depart, int32_t arrivee) {
     for (int32_t d : liste)
@@ -35,17 +33,9 @@ bool CheminBloque(const TSkarvolin& m, int32_t depart, int32_t d, int32_t arrive
     return false;
 }
 
-// Whether the king of side would be attacked standing on square c instead of
-// depart; the board is put back before answering.
+// Whether the king of side would be attacked standing on square c instead of depart.
 bool EchecSur(TSkarvolin& m, int32_t roi, int32_t side, int32_t depart, int32_t c) {
-    m.Echiquier[depart] = 0;
-    m.Echiquier[c] = roi;
-    m.Pieces[roi].Emplacement = c;
-    const bool echec = RoiEnEchec(m, side);
-    m.Echiquier[c] = 0;
-    m.Echiquier[depart] = roi;
-    m.Pieces[roi].Emplacement = depart;
-    return echec;
+    return EchecApres(m, side, roi, depart, c, AucuneCase);
 }
 
 // The castling rows, in order; the empty text when the request may go on.
@@ -54,24 +44,24 @@ std::string VerifierRoque(TSkarvolin& m, int32_t roi, int32_t depart, int32_t ar
     const int32_t side = roi == RoiBlanc ? Blanc : Noir;
     const int32_t droit = roi == RoiBlanc ? (petit ? m.RoquePetitBlanc : m.RoqueGrandBlanc)
                                           : (petit ? m.RoquePetitNoir : m.RoqueGrandNoir);
-    // 1.
+    // Castling right still held.
     if (droit == -1)
         return petit ? "Erreur : Petit Roque impossible 1" : "Erreur : Grand Roque impossible 1";
-    // 2.
+    // Squares between king and rook empty.
     const bool occupe = petit ? m.Echiquier[depart + 1] != 0 || m.Echiquier[depart + 2] != 0
                               : m.Echiquier[depart - 1] != 0 || m.Echiquier[depart - 2] != 0 ||
                                     m.Echiquier[depart - 3] != 0;
     if (occupe)
         return petit ? "Erreur : Petit Roque impossible 2" : "Erreur : Grand Roque impossible 2";
-    // 3.
+    // King not in check.
     if (RoiEnEchec(m, side))
         return petit ? "Erreur : un roi en echec ne peut pas roquer"
                      : "Erreur : un roi en echec ne peut pas roquer 2";
-    // 4.
+    // King not attacked on the square it crosses.
     if (EchecSur(m, roi, side, depart, petit ? depart + 1 : depart - 1))
         return petit ? "Erreur : le roi serait en echec lors de son roque"
                      : "Erreur : le roi serait en echec lors de son roque 2";
-    // 5.
+    // King not attacked on the square it reaches.
     if (EchecSur(m, roi, side, depart, arrivee))
         return petit ? "Erreur : le roi serait en echec a son arrivee"
                      : "Erreur : le roi serait en echec a son arrivee 2";
@@ -175,20 +165,9 @@ std::string VerifierCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t
 
     // Final test: the move made on the board alone, the mover's king looked at.
     const int32_t side = piece <= 16 ? Blanc : Noir;
-    const int32_t caseCible = cible != 0 ? m.Pieces[cible].Emplacement : 0;
     const int32_t casePrisePassant = side == Blanc ? arrivee - 8 : arrivee + 8;
-    const int32_t pionPrisPassant = enPassant ? m.Echiquier[casePrisePassant] : 0;
-    if (cible != 0) m.Pieces[cible].Emplacement = -1;
-    m.Echiquier[arrivee] = piece;
-    m.Pieces[piece].Emplacement = arrivee;
-    m.Echiquier[depart] = 0;
-    if (enPassant) m.Echiquier[casePrisePassant] = 0;
-    const bool echec = RoiEnEchec(m, side);
-    if (enPassant) m.Echiquier[casePrisePassant] = pionPrisPassant;
-    m.Echiquier[depart] = piece;
-    m.Pieces[piece].Emplacement = depart;
-    m.Echiquier[arrivee] = cible;
-    if (cible != 0) m.Pieces[cible].Emplacement = caseCible;
+    const bool echec =
+        EchecApres(m, side, piece, depart, arrivee, enPassant ? casePrisePassant : AucuneCase);
     if (echec) return "Erreur : le roi reste en echec!";
 
     // A pawn reaching its last rank must say what it becomes; any other move

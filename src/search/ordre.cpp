@@ -1,6 +1,7 @@
 #include "search/ordre.h"
 
 #include "movegen/evaluation.h"
+#include "position/coups.h"
 
 namespace {
 
@@ -8,17 +9,16 @@ inline bool MemeCoup(const TCoupMemorise& c, const TEntreeCoup& e) {
     return c.Piece == e.Piece && c.Arrivee == e.Arrivee;
 }
 
-// Steps 1 to 4 shared by both scores: the previous best line, the value taken
+// Shared by both scores: the previous best line, the value taken
 // minus the mover's type, and the bonus for taking a piece of the same type.
 inline int32_t NoteCommune(const TSkarvolin& m, const TEntreeCoup& e, const TPiece& mobile) {
-    // 1.
+    // The move of the previous best line.
     int32_t s = 0;
-    // 2.
     if (m.Ply <= m.LimiteLignePrincipale && MemeCoup(m.LignePrincipale[m.Ply], e)) s += 2000;
-    // 3.
+    // The value taken, less the mover's type.
     const TPiece& victime = m.Pieces[m.Echiquier[e.Arrivee]];
     s += victime.Valeur - mobile.Type;
-    // 4.
+    // Taking a piece of the same type.
     if (mobile.Type == victime.Type) s += 300;
     return s;
 }
@@ -26,29 +26,28 @@ inline int32_t NoteCommune(const TSkarvolin& m, const TEntreeCoup& e, const TPie
 inline int32_t Note(const TSkarvolin& m, const TEntreeCoup& e) {
     const TPiece& mobile = m.Pieces[e.Piece];
     int32_t s = NoteCommune(m, e, mobile);
-    // 5.
+    // Killer move.
     if (MemeCoup(m.CoupsTueurs[m.Ply], e)) s += 3000;
-    // 6.
+    // Move of the main table.
     if (MemeCoup(m.CoupHachage, e)) s += 9000;
-    // 7.
     return s;
 }
 
 inline int32_t NoteQ(const TSkarvolin& m, const TEntreeCoup& e) {
     const TPiece& mobile = m.Pieces[e.Piece];
     int32_t s = NoteCommune(m, e, mobile);
-    // 4a. The square left is worth more than the square reached: a gain.
+    // Piece squares: the square left is worth more than the square reached: a gain.
     const int32_t camp = e.Piece <= 16 ? Blanc : Noir;
     s += TablePositions[mobile.Type][camp][mobile.Emplacement] -
          TablePositions[mobile.Type][camp][e.Arrivee];
-    // 5.
+    // Killer move.
     if (MemeCoup(m.CoupsTueurs[m.Ply], e)) s += 3000;
-    // 6.
+    // Move of the quiescence table.
     if (MemeCoup(m.CoupHachageQ, e)) s += 9000;
     return s;
 }
 
-// 2. Stable insertion sort into ascending Score; the searches take the list from
+// Stable insertion sort into ascending Score; the searches take the list from
 // its end, so the highest score comes first and, among equals, the later entry.
 void TriInsertion(TListeCoups& liste) {
     TEntreeCoup* c = liste.Coups;
@@ -75,16 +74,24 @@ int32_t NoteCoupQ(const TSkarvolin& m, int32_t i) {
 
 void TrieCoups(TSkarvolin& m) {
     TListeCoups& liste = m.ListeCoups[m.Ply];
-    // 1.
-    for (int32_t i = 1; i <= liste.NbCoups; ++i) liste.Coups[i].Score = Note(m, liste.Coups[i]);
-    // 2.
+    // Scores; each child probes the main table first, and the quiescence table too
+    // at the last ply: both slots are asked for now, while the memory is idle.
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+        TEntreeCoup& e = liste.Coups[i];
+        const uint64_t cle =
+            CleApproximative(m, e.Piece, m.Pieces[e.Piece].Emplacement, e.Arrivee) % TailleTables;
+        __builtin_prefetch(&m.TableHachage[cle]);
+        __builtin_prefetch(&m.TableHachageQ[cle]);
+        e.Score = Note(m, e);
+    }
+    // The sort.
     TriInsertion(liste);
 }
 
 void TrieCoupsQ(TSkarvolin& m) {
     TListeCoups& liste = m.ListeCoups[m.Ply];
-    // 1.
+    // Scores.
     for (int32_t i = 1; i <= liste.NbCoups; ++i) liste.Coups[i].Score = NoteQ(m, liste.Coups[i]);
-    // 2.
+    // The sort.
     TriInsertion(liste);
 }

@@ -51,14 +51,14 @@ inline int16_t Coupure(const EntreeHachage& e, int16_t alpha, int16_t beta) {
 
 int16_t SondeHachage(TSkarvolin& m, int16_t profondeur, int16_t alpha, int16_t beta) {
     const EntreeHachage& e = m.TableHachage[IndexSlot(m)];
-    // 1. Another position's slot: no answer, CoupHachage untouched.
+    // Another position's slot: no answer, CoupHachage untouched.
     if (e.Cle != m.CleHachage) return PasDeCoupure;
-    // 2. Deep enough and the bound decides: a cut.
+    // Deep enough and the bound decides: a cut.
     if (e.Profondeur >= profondeur) {
         const int16_t v = Coupure(e, alpha, beta);
         if (v != PasDeCoupure) return v;
     }
-    // 3. No cut: the slot's move goes to move ordering.
+    // No cut: the slot's move goes to move ordering.
     CopieCoupSlot(e, m.CoupHachage);
     return PasDeCoupure;
 }
@@ -66,21 +66,21 @@ int16_t SondeHachage(TSkarvolin& m, int16_t profondeur, int16_t alpha, int16_t b
 void StockeHachage(TSkarvolin& m, int16_t profondeur, int16_t score, uint8_t borne, int8_t piece,
                    int8_t arrivee, int8_t promotion) {
     EntreeHachage& e = m.TableHachage[IndexSlot(m)];
-    // 1. Count the slots found empty.
+    // Count the slots found empty.
     if (e.Cle == CleVide) ++m.NbEntreesRemplies;
-    // 2. and 3. Always replace.
+    // Always replace.
     EcritSlot(e, m.CleHachage, score, borne, piece, arrivee, promotion);
     e.Profondeur = profondeur;
 }
 
 int16_t SondeHachageQ(TSkarvolin& m, int16_t alpha, int16_t beta) {
     const EntreeHachage& e = m.TableHachageQ[IndexSlot(m)];
-    // 1. The position's own slot: the bound may decide, whatever the depth.
+    // The position's own slot: the bound may decide, whatever the depth.
     if (e.Cle == m.CleHachage) {
         const int16_t v = Coupure(e, alpha, beta);
         if (v != PasDeCoupure) return v;
     }
-    // 2. Otherwise, even for another position's slot, its move is taken.
+    // Otherwise, even for another position's slot, its move is taken.
     CopieCoupSlot(e, m.CoupHachageQ);
     return PasDeCoupure;
 }

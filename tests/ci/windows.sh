@@ -41,6 +41,13 @@ mkdir -p "$WINEPREFIX"
 (exec </dev/null >/dev/null 2>&1; wineserver -p; WINEDLLOVERRIDES=winedbg.exe=d wine wineboot) || true
 cmake --build build-win -j "$jobs"
 # Under wine a test process now and then dies at start-up, before it has run a
-# line of the engine (seen once in a two-processor run: no output, 0.01 s); a
-# test that fails is run once more, so only a failure seen twice counts.
-ctest --test-dir build-win --output-on-failure -j "$jobs" --repeat until-pass:2
+# line of the engine (seen once in a two-processor run: no output, 0.01 s).
+# Only such deaths are run once more; any other failure fails the run.
+rapport="$construction/ctest-junit.xml"
+rm -f "$rapport"
+if ctest --test-dir build-win --output-on-failure -j "$jobs" --output-junit "$rapport"; then
+    exit 0
+fi
+relance=$(python3 "$racine/tests/ci/morts_wine.py" "$rapport") || exit 1
+echo "== wine start-up deaths, run once more: $relance"
+ctest --test-dir build-win --output-on-failure -R "$relance"

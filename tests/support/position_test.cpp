@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "position/coherence.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
 #include "position/validation.h"
@@ -60,6 +61,7 @@ TInstantane TInstantane::De(const TSkarvolin& m) {
 }
 
 ::testing::AssertionResult PositionCoherente(const TSkarvolin& m) {
+    if (const char* erreur = Incoherence(m)) return ::testing::AssertionFailure() << erreur;
     int32_t materiel = 0, nombre[3] = {0, 0, 0};
     for (int32_t n = 1; n <= 32; ++n) {
         const int32_t c = m.Pieces[n].Emplacement;

@@ -47,5 +47,6 @@ struct TInstantane {
 };
 
 // Invariants of the position: board and piece table agree, material and piece
-// counts match the board, the key matches a key computed from scratch.
+// counts match the board, the bitboards match the board, the key matches a key
+// computed from scratch.
 ::testing::AssertionResult PositionCoherente(const TSkarvolin& m);
