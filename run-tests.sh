@@ -27,8 +27,11 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 1500
 # every make and take-back; the unit and perft tests and a bench run under it.
 echo "== debug build with the position consistency check"
 cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DSKARVOLIN_WERROR=ON
-cmake --build build-debug -j"$jobs" --target skarvolin-tests skarvolin-bench
+cmake --build build-debug -j"$jobs" --target skarvolin-tests skarvolin-bench skarvolin
 build-debug/tests/skarvolin-tests --gtest_brief=1
+# FEN set-ups, long games played on from a FEN, and searches of the full mode.
+python3 tests/uci_complet/uci_complet.py --engine build-debug/skarvolin --slow 5 \
+  positions long_game limits options
 build-debug/skarvolin-bench 5 | tail -n 1 | grep '^nodes 5175631 ' ||
   { echo "debug build: the bench signature differs"; exit 1; }
 # ---- end of the debug build
