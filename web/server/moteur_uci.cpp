@@ -150,7 +150,8 @@ bool TMoteurUci::Chercher(const std::string& position, const std::string& go, in
                           std::string& erreur) {
     std::unique_lock<std::mutex> verrou(verrou_);
     if (!FinirRecherche(verrou, erreur)) return false;
-    recherche = ++recherche_;
+    recherche_ = recherche > 0 ? recherche : recherche_ + 1;
+    recherche = recherche_;
     enRecherche_ = true;
     if (!Envoyer(position) || !Envoyer(go)) {
         enRecherche_ = false;

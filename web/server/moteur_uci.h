@@ -36,8 +36,8 @@ public:
     bool NouvellePartie(std::string& erreur);
 
     // Stops a search under way, then sends the position and go lines (already
-    // checked) and answers the new search's number in recherche: every event of
-    // that search carries it.
+    // checked). Every event of the new search carries its number: recherche if
+    // the page chose one (above 0), else the next one, answered in recherche.
     bool Chercher(const std::string& position, const std::string& go, int& recherche,
                   std::string& erreur);
 

@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -491,7 +492,15 @@ private:
         Commande("search", [](TPartie& p, const json& corps, json& reponse, std::string& erreur) {
             std::string position, go;
             if (!LireRecherche(corps, position, go, erreur)) return false;
-            int recherche = 0;
+            // The page numbers its searches, so that it knows their events
+            // even before this answer reaches it.
+            const json id = corps.value("id", json(0));
+            if (!id.is_number_integer() || id.get<long long>() < 0 ||
+                id.get<long long>() > std::numeric_limits<int>::max()) {
+                erreur = "Bad search: id must be a positive whole number";
+                return false;
+            }
+            int recherche = static_cast<int>(id.get<long long>());
             if (!p.Moteur.Chercher(position, go, recherche, erreur)) return false;
             reponse["search"] = recherche;
             return true;
