@@ -134,7 +134,7 @@ function onEvent(event) {
             if (event.search === state.tag) onBestmove(event.move)
             break
         case "message":
-            $("engine-says").textContent = event.text
+            $("engine-says").textContent = `Engine says: ${event.text}`
             break
         case "engine-died":
             showMessage(event.text)
@@ -213,7 +213,7 @@ function lineSan(fen, pv) {
         }
         const number = chess.moveNumber()
         if (move.color === "w") words.push(`${number}. ${move.san}`)
-        else words.push(words.length === 0 ? `${number - 1}… ${move.san}` : move.san)
+        else words.push(words.length === 0 ? `${number - 1}... ${move.san}` : move.san)
     }
     return words.join(" ")
 }
@@ -254,7 +254,7 @@ function onBestmove(uci) {
         return
     }
     console.debug(`engine move ${uci} after ${Math.round(elapsed)} ms`)
-    addMove(move)
+    addMove(move, true)
 }
 
 // ---- Clocks -----------------------------------------------------------------
@@ -337,7 +337,7 @@ function endGame(result, text, flagged) {
 }
 
 // A move of the line: past moves after the shown position are dropped first.
-function addMove(move) {
+function addMove(move, animate = false) {
     if (!atEnd()) {
         state.moves.length = state.view
         state.scores.length = state.view + 1
@@ -356,7 +356,7 @@ function addMove(move) {
     } else if (state.mode === "analyse") {
         startSearch("analyse")
     }
-    render()
+    render(animate)
 }
 
 async function newGame(fromShown) {
@@ -485,7 +485,7 @@ function exportPgn() {
 }
 
 // A position or a game from outside replaces the line; no game runs then.
-async function replaceLine(startFen, moves, text) {
+async function replaceLine(startFen, moves, text, result = "*") {
     await stopSearch()
     stopClock()
     state.clock = null
@@ -493,7 +493,7 @@ async function replaceLine(startFen, moves, text) {
     state.moves = moves
     state.view = moves.length
     state.scores = []
-    state.result = "*"
+    state.result = result
     state.mode = "idle"
     showMessage("")
     clearThinking()
@@ -513,8 +513,7 @@ function importPgn() {
     const moves = chess.history({verbose: true})
     const result = chess.getHeaders().Result || "*"
     while (chess.undo()) {}
-    replaceLine(chess.fen(), moves, `Game imported (${moves.length} half-moves, result ${result}).`)
-    state.result = result
+    replaceLine(chess.fen(), moves, `Game imported (${moves.length} half-moves, result ${result}).`, result)
 }
 
 function setupFen() {
@@ -591,9 +590,11 @@ function drawMarkers(chess) {
     }
 }
 
-function render() {
+// animate: the one move just played slides; anything else is shown at once, so
+// the board never lags behind a queue of animations.
+function render(animate = false) {
     const chess = current()
-    board.setPosition(chess.fen(), true)
+    board.setPosition(chess.fen(), animate)
     drawMarkers(chess)
     drawMoves()
     drawPlot()
