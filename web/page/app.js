@@ -336,9 +336,11 @@ function endGame(result, text, flagged) {
     render()
 }
 
-// A move of the line: past moves after the shown position are dropped first.
+// A move of the line: out of a game, the moves after the position shown are
+// dropped first; in a game, moves always go at its end (the person may be
+// looking back when the engine answers).
 function addMove(move, animate = false) {
-    if (!atEnd()) {
+    if (state.mode !== "play" && !atEnd()) {
         state.moves.length = state.view
         state.scores.length = state.view + 1
     }

@@ -314,8 +314,8 @@ struct TOptions {
     std::string Moteur;
 };
 
-int Usage(const char* message) {
-    std::fprintf(stderr,
+int Usage(const char* message, FILE* sortie = stderr) {
+    std::fprintf(sortie,
                  "skarvolin-web: %s\n"
                  "usage: skarvolin-web [--port N] [--host ADDRESS] [--engine PATH]\n"
                  "  --port N        the port to listen on (default %d; 0 picks a free one)\n"
@@ -603,12 +603,17 @@ int main(int argc, char** argv) {
     TOptions options;
     std::string erreur;
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))
-        return Usage("a board in the browser for the Skarvolin chess engine"), 0;
+        return Usage("a board in the browser for the Skarvolin chess engine", stdout), 0;
     if (!LireOptions(argc, argv, options, erreur)) return Usage(erreur.c_str());
 
     const fs::path programme = PlateformeCheminProgramme();
     const fs::path dossier = programme.empty() ? fs::current_path() : programme.parent_path();
     if (options.Moteur.empty()) options.Moteur = (dossier / "skarvolin").string();
+    if (!fs::is_regular_file(options.Moteur)) {
+        std::fprintf(stderr, "skarvolin-web: no engine at %s (build it, or name one with --engine)\n",
+                     options.Moteur.c_str());
+        return 1;
+    }
     const fs::path racine = dossier / DossierFichiers;
     if (!fs::is_regular_file(racine / "index.html")) {
         std::fprintf(stderr, "skarvolin-web: the page's files are missing from %s\n",

@@ -23,7 +23,12 @@ before(async () => {
 
 after(async () => {
     if (chromium) await chromium.close()
-    if (server) await server.stop()
+    if (!server) return
+    // The server ran the whole file without a fault, and ends cleanly.
+    const {code, signal, errors} = await server.stop()
+    assert.equal(signal, null)
+    assert.equal(code, 0)
+    assert.doesNotMatch(errors, /Sanitizer|runtime error/)
 })
 
 const readState = () => page.evaluate(() => window.skarvolinState())

@@ -13,7 +13,11 @@ export const ARTEFACTS = process.env.SKARVOLIN_WEB_ARTEFACTS || path.resolve("bu
 export async function startServer(args = []) {
     const child = spawn(SERVER, ["--port", "0", "--engine", ENGINE, ...args], {stdio: ["ignore", "pipe", "pipe"]})
     let output = ""
-    child.stderr.on("data", (d) => process.stderr.write(`[skarvolin-web] ${d}`))
+    let errors = ""
+    child.stderr.on("data", (d) => {
+        errors += d
+        process.stderr.write(`[skarvolin-web] ${d}`)
+    })
     const url = await new Promise((resolve, reject) => {
         const timer = setTimeout(() => reject(new Error(`no address printed: ${output}`)), 10000)
         child.stdout.on("data", (d) => {
@@ -32,9 +36,11 @@ export async function startServer(args = []) {
         pid: child.pid,
         exited,
         alive: () => child.exitCode === null && child.signalCode === null,
+        // Ends the server as Ctrl-C does; answers its exit and what it wrote on
+        // standard error (where a sanitizer reports).
         async stop() {
             if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM")
-            return exited
+            return {...(await exited), errors}
         }
     }
 }

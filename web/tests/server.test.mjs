@@ -13,7 +13,12 @@ before(async () => {
     server = await startServer()
 })
 after(async () => {
-    if (server) await server.stop()
+    if (!server) return
+    // The server ran the whole file without a fault, and ends cleanly.
+    const {code, signal, errors} = await server.stop()
+    assert.equal(signal, null)
+    assert.equal(code, 0)
+    assert.doesNotMatch(errors, /Sanitizer|runtime error/)
 })
 
 // One raw request on its own connection: no client library tidies the path.
