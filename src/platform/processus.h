@@ -1,7 +1,8 @@
 // A child process whose standard input and output are pipes held by the parent:
-// how skarvolin-web runs an engine, as a chess interface does. The POSIX side
-// lives in platform/posix, the Win32 side in platform/win32. The child's
-// standard error is the parent's.
+// how skarvolin-web runs an engine, as a chess interface does. The child's
+// standard error is the parent's. The POSIX side lives in platform/posix; there
+// is no Win32 side, as skarvolin-web is not built for Windows (no cpp-httplib for
+// mingw): the engine's Windows build never uses these.
 #pragma once
 
 #include <cstdint>
