@@ -205,6 +205,27 @@ test("a bad FEN is refused; from a mate-in-one position the engine mates", async
     assert.equal(await page.$$eval("#board .marker-circle-danger", (l) => l.length), 1, "the check is marked")
 })
 
+test("the ends of a game are recognised: stalemate, fifty moves, dead position", async () => {
+    const cases = [
+        ["k7/8/1Q6/8/8/8/8/7K w - - 0 1", "b6", "c7", /^Stalemate/],
+        ["k7/8/8/8/8/8/8/KR6 w - - 99 80", "b1", "b2", /^Fifty moves/],
+        ["k7/8/8/8/8/8/1q6/K7 w - - 0 1", "a1", "b2", /^Dead position/],
+    ]
+    for (const [fen, from, to, message] of cases) {
+        await setValue("#fen", fen)
+        await click("#setup")
+        await until((s) => s.fen === fen && s.mode === "idle", 3000, "the position")
+        await setValue("#colour", "w")
+        await click("#play-here")
+        await until((s) => s.mode === "play", 5000, "the game")
+        await drag(from, to)
+        const state = await until((s) => s.mode === "over", 3000, `the end after ${from}${to}`)
+        assert.match(state.status, message)
+        assert.equal(state.result, "1/2-1/2")
+        assert.equal(state.thinking, false)
+    }
+})
+
 test("analysis: live lines while it runs, none once stopped, from any position of the game", async () => {
     await setValue("#pgn", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6")
     await click("#import")

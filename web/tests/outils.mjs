@@ -10,8 +10,9 @@ export const ENGINE = process.env.SKARVOLIN_ENGINE || path.resolve("build/skarvo
 export const ARTEFACTS = process.env.SKARVOLIN_WEB_ARTEFACTS || path.resolve("build/web-artefacts")
 
 // Starts the server with --port 0 and reads the address it prints.
-export async function startServer(args = []) {
-    const child = spawn(SERVER, ["--port", "0", "--engine", ENGINE, ...args], {stdio: ["ignore", "pipe", "pipe"]})
+export async function startServer({engine = ENGINE, env = {}} = {}) {
+    const child = spawn(SERVER, ["--port", "0", "--engine", engine],
+        {stdio: ["ignore", "pipe", "pipe"], env: {...process.env, ...env}})
     let output = ""
     let errors = ""
     child.stderr.on("data", (d) => {

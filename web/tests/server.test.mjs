@@ -5,7 +5,11 @@ import assert from "node:assert/strict"
 import http from "node:http"
 import net from "node:net"
 import fs from "node:fs"
-import {startServer, childrenOf, waitFor, ENGINE} from "./outils.mjs"
+import path from "node:path"
+import {fileURLToPath} from "node:url"
+import {startServer, childrenOf, waitFor} from "./outils.mjs"
+
+const FAKE_ENGINE = path.join(path.dirname(fileURLToPath(import.meta.url)), "fake-engine.sh")
 
 let server
 
@@ -41,8 +45,8 @@ function statusOf(answer) {
     return m ? Number(m[1]) : 0
 }
 
-async function post(path, body, headers = {}) {
-    const response = await fetch(server.url + path, {
+async function post(path, body, headers = {}, base = server.url) {
+    const response = await fetch(base + path, {
         method: "POST",
         headers: {"Content-Type": "application/json", ...headers},
         body: typeof body === "string" ? body : JSON.stringify(body)
@@ -58,11 +62,11 @@ async function post(path, body, headers = {}) {
 }
 
 // The event stream of a game, read as it comes.
-function openEvents(id) {
+function openEvents(id, base = server.url) {
     const events = []
     let request
     const opened = new Promise((resolve, reject) => {
-        request = http.get(`${server.url}/api/games/${id}/events`, (response) => {
+        request = http.get(`${base}/api/games/${id}/events`, (response) => {
             let buffer = ""
             response.setEncoding("utf8")
             response.on("data", (chunk) => {
@@ -279,6 +283,59 @@ test("an engine that dies is reported, and the next game gets a new one", async 
     stream.close()
     await waitFor(async () => (await gamesOpen()) === 0, 10000, "the game to end")
     await searchWorks()
+})
+
+test("an engine's unusual lines are read, its faults are bounded", async () => {
+    const fake = await startServer({engine: FAKE_ENGINE})
+    try {
+        const answer = await post("/api/games", {}, {}, fake.url)
+        assert.equal(answer.status, 200, answer.text)
+        assert.equal(answer.json.engine, "Fake engine")
+        const stream = openEvents(answer.json.game, fake.url)
+        await stream.opened
+        assert.equal((await post(`/api/games/${answer.json.game}/search`, {id: 5, mode: "analyse"}, {}, fake.url)).status, 200)
+        const best = await stream.until((e) => e.type === "bestmove", 5000, "bestmove")
+        assert.deepEqual(best, {type: "bestmove", search: 5, move: "e2e4", ponder: "e7e5"})
+        const infos = stream.events.filter((e) => e.type === "info")
+        assert.deepEqual(infos, [
+            {type: "info", search: 5, depth: 2, seldepth: 3, multipv: 1, score: {cp: 17, bound: "lowerbound"},
+                nodes: 40, nps: 40000, hashfull: 1, time: 1, pv: ["e2e4", "e7e5"]},
+            {type: "info", search: 5, score: {mate: -2, bound: "upperbound"}, pv: ["d2d4"]},
+        ])
+        assert.ok(stream.events.some((e) => e.type === "message" && e.text === "searching now"))
+        stream.close()
+    } finally {
+        assert.equal((await fake.stop()).code, 0)
+    }
+
+    // An engine that ends at once: a clear refusal, quickly.
+    const gone = await startServer({engine: FAKE_ENGINE, env: {FAKE_ENGINE: "exit"}})
+    try {
+        const answer = await post("/api/games", {}, {}, gone.url)
+        assert.equal(answer.status, 502)
+        assert.match(answer.json.error, /did not answer uci/)
+    } finally {
+        assert.equal((await gone.stop()).code, 0)
+    }
+
+    // An engine that never stops: ended after a bounded wait, and said so.
+    const deaf = await startServer({engine: FAKE_ENGINE, env: {FAKE_ENGINE: "deaf"}})
+    try {
+        const answer = await post("/api/games", {}, {}, deaf.url)
+        const id = answer.json.game
+        const stream = openEvents(id, deaf.url)
+        await stream.opened
+        assert.equal((await post(`/api/games/${id}/search`, {mode: "analyse"}, {}, deaf.url)).status, 200)
+        const started = Date.now()
+        const again = await post(`/api/games/${id}/search`, {mode: "analyse"}, {}, deaf.url)
+        assert.equal(again.status, 410)
+        assert.ok(Date.now() - started < 6000)
+        await stream.until((e) => e.type === "engine-died", 3000, "engine-died")
+        assert.equal(childrenOf(deaf.pid).length, 0)
+        stream.close()
+    } finally {
+        assert.equal((await deaf.stop()).code, 0)
+    }
 })
 
 test("the server ends its engines when it ends", async () => {
