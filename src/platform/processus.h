@@ -47,8 +47,8 @@ public:
     bool AttendreFin(int32_t millisecondes);
 
 private:
-    TPoignee entree_ = -1;  // parent's end of the child's standard input
-    TPoignee sortie_ = -1;  // parent's end of the child's standard output
+    TPoignee entree_ = -1;         // parent's end of the child's standard input
+    TPoignee sortie_ = -1;         // parent's end of the child's standard output
     std::intptr_t processus_ = 0;  // pid on POSIX, process HANDLE on Windows; 0 for none
     bool recueilli_ = true;        // true once the child has been collected (or never ran)
 };

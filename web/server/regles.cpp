@@ -17,8 +17,7 @@ constexpr const char* FenDepart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w
 // costs a few megabytes; the mutex makes the checks take turns.
 struct TVerificateur {
     std::mutex verrou;
-    std::unique_ptr<TSkarvolin, void (*)(TSkarvolin*)> moteur{CreerSkarvolin(),
-                                                              DetruireSkarvolin};
+    std::unique_ptr<TSkarvolin, void (*)(TSkarvolin*)> moteur{CreerSkarvolin(), DetruireSkarvolin};
 };
 
 TVerificateur& Verificateur() {

@@ -46,7 +46,8 @@ constexpr long long TempsMaxMs = 24LL * 3600 * 1000;  // bound on a clock value
 constexpr size_t NbEvenementsMax = 2000;  // events waiting for a slow page; older ones go
 constexpr auto IntervallePing = std::chrono::seconds(1);
 constexpr auto DelaiPremierFlux = std::chrono::seconds(10);  // a page must listen by then
-constexpr size_t NbFilsHttp = 32;  // four event streams hold four of them
+// HTTP threads: each open event stream holds one, the page's requests use the rest.
+constexpr size_t NbFilsHttp = 32;
 constexpr const char* DossierFichiers = "skarvolin-web-files";
 constexpr const char* MessageMoteurArrete =
     "The engine has stopped: start a new game to start a new one";
@@ -60,10 +61,14 @@ struct TFichier {
 
 std::string TypeDe(const fs::path& p) {
     static const std::map<std::string, std::string> types = {
-        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-        {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-        {".svg", "image/svg+xml"}, {".png", "image/png"},
-        {".ico", "image/x-icon"}, {".txt", "text/plain; charset=utf-8"},
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".ico", "image/x-icon"},
+        {".txt", "text/plain; charset=utf-8"},
         {".json", "application/json"}};
     const auto t = types.find(p.extension().string());
     return t == types.end() ? "application/octet-stream" : t->second;
@@ -249,8 +254,7 @@ bool NormaliserFen(const std::string& texte, std::string& fen, std::string& erre
 }
 
 // The position and go lines of a search request, every part checked.
-bool LireRecherche(const json& corps, std::string& position, std::string& go,
-                   std::string& erreur) {
+bool LireRecherche(const json& corps, std::string& position, std::string& go, std::string& erreur) {
     std::string fen;
     if (corps.contains("fen") && !corps["fen"].is_null()) {
         if (!corps["fen"].is_string()) {
@@ -378,8 +382,7 @@ public:
                 {400, "Malformed request"},
                 {404, "Not found: this server has no such file"},
                 {405, "Method not allowed"},
-                {413, "Request too large: at most " + std::to_string(TailleRequeteMax) +
-                          " bytes"},
+                {413, "Request too large: at most " + std::to_string(TailleRequeteMax) + " bytes"},
                 {414, "Request address too long"},
                 {431, "Request headers too large"}};
             const auto m = messages.find(res.status);
@@ -481,10 +484,9 @@ private:
             Repondre(res, 200, {{"game", partie->Id}, {"engine", partie->Moteur.Nom()}});
         });
 
-        serveur_.Get(R"(/api/games/([0-9a-f]{32})/events)",
-                     [this](const httplib::Request& req, httplib::Response& res) {
-                         Flux(req, res);
-                     });
+        serveur_.Get(
+            R"(/api/games/([0-9a-f]{32})/events)",
+            [this](const httplib::Request& req, httplib::Response& res) { Flux(req, res); });
 
         Commande("new", [](TPartie& p, const json&, json&, std::string& erreur) {
             return p.Moteur.NouvellePartie(erreur);
@@ -610,7 +612,8 @@ int main(int argc, char** argv) {
     const fs::path dossier = programme.empty() ? fs::current_path() : programme.parent_path();
     if (options.Moteur.empty()) options.Moteur = (dossier / "skarvolin").string();
     if (!fs::is_regular_file(options.Moteur)) {
-        std::fprintf(stderr, "skarvolin-web: no engine at %s (build it, or name one with --engine)\n",
+        std::fprintf(stderr,
+                     "skarvolin-web: no engine at %s (build it, or name one with --engine)\n",
                      options.Moteur.c_str());
         return 1;
     }

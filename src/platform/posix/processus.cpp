@@ -61,14 +61,17 @@ bool TProcessus::Lancer(const std::string& chemin, const std::vector<std::string
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, versEnfant[0], 0);
     posix_spawn_file_actions_adddup2(&actions, depuisEnfant[1], 1);
-    // The child starts with the default SIGPIPE action, whatever the parent set.
+    // The child starts with the default SIGPIPE action and no blocked signal,
+    // whatever the parent set for itself (PlateformePreparerDemandeFin).
     posix_spawnattr_t attributs;
     posix_spawnattr_init(&attributs);
-    sigset_t defaut;
+    sigset_t defaut, aucun;
     sigemptyset(&defaut);
     sigaddset(&defaut, SIGPIPE);
+    sigemptyset(&aucun);
     posix_spawnattr_setsigdefault(&attributs, &defaut);
-    posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&attributs, &aucun);
+    posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(chemin.c_str()));
