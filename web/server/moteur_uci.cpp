@@ -131,6 +131,8 @@ bool TMoteurUci::FinirRecherche(std::unique_lock<std::mutex>& verrou, std::strin
     // page is told as for any other death.
     erreur = "The engine did not stop its search: it has been ended";
     processus_.Terminer();
+    vivant_ = false;  // at once: the reader may see the end of its output later
+    enRecherche_ = false;
     return false;
 }
 

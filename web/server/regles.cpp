@@ -3,11 +3,31 @@
 #include <memory>
 #include <mutex>
 
-#include "fen.h"
 #include "movegen/generation.h"
 #include "position/coups.h"
 #include "position/moteur.h"
 #include "position/notation.h"
+
+// The FEN loader: in the position layer once the engine has its full-UCI mode,
+// among the tools before. Either way, the empty text when the position is set up.
+#if __has_include("position/fen.h")
+#include "position/fen.h"
+
+namespace {
+std::string LireFen(TSkarvolin& m, std::string_view fen) {
+    return std::string(ChargerFen(m, fen));
+}
+}  // namespace
+#else
+#include "fen.h"
+
+namespace {
+std::string LireFen(TSkarvolin& m, std::string_view fen) {
+    std::string erreur;
+    return ChargerFen(m, fen, erreur) ? "" : erreur;
+}
+}  // namespace
+#endif
 
 namespace {
 
@@ -38,8 +58,8 @@ std::string VerifierPartie(const std::string& fen, const std::vector<std::string
     TVerificateur& v = Verificateur();
     std::lock_guard<std::mutex> garde(v.verrou);
     TSkarvolin& m = *v.moteur;
-    std::string erreur;
-    if (!ChargerFen(m, fen.empty() ? FenDepart : fen, erreur)) return "Bad FEN: " + erreur;
+    const std::string erreur = LireFen(m, fen.empty() ? FenDepart : fen);
+    if (!erreur.empty()) return "Bad FEN: " + erreur;
     for (size_t n = 0; n < coups.size(); ++n) {
         GenererCoups(m);
         const TListeCoups& liste = m.ListeCoups[m.Ply];
