@@ -609,7 +609,7 @@ function render(animate = false) {
     } else if (state.mode === "analyse") {
         $("status").textContent = "Analysing the position shown…"
     }
-    $("takeback").disabled = state.mode === "play" ? state.moves.length === 0 : state.moves.length === 0
+    $("takeback").disabled = state.moves.length === 0
     $("resign").disabled = !playing
     $("analyse").disabled = playing || state.mode === "analyse"
     $("stop").disabled = state.mode !== "analyse"

@@ -525,6 +525,10 @@ private:
             }
             res.set_header("Cache-Control", "no-cache");
             res.set_header("X-Content-Type-Options", "nosniff");
+            // The page loads nothing from elsewhere, and no other site may frame it.
+            res.set_header("Content-Security-Policy",
+                           "default-src 'self'; style-src 'self' 'unsafe-inline'; "
+                           "img-src 'self' data:; frame-ancestors 'none'");
             res.set_content(f->second.Contenu, f->second.Type.c_str());
         });
     }

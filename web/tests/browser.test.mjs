@@ -5,7 +5,7 @@ import assert from "node:assert/strict"
 import fs from "node:fs"
 import path from "node:path"
 import {Chess} from "chess.js"
-import {startServer, launchBrowser, waitFor, ARTEFACTS} from "./outils.mjs"
+import {startServer, launchBrowser, waitFor, childrenOf, ARTEFACTS} from "./outils.mjs"
 
 const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1" // Rd8#
 const ENGINE_MS = 30000 // the longest wait for an engine's move at 1+0
@@ -17,6 +17,8 @@ before(async () => {
     chromium = await launchBrowser()
     page = await chromium.browser.newPage()
     page.on("pageerror", (e) => pageErrors.push(e.message))
+    // A refused request, a missing file or a blocked load shows as a console error.
+    page.on("console", (m) => m.type() === "error" && pageErrors.push(m.text()))
     await page.goto(server.url + "/")
     await waitFor(() => readState().then((s) => s.engineAlive), 10000, "the engine of the page")
 })
@@ -264,6 +266,25 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     assert.equal((await readState()).infoCount, settled, "no line after the stop")
 })
 
+test("an engine that dies is reported on the page; the next new game starts a new one", async () => {
+    await click("#analyse")
+    await until((s) => s.mode === "analyse" && s.thinking, 5000, "the analysis")
+    const [engine] = childrenOf(server.pid)
+    process.kill(engine, "SIGKILL")
+    await waitFor(() => page.$eval("#message", (e) => !e.hidden && /engine has stopped/.test(e.textContent)), 5000,
+        "the message")
+    const dead = await until((s) => !s.engineAlive, 3000, "the page to know")
+    assert.equal(dead.mode, "idle")
+    await setValue("#colour", "b")
+    await click("#new")
+    await until((s) => s.mode === "play" && s.engineAlive, 10000, "a new game")
+    const state = await until((s) => s.moves.length === 1 && !s.thinking, ENGINE_MS, "the new engine's first move")
+    assertLegalGame(state)
+    const engines = childrenOf(server.pid)
+    assert.equal(engines.length, 1)
+    assert.notEqual(engines[0], engine)
+})
+
 test("a promotion offers its choice of piece", async () => {
     await setValue("#fen", "8/P6k/8/8/8/8/8/K7 w - - 0 1")
     await click("#setup")
@@ -277,6 +298,6 @@ test("a promotion offers its choice of piece", async () => {
     await assertBoardShows(state.fen)
 })
 
-test("the page raised no script error", () => {
+test("the page raised no script error and had no request refused", () => {
     assert.deepEqual(pageErrors, [])
 })
