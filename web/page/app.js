@@ -84,6 +84,15 @@ async function post(path, body = {}) {
     return {ok: response.ok, status: response.status, body: answer}
 }
 
+// The commands of one game reach the server in the order they were given (a stop
+// never overtakes the search it stops).
+let lastCommand = Promise.resolve()
+function command(path, body = {}) {
+    const done = lastCommand.then(() => post(path, body))
+    lastCommand = done.catch(() => {})
+    return done
+}
+
 // ---- The engine -------------------------------------------------------------
 
 function engineStopped() {
@@ -167,7 +176,7 @@ async function startSearch(purpose) {
             winc: c.inc, binc: c.inc
         }
     }
-    const answer = await post(`/api/games/${state.game}/search`, body)
+    const answer = await command(`/api/games/${state.game}/search`, body)
     if (!answer.ok && state.tag === tag) {
         state.tag = 0
         if (purpose === "play" && state.engineAlive) endGame("*", "Game interrupted: the engine refused the position.")
@@ -181,7 +190,7 @@ async function startSearch(purpose) {
 async function stopSearch() {
     const had = state.tag
     state.tag = 0
-    if (had && state.game && state.engineAlive) await post(`/api/games/${state.game}/stop`)
+    if (had && state.game && state.engineAlive) await command(`/api/games/${state.game}/stop`)
 }
 
 // White's point of view, in centipawns; a mate counts as the plot's limit.
@@ -295,10 +304,19 @@ function tick() {
         stopClock()
         c[loser] = 0
         stopSearch()
-        const winner = loser === "w" ? "Black" : "White"
-        endGame(loser === "w" ? "0-1" : "1-0", `${loser === "w" ? "White" : "Black"} lost on time: ${winner} wins.`, loser)
+        const winner = loser === "w" ? "b" : "w"
+        const names = {w: "White", b: "Black"}
+        if (cannotMate(positionAt(state.moves.length), winner))
+            endGame("1/2-1/2", `${names[loser]} ran out of time, but ${names[winner]} cannot mate: a draw.`, loser)
+        else endGame(loser === "w" ? "0-1" : "1-0", `${names[loser]} lost on time: ${names[winner]} wins.`, loser)
     }
     drawClocks()
+}
+
+// A lone king, or a king and one minor piece, can never mate.
+function cannotMate(chess, side) {
+    const pieces = chess.board().flat().filter((p) => p && p.color === side && p.type !== "k")
+    return pieces.length === 0 || (pieces.length === 1 && "nb".includes(pieces[0].type))
 }
 
 function drawClocks() {
@@ -369,7 +387,7 @@ async function newGame(fromShown) {
     }
     await stopSearch()
     if (!(await ensureEngine())) return
-    const answer = await post(`/api/games/${state.game}/new`)
+    const answer = await command(`/api/games/${state.game}/new`)
     if (!answer.ok) {
         if (answer.status === 410 && (await ensureEngine())) return newGame(fromShown)
         return

@@ -228,6 +228,29 @@ test("the ends of a game are recognised: stalemate, fifty moves, dead position",
     }
 })
 
+test("time: a flag that falls loses, unless the other side cannot mate", async () => {
+    // A two-second control, added to the page's list only here, so the flag falls soon.
+    await page.$eval("#time-control", (select) => select.add(new Option("2 s", "2+0")))
+    const cases = [
+        ["rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "0-1", /^White lost on time: Black wins/],
+        ["kn6/8/8/8/8/8/8/KR6 w - - 0 1", "1/2-1/2", /^White ran out of time, but Black cannot mate/],
+    ]
+    for (const [fen, result, message] of cases) {
+        await setValue("#fen", fen)
+        await click("#setup")
+        await until((s) => s.fen === fen && s.mode === "idle", 3000, "the position")
+        await setValue("#colour", "w")
+        await setValue("#time-control", "2+0")
+        await click("#play-here")
+        const state = await until((s) => s.mode === "over", 6000, "the flag")
+        assert.equal(state.result, result)
+        assert.match(state.status, message)
+        assert.equal(state.clock.w, 0)
+        assert.equal(await page.$eval("#board-side .clock.flagged", (e) => e.dataset.side), "w")
+    }
+    await setValue("#time-control", "60+0")
+})
+
 test("analysis: live lines while it runs, none once stopped, from any position of the game", async () => {
     await setValue("#pgn", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6")
     await click("#import")
