@@ -104,9 +104,16 @@ function engineStopped() {
     render()
 }
 
-// A running engine for this page: the one it has, or a new one.
-async function ensureEngine() {
-    if (state.game && state.engineAlive) return true
+// A running engine for this page: the one it has, or a new one (one at a time,
+// however often it is asked for meanwhile).
+let starting = null
+function ensureEngine() {
+    if (state.game && state.engineAlive) return Promise.resolve(true)
+    if (!starting) starting = startEngine().finally(() => (starting = null))
+    return starting
+}
+
+async function startEngine() {
     if (state.game) {
         post(`/api/games/${state.game}/close`)
         if (state.events) state.events.close()
@@ -379,7 +386,7 @@ function addMove(move, animate = false) {
     render(animate)
 }
 
-async function newGame(fromShown) {
+async function newGame(fromShown, retried = false) {
     const fen = fromShown ? current().fen() : START
     if (gameEnd(new Chess(fen))) {
         showMessage("The game is already over in that position.")
@@ -389,7 +396,8 @@ async function newGame(fromShown) {
     if (!(await ensureEngine())) return
     const answer = await command(`/api/games/${state.game}/new`)
     if (!answer.ok) {
-        if (answer.status === 410 && (await ensureEngine())) return newGame(fromShown)
+        // An engine found dead just now is replaced once.
+        if (answer.status === 410 && !retried && (await ensureEngine())) return newGame(fromShown, true)
         return
     }
     showMessage("")

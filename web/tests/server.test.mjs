@@ -174,6 +174,8 @@ test("malformed JSON, illegal moves and bad FENs get a clear message and the eng
     const cases = [
         ["{not json", /Malformed/],
         ["[1, 2]", /Malformed/],
+        ["[".repeat(30000) + "]".repeat(30000), /Malformed/],
+        ['{"moves": ' + "[".repeat(30000) + "]".repeat(30000) + "}", /Bad moves/],
         ['{"moves": ["e2e4"], "mode": "play", "clock": {"wtime": 1', /Malformed/],
         [{...play, moves: ["e2e5"]}, /Illegal move e2e5/],
         [{...play, moves: ["e2e4", "e2e4"]}, /Illegal move e2e4 \(half-move 2/],
