@@ -308,6 +308,26 @@ test("an engine that dies is reported on the page; the next new game starts a ne
     assert.notEqual(engines[0], engine)
 })
 
+test("a move by clicking its piece and then its target, the legal targets dotted", async () => {
+    const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+    await setValue("#fen", start)
+    await click("#setup")
+    await until((s) => s.fen === start, 3000, "the position")
+    const g1 = await squareCentre("g1")
+    await page.mouse.click(g1.x, g1.y)
+    const dotted = await waitFor(async () => {
+        const squares = await page.$$eval("#board .marker-dot", (l) => l.length)
+        return squares === 2 ? squares : null
+    }, 3000, "the two targets of the knight")
+    assert.equal(dotted, 2)
+    const f3 = await squareCentre("f3")
+    await page.mouse.click(f3.x, f3.y)
+    const state = await until((s) => s.moves.length === 1, 3000, "the move")
+    assert.deepEqual(state.moves, ["g1f3"])
+    assert.equal(await page.$$eval("#board .marker-dot", (l) => l.length), 0)
+    await assertBoardShows(state.fen)
+})
+
 test("a promotion offers its choice of piece", async () => {
     await setValue("#fen", "8/P6k/8/8/8/8/8/K7 w - - 0 1")
     await click("#setup")
