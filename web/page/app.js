@@ -32,7 +32,6 @@ const state = {
     searchPurpose: null, // "play" | "analyse"
     searchFen: null,
     searchPly: 0,
-    searchStarted: 0,
     lastInfo: null,
     infoCount: 0,
 }
@@ -167,7 +166,6 @@ async function startSearch(purpose) {
     state.searchPurpose = purpose
     state.searchPly = purpose === "play" ? state.moves.length : state.view
     state.searchFen = positionAt(state.searchPly).fen()
-    state.searchStarted = performance.now()
     state.lastInfo = null
     const body = {
         id: tag,
@@ -255,7 +253,6 @@ function onInfo(info) {
 function onBestmove(uci) {
     state.tag = 0
     if (state.searchPurpose !== "play" || state.mode !== "play") return
-    const elapsed = performance.now() - state.searchStarted
     if (state.lastInfo && state.lastInfo.score)
         state.scores[state.searchPly] = whiteScore(state.lastInfo.score, state.searchFen)
     const chess = positionAt(state.moves.length)
@@ -269,7 +266,6 @@ function onBestmove(uci) {
         endGame("*", `Game interrupted: the engine answered ${uci}, which is no legal move here.`)
         return
     }
-    console.debug(`engine move ${uci} after ${Math.round(elapsed)} ms`)
     addMove(move, true)
 }
 
