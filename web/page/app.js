@@ -19,6 +19,7 @@ const state = {
     view: 0, // plies shown on the board
     mode: "idle", // idle | play | analyse | over
     person: "w",
+    orientation: "w", // the side at the bottom, as last asked for
     timeControl: "",
     clock: null, // {w, b, inc, running, since}: milliseconds
     scores: [], // [ply] white's score in centipawns of the position after that ply
@@ -322,8 +323,18 @@ function cannotMate(chess, side) {
     return pieces.length === 0 || (pieces.length === 1 && "nb".includes(pieces[0].type))
 }
 
+// The board turns one change at a time: cm-chessboard drops a turn asked for
+// while another is under way.
+let turning = Promise.resolve()
+function orient(color) {
+    state.orientation = color
+    drawClocks()
+    turning = turning.then(() => (board.getOrientation() === state.orientation ? null : board.setOrientation(state.orientation)))
+    return turning
+}
+
 function drawClocks() {
-    const bottom = board.getOrientation()
+    const bottom = state.orientation
     for (const [id, side] of [["clock-bottom", bottom], ["clock-top", bottom === "w" ? "b" : "w"]]) {
         const box = $(id)
         box.dataset.side = side
@@ -407,7 +418,7 @@ async function newGame(fromShown, retried = false) {
     state.person = $("colour").value
     state.clock = {w: base * 1000, b: base * 1000, inc: inc * 1000, running: null, since: 0}
     state.mode = "play"
-    board.setOrientation(state.person)
+    orient(state.person)
     state.clock.running = new Chess(fen).turn()
     state.clock.since = performance.now()
     clearThinking()
@@ -698,10 +709,7 @@ $("new").onclick = () => newGame(false)
 $("play-here").onclick = () => newGame(true)
 $("takeback").onclick = takeBack
 $("resign").onclick = resign
-$("flip").onclick = () => {
-    board.setOrientation(board.getOrientation() === COLOR.white ? COLOR.black : COLOR.white)
-    drawClocks()
-}
+$("flip").onclick = () => orient(state.orientation === COLOR.white ? COLOR.black : COLOR.white)
 $("analyse").onclick = analyse
 $("stop").onclick = stopAnalysis
 $("first").onclick = () => goTo(0)

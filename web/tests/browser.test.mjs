@@ -149,12 +149,23 @@ test("take back returns to the person's last move, and the game goes on", async 
     assertLegalGame(state)
 })
 
-test("flip turns the board and its clocks", async () => {
-    assert.equal(await page.$eval("#clock-bottom", (e) => e.dataset.side), "w")
+test("flip turns the board and its clocks, however fast it is clicked", async () => {
+    // The side at the bottom, as the board draws it and as the clocks say.
+    const bottom = async () => {
+        const a1 = await squareCentre("a1")
+        const a8 = await squareCentre("a8")
+        const clock = await page.$eval("#clock-bottom", (e) => e.dataset.side)
+        return `${a1.y > a8.y ? "w" : "b"}${clock}`
+    }
+    assert.equal(await bottom(), "ww")
     await click("#flip")
-    await waitFor(() => page.$eval("#clock-bottom", (e) => e.dataset.side === "b"), 3000, "the flip")
+    await waitFor(async () => (await bottom()) === "bb", 3000, "the flip")
     await click("#flip")
-    await waitFor(() => page.$eval("#clock-bottom", (e) => e.dataset.side === "w"), 3000, "the flip back")
+    await click("#flip")
+    await click("#flip")
+    await waitFor(async () => (await bottom()) === "ww", 5000, "three more flips")
+    await new Promise((r) => setTimeout(r, 500))
+    assert.equal(await bottom(), "ww", "no turn left over")
 })
 
 test("PGN export, then import of the same game; a bad PGN is refused", async () => {
