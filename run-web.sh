@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what skarvolin-web needs (Debian packages; the build installs the
+# page's packages from web/package-lock.json), builds it with the engine, and
+# starts it:
+# open the address it prints in a browser. Arguments go to skarvolin-web
+# (--port N, --engine PATH).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+paquets=(cmake g++ make pkg-config libcpp-httplib-dev nlohmann-json3-dev)
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  paquets+=(nodejs npm)
+fi
+manquants=()
+for p in "${paquets[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || manquants+=("$p")
+done
+if ((${#manquants[@]})); then
+  echo "== installing ${manquants[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${manquants[@]}" >/dev/null
+fi
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSKARVOLIN_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target skarvolin skarvolin-web >/dev/null
+exec ./build/skarvolin-web "$@"

@@ -1,0 +1,357 @@
+// The page in a real browser: headless chromium, driven by puppeteer-core, plays
+// against the engine through skarvolin-web as a person would, with the mouse.
+import {test, before, after} from "node:test"
+import assert from "node:assert/strict"
+import fs from "node:fs"
+import path from "node:path"
+import {Chess} from "chess.js"
+import {startServer, launchBrowser, waitFor, childrenOf, ARTEFACTS} from "./outils.mjs"
+
+const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1" // Rd8#
+const ENGINE_MS = 30000 // the longest wait for an engine's move at 1+0
+let server, chromium, page
+const pageErrors = []
+
+before(async () => {
+    server = await startServer()
+    chromium = await launchBrowser()
+    page = await chromium.browser.newPage()
+    page.on("pageerror", (e) => pageErrors.push(e.message))
+    // A refused request, a missing file or a blocked load shows as a console error.
+    page.on("console", (m) => m.type() === "error" && pageErrors.push(m.text()))
+    await page.goto(server.url + "/")
+    await waitFor(() => readState().then((s) => s.engineAlive), 10000, "the engine of the page")
+})
+
+after(async () => {
+    if (chromium) await chromium.close()
+    if (!server) return
+    // The server ran the whole file without a fault, and ends cleanly.
+    const {code, signal, errors} = await server.stop()
+    assert.equal(signal, null)
+    assert.equal(code, 0)
+    assert.doesNotMatch(errors, /Sanitizer|runtime error/)
+})
+
+const readState = () => page.evaluate(() => window.skarvolinState())
+const text = (selector) => page.$eval(selector, (e) => e.textContent)
+// Waits for a state that fulfils predicate, and answers it.
+const until = (predicate, ms, what) => waitFor(async () => {
+    const state = await readState()
+    return predicate(state) ? state : null
+}, ms, what)
+
+// The board shows the pieces of fen, once its animations are done.
+async function assertBoardShows(fen) {
+    const expected = new Chess(fen).board().flat().filter((p) => p)
+        .map((p) => `${p.square}${p.color}${p.type}`).sort().join(" ")
+    const shown = () => page.$$eval("#board g[data-square][data-piece]",
+        (l) => l.map((g) => g.dataset.square + g.dataset.piece).sort().join(" "))
+    await waitFor(async () => (await shown()) === expected, 3000, `the board to show ${fen}`)
+}
+
+async function squareCentre(square) {
+    return page.evaluate((sq) => {
+        const r = document.querySelector(`#board rect[data-square="${sq}"]`).getBoundingClientRect()
+        return {x: r.x + r.width / 2, y: r.y + r.height / 2}
+    }, square)
+}
+
+// A move by dragging the piece with the mouse, as a person does.
+async function drag(from, to) {
+    const a = await squareCentre(from)
+    const b = await squareCentre(to)
+    await page.mouse.move(a.x, a.y)
+    await page.mouse.down()
+    await page.mouse.move(b.x, b.y, {steps: 10})
+    await page.mouse.up()
+}
+
+async function click(selector) {
+    await page.click(selector)
+}
+
+async function setValue(selector, value) {
+    await page.$eval(selector, (e, v) => {
+        e.value = v
+        e.dispatchEvent(new Event("change"))
+    }, value)
+}
+
+// The person's move: the first of a few sound ones that is legal, else any
+// legal move that needs no promotion choice.
+function personMove(fen) {
+    const chess = new Chess(fen)
+    const legal = chess.moves({verbose: true}).filter((m) => !m.promotion)
+    for (const uci of ["e2e4", "d2d4", "g1f3", "b1c3", "f1c4", "f1e2", "e1g1", "c2c3", "h2h3", "a2a3"]) {
+        const m = legal.find((l) => l.lan === uci)
+        if (m) return m
+    }
+    return legal[0]
+}
+
+// Every move of the game is legal in turn, the engine's replies included.
+function assertLegalGame(state) {
+    const chess = new Chess(state.startFen)
+    for (const [i, uci] of state.moves.entries()) {
+        assert.doesNotThrow(() => chess.move({from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4]}),
+            `move ${i + 1} (${uci}) of ${state.moves.join(" ")}`)
+    }
+    assert.equal(chess.fen(), state.fen)
+}
+
+async function playOneMove() {
+    const before = await until((s) => s.mode !== "play" || (!s.thinking && s.fen.split(" ")[1] === s.person),
+        ENGINE_MS, "the person's turn")
+    if (before.mode !== "play") return before
+    const move = personMove(before.fen)
+    await drag(move.from, move.to)
+    const played = await until((s) => s.moves.length === before.moves.length + 1, 5000, `the drag ${move.lan}`)
+    assert.equal(played.moves.at(-1), move.lan)
+    return until((s) => s.mode !== "play" || (s.moves.length === before.moves.length + 2 && !s.thinking),
+        ENGINE_MS, `the engine's reply to ${move.lan}`)
+}
+
+test("a short game at 1+0, by dragging pieces: legal replies, running clocks", async () => {
+    await setValue("#colour", "w")
+    await setValue("#time-control", "60+0")
+    await click("#new")
+    let state = await until((s) => s.mode === "play", 5000, "a game")
+    assert.deepEqual(state.moves, [])
+    assert.equal(state.clock.w <= 60000 && state.clock.b === 60000, true)
+    // The person's clock runs while the person thinks, on the page too.
+    const shown = await text("#clock-bottom .time")
+    await new Promise((r) => setTimeout(r, 1200))
+    assert.notEqual(await text("#clock-bottom .time"), shown)
+    for (let i = 0; i < 4; i++) {
+        state = await playOneMove()
+        assert.equal(state.mode, "play", state.status)
+    }
+    assertLegalGame(state)
+    await assertBoardShows(state.fen)
+    assert.equal(state.moves.length, 8)
+    // The engine thought under its own clock, the person under the other.
+    assert.ok(state.clock.b < 60000 && state.clock.w < 59000, JSON.stringify(state.clock))
+    assert.equal(await page.$$eval("#moves .move", (l) => l.length), 8)
+    const marked = await page.$$eval("#board .marker-square", (l) => l.length)
+    assert.equal(marked, 2, "the last move's two squares are marked")
+})
+
+test("take back returns to the person's last move, and the game goes on", async () => {
+    const before = await until((s) => !s.thinking, ENGINE_MS, "the person's turn")
+    await click("#takeback")
+    const back = await until((s) => s.moves.length === before.moves.length - 2, 5000, "the take-back")
+    assert.deepEqual(back.moves, before.moves.slice(0, -2))
+    assert.equal(back.mode, "play")
+    assert.equal(back.fen.split(" ")[1], back.person)
+    const state = await playOneMove()
+    assert.equal(state.moves.length, before.moves.length)
+    assertLegalGame(state)
+})
+
+test("flip turns the board and its clocks, however fast it is clicked", async () => {
+    // The side at the bottom, as the board draws it and as the clocks say.
+    const bottom = async () => {
+        const a1 = await squareCentre("a1")
+        const a8 = await squareCentre("a8")
+        const clock = await page.$eval("#clock-bottom", (e) => e.dataset.side)
+        return `${a1.y > a8.y ? "w" : "b"}${clock}`
+    }
+    assert.equal(await bottom(), "ww")
+    await click("#flip")
+    await waitFor(async () => (await bottom()) === "bb", 3000, "the flip")
+    await click("#flip")
+    await click("#flip")
+    await click("#flip")
+    await waitFor(async () => (await bottom()) === "ww", 5000, "three more flips")
+    await new Promise((r) => setTimeout(r, 500))
+    assert.equal(await bottom(), "ww", "no turn left over")
+})
+
+test("PGN export, then import of the same game; a bad PGN is refused", async () => {
+    const game = await until((s) => !s.thinking, ENGINE_MS, "the person's turn")
+    await click("#resign")
+    const over = await until((s) => s.mode === "over", 3000, "the resignation")
+    assert.equal(over.result, "0-1")
+    await click("#export")
+    const pgn = await page.$eval("#pgn", (e) => e.value)
+    assert.match(pgn, /\[Result "0-1"\]/)
+    assert.match(pgn, /\[TimeControl "60\+0"\]/)
+    const check = new Chess()
+    check.loadPgn(pgn)
+    assert.deepEqual(check.history({verbose: true}).map((m) => m.lan), game.moves)
+
+    await setValue("#pgn", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#")
+    await click("#import")
+    await until((s) => s.mode === "idle" && s.moves.length === 7, 3000, "the import of a short game")
+    await setValue("#pgn", pgn)
+    await click("#import")
+    const imported = await until((s) => s.mode === "idle" && s.moves.length === game.moves.length, 3000, "the import")
+    assert.deepEqual(imported.moves, game.moves)
+    assert.equal(imported.result, "0-1")
+    await assertBoardShows(imported.fen)
+
+    await setValue("#pgn", "1. e4 e5 2. Ke3 Ke6 3. Qxh8")
+    await click("#import")
+    await waitFor(() => page.$eval("#message", (e) => !e.hidden && /Bad PGN/.test(e.textContent)), 3000, "the message")
+    assert.deepEqual((await readState()).moves, game.moves, "the game shown is kept")
+})
+
+test("a bad FEN is refused; from a mate-in-one position the engine mates", async () => {
+    await setValue("#fen", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0")
+    await click("#setup")
+    await setValue("#fen", "8/8/8/8/8/8/8/8 w - - 0 1")
+    await click("#setup")
+    await waitFor(() => page.$eval("#message", (e) => !e.hidden && /Bad FEN/.test(e.textContent)), 3000, "the message")
+
+    await setValue("#fen", MATE_IN_ONE)
+    await click("#setup")
+    await until((s) => s.fen === MATE_IN_ONE && s.moves.length === 0, 3000, "the position")
+    assert.equal(await page.$eval("#message", (e) => e.hidden), true, "the message goes with a good FEN")
+    await setValue("#colour", "b")
+    await click("#play-here")
+    const state = await until((s) => s.mode === "over", ENGINE_MS, "the end of the game")
+    assert.deepEqual(state.moves, ["d1d8"])
+    assert.equal(state.result, "1-0")
+    assert.match(state.status, /Checkmate/)
+    await assertBoardShows(state.fen)
+    assert.equal(await page.$$eval("#board .marker-circle-danger", (l) => l.length), 1, "the check is marked")
+})
+
+test("the ends of a game are recognised: stalemate, fifty moves, dead position", async () => {
+    const cases = [
+        ["k7/8/1Q6/8/8/8/8/7K w - - 0 1", "b6", "c7", /^Stalemate/],
+        ["k7/8/8/8/8/8/8/KR6 w - - 99 80", "b1", "b2", /^Fifty moves/],
+        ["k7/8/8/8/8/8/1q6/K7 w - - 0 1", "a1", "b2", /^Dead position/],
+    ]
+    for (const [fen, from, to, message] of cases) {
+        await setValue("#fen", fen)
+        await click("#setup")
+        await until((s) => s.fen === fen && s.mode === "idle", 3000, "the position")
+        await setValue("#colour", "w")
+        await click("#play-here")
+        await until((s) => s.mode === "play", 5000, "the game")
+        await drag(from, to)
+        const state = await until((s) => s.mode === "over", 3000, `the end after ${from}${to}`)
+        assert.match(state.status, message)
+        assert.equal(state.result, "1/2-1/2")
+        assert.equal(state.thinking, false)
+    }
+})
+
+test("time: a flag that falls loses, unless the other side cannot mate", async () => {
+    // A two-second control, added to the page's list only here, so the flag falls soon.
+    await page.$eval("#time-control", (select) => select.add(new Option("2 s", "2+0")))
+    const cases = [
+        ["rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "0-1", /^White lost on time: Black wins/],
+        ["kn6/8/8/8/8/8/8/KR6 w - - 0 1", "1/2-1/2", /^White ran out of time, but Black cannot mate/],
+    ]
+    for (const [fen, result, message] of cases) {
+        await setValue("#fen", fen)
+        await click("#setup")
+        await until((s) => s.fen === fen && s.mode === "idle", 3000, "the position")
+        await setValue("#colour", "w")
+        await setValue("#time-control", "2+0")
+        await click("#play-here")
+        const state = await until((s) => s.mode === "over", 6000, "the flag")
+        assert.equal(state.result, result)
+        assert.match(state.status, message)
+        assert.equal(state.clock.w, 0)
+        assert.equal(await page.$eval("#board-side .clock.flagged", (e) => e.dataset.side), "w")
+    }
+    await setValue("#time-control", "60+0")
+})
+
+test("analysis: live lines while it runs, none once stopped, from any position of the game", async () => {
+    await setValue("#pgn", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6")
+    await click("#import")
+    await until((s) => s.moves.length === 8, 3000, "the import")
+    await click("#first")
+    await click("#next")
+    await click("#next")
+    let state = await until((s) => s.view === 2, 3000, "the second position")
+    await click("#analyse")
+    state = await until((s) => s.mode === "analyse" && s.infoCount >= 3, 15000, "live lines")
+    const line = await waitFor(async () => (await text("#info-line")).trim(), 5000, "a line")
+    // The line is in standard algebraic notation, from the position shown.
+    const first = line.replace(/^\d+\.(\.\.)?\s*/, "").split(" ")[0]
+    assert.doesNotThrow(() => new Chess(state.fen).move(first), `${first} in ${state.fen}`)
+    assert.match(line, /^2\. /, line)
+    assert.match(await text("#info-depth"), /^\d+/)
+    assert.match(await text("#info-nodes"), /\d/)
+    assert.ok((await page.$$eval("#plot polyline", (l) => l[0].getAttribute("points"))).length > 0, "the score is plotted")
+
+    // Going on from another position restarts the search there.
+    await click("#next")
+    state = await until((s) => s.view === 3, 3000, "the third position")
+    const count = state.infoCount
+    await until((s) => s.infoCount > count + 2, 15000, "lines from the new position")
+    const third = (await text("#info-line")).replace(/^\d+\.(\.\.)?\s*/, "").split(" ")[0]
+    assert.doesNotThrow(() => new Chess(state.fen).move(third), `${third} in ${state.fen}`)
+    await assertBoardShows(state.fen)
+    fs.mkdirSync(ARTEFACTS, {recursive: true})
+    await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web.png")})
+
+    await click("#stop")
+    state = await until((s) => s.mode === "idle" && !s.thinking, 5000, "the stop")
+    await new Promise((r) => setTimeout(r, 800))
+    const settled = (await readState()).infoCount
+    await new Promise((r) => setTimeout(r, 800))
+    assert.equal((await readState()).infoCount, settled, "no line after the stop")
+})
+
+test("an engine that dies is reported on the page; the next new game starts a new one", async () => {
+    await click("#analyse")
+    await until((s) => s.mode === "analyse" && s.thinking, 5000, "the analysis")
+    const [engine] = childrenOf(server.pid)
+    process.kill(engine, "SIGKILL")
+    await waitFor(() => page.$eval("#message", (e) => !e.hidden && /engine has stopped/.test(e.textContent)), 5000,
+        "the message")
+    const dead = await until((s) => !s.engineAlive, 3000, "the page to know")
+    assert.equal(dead.mode, "idle")
+    await setValue("#colour", "b")
+    await click("#new")
+    await until((s) => s.mode === "play" && s.engineAlive, 10000, "a new game")
+    const state = await until((s) => s.moves.length === 1 && !s.thinking, ENGINE_MS, "the new engine's first move")
+    assertLegalGame(state)
+    const engines = childrenOf(server.pid)
+    assert.equal(engines.length, 1)
+    assert.notEqual(engines[0], engine)
+})
+
+test("a move by clicking its piece and then its target, the legal targets dotted", async () => {
+    const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+    await setValue("#fen", start)
+    await click("#setup")
+    await until((s) => s.fen === start, 3000, "the position")
+    const g1 = await squareCentre("g1")
+    await page.mouse.click(g1.x, g1.y)
+    const dotted = await waitFor(async () => {
+        const squares = await page.$$eval("#board .marker-dot", (l) => l.length)
+        return squares === 2 ? squares : null
+    }, 3000, "the two targets of the knight")
+    assert.equal(dotted, 2)
+    const f3 = await squareCentre("f3")
+    await page.mouse.click(f3.x, f3.y)
+    const state = await until((s) => s.moves.length === 1, 3000, "the move")
+    assert.deepEqual(state.moves, ["g1f3"])
+    assert.equal(await page.$$eval("#board .marker-dot", (l) => l.length), 0)
+    await assertBoardShows(state.fen)
+})
+
+test("a promotion offers its choice of piece", async () => {
+    await setValue("#fen", "8/P6k/8/8/8/8/8/K7 w - - 0 1")
+    await click("#setup")
+    await until((s) => s.moves.length === 0 && s.fen.startsWith("8/P6k"), 3000, "the position")
+    await drag("a7", "a8")
+    const knight = await waitFor(() => page.$('#board g.promotion-dialog-button-group[data-piece="wn"]'), 3000, "the dialog")
+    await knight.click()
+    const state = await until((s) => s.moves.length === 1, 3000, "the promotion")
+    assert.deepEqual(state.moves, ["a7a8n"])
+    assert.ok(state.fen.startsWith("N7/"), state.fen)
+    await assertBoardShows(state.fen)
+})
+
+test("the page raised no script error and had no request refused", () => {
+    assert.deepEqual(pageErrors, [])
+})

@@ -1,0 +1,353 @@
+// skarvolin-web against hostile or careless clients: each request gets its clear
+// answer, and the server and its engines keep running.
+import {test, before, after} from "node:test"
+import assert from "node:assert/strict"
+import http from "node:http"
+import net from "node:net"
+import fs from "node:fs"
+import path from "node:path"
+import {fileURLToPath} from "node:url"
+import {startServer, childrenOf, waitFor} from "./outils.mjs"
+
+const FAKE_ENGINE = path.join(path.dirname(fileURLToPath(import.meta.url)), "fake-engine.sh")
+
+let server
+
+before(async () => {
+    server = await startServer()
+})
+after(async () => {
+    if (!server) return
+    // The server ran the whole file without a fault, and ends cleanly.
+    const {code, signal, errors} = await server.stop()
+    assert.equal(signal, null)
+    assert.equal(code, 0)
+    assert.doesNotMatch(errors, /Sanitizer|runtime error/)
+})
+
+// One raw request on its own connection: no client library tidies the path.
+function raw(text) {
+    const {port} = new URL(server.url)
+    return new Promise((resolve, reject) => {
+        const socket = net.connect(port, "127.0.0.1")
+        let answer = ""
+        socket.setTimeout(10000, () => socket.destroy(new Error("no answer")))
+        socket.on("data", (d) => (answer += d))
+        socket.on("close", () => resolve(answer))
+        socket.on("error", (e) => (e.code === "ECONNRESET" || e.code === "EPIPE" ? resolve(answer) : reject(e)))
+        // No half-close: the server answers what it has read, then closes.
+        socket.write(text)
+    })
+}
+
+function statusOf(answer) {
+    const m = answer.match(/^HTTP\/1\.1 (\d+)/)
+    return m ? Number(m[1]) : 0
+}
+
+async function post(path, body, headers = {}, base = server.url) {
+    const response = await fetch(base + path, {
+        method: "POST",
+        headers: {"Content-Type": "application/json", ...headers},
+        body: typeof body === "string" ? body : JSON.stringify(body)
+    })
+    const text = await response.text()
+    let json = null
+    try {
+        json = JSON.parse(text)
+    } catch (e) {
+        json = null
+    }
+    return {status: response.status, json, text}
+}
+
+// The event stream of a game, read as it comes.
+function openEvents(id, base = server.url) {
+    const events = []
+    let request
+    const opened = new Promise((resolve, reject) => {
+        request = http.get(`${base}/api/games/${id}/events`, (response) => {
+            let buffer = ""
+            response.setEncoding("utf8")
+            response.on("data", (chunk) => {
+                buffer += chunk
+                let end
+                while ((end = buffer.indexOf("\n\n")) >= 0) {
+                    const block = buffer.slice(0, end)
+                    buffer = buffer.slice(end + 2)
+                    for (const line of block.split("\n"))
+                        if (line.startsWith("data: ")) events.push(JSON.parse(line.slice(6)))
+                }
+            })
+            response.on("error", () => {})
+            resolve(response.statusCode)
+        })
+        request.on("error", (e) => (e.code === "ECONNRESET" ? null : reject(e)))
+    })
+    return {
+        events,
+        opened,
+        until: (predicate, ms, what) => waitFor(() => events.find(predicate), ms, what),
+        close: () => request.destroy()
+    }
+}
+
+async function newGame() {
+    const answer = await post("/api/games", {})
+    assert.equal(answer.status, 200, answer.text)
+    return answer.json.game
+}
+
+async function gamesOpen() {
+    return (await (await fetch(server.url + "/api/status")).json()).games
+}
+
+// A full round with the engine: the proof that nothing has stopped.
+async function searchWorks() {
+    const id = await newGame()
+    const stream = openEvents(id)
+    assert.equal(await stream.opened, 200)
+    const answer = await post(`/api/games/${id}/search`, {id: 7, moves: ["e2e4"], mode: "play",
+        clock: {wtime: 2000, btime: 2000, winc: 0, binc: 0}})
+    assert.equal(answer.status, 200, answer.text)
+    const best = await stream.until((e) => e.type === "bestmove" && e.search === 7, 15000, "bestmove")
+    assert.match(best.move, /^[a-h][1-8][a-h][1-8]$/)
+    assert.ok(stream.events.some((e) => e.type === "info" && e.search === 7 && e.pv), "an info line with pv")
+    stream.close()
+    await waitFor(async () => (await gamesOpen()) === 0, 10000, "the game to end with its stream")
+}
+
+test("no path outside the page's own files is served", async () => {
+    for (const path of ["/../../../../etc/passwd", "/%2e%2e/%2e%2e/%2e%2e/etc/passwd", "/vendor/../../CMakeCache.txt",
+        "//etc/passwd", "/skarvolin-web", "/../skarvolin", "/vendor/..%2f..%2fCMakeCache.txt",
+        "/index.html%00.png", "/.", "/vendor/chess.js/"]) {
+        const answer = await raw(`GET ${path} HTTP/1.1\r\nHost: ${new URL(server.url).host}\r\nConnection: close\r\n\r\n`)
+        assert.ok([400, 404].includes(statusOf(answer)), `${path}: ${answer.slice(0, 80)}`)
+        assert.doesNotMatch(answer, /root:|CMAKE_|ELF/, path)
+    }
+    const page = await fetch(server.url + "/")
+    assert.equal(page.status, 200)
+    assert.match(await page.text(), /<title>Skarvolin<\/title>/)
+    const vendor = await fetch(server.url + "/vendor/chess.js/chess.js")
+    assert.equal(vendor.status, 200)
+    assert.match(vendor.headers.get("content-type"), /javascript/)
+})
+
+test("oversized requests are refused", async () => {
+    const big = await post("/api/games", JSON.stringify({pad: "x".repeat(200 * 1024)}))
+    assert.equal(big.status, 413)
+    assert.match(big.json.error, /too large/i)
+    const host = new URL(server.url).host
+    const header = await raw(`GET / HTTP/1.1\r\nHost: ${host}\r\nX-Pad: ${"y".repeat(20000)}\r\n\r\n`)
+    assert.ok(statusOf(header) === 0 || statusOf(header) >= 400, header.slice(0, 80))
+    const uri = await raw(`GET /${"z".repeat(20000)} HTTP/1.1\r\nHost: ${host}\r\n\r\n`)
+    assert.ok(statusOf(uri) === 0 || statusOf(uri) >= 400, uri.slice(0, 80))
+    const chunked = await raw(`POST /api/games HTTP/1.1\r\nHost: ${host}\r\nContent-Type: application/json\r\n` +
+        `Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n` + `4000\r\n${"w".repeat(0x4000)}\r\n`.repeat(8) + "0\r\n\r\n")
+    assert.ok([400, 413].includes(statusOf(chunked)), chunked.slice(0, 80))
+    assert.match(chunked, /"error":/)
+    assert.equal(await gamesOpen(), 0)
+})
+
+test("requests from elsewhere, other methods and other bodies are refused", async () => {
+    const host = new URL(server.url).host
+    const cases = [
+        [`GET / HTTP/1.1\r\nHost: evil.example:80\r\nConnection: close\r\n\r\n`, 403],
+        [`POST /api/games HTTP/1.1\r\nHost: ${host}\r\nOrigin: http://evil.example\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}`, 403],
+        [`POST /api/games HTTP/1.1\r\nHost: ${host}\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}`, 415],
+        [`DELETE /api/games HTTP/1.1\r\nHost: ${host}\r\nConnection: close\r\n\r\n`, 405],
+    ]
+    for (const [request, expected] of cases) {
+        const answer = await raw(request)
+        assert.equal(statusOf(answer), expected, answer.slice(0, 120))
+        assert.match(answer, /"error":/)
+    }
+    assert.equal(await gamesOpen(), 0)
+})
+
+test("malformed JSON, illegal moves and bad FENs get a clear message and the engine plays on", async () => {
+    const id = await newGame()
+    const stream = openEvents(id)
+    await stream.opened
+    const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+    const play = {mode: "play", clock: {wtime: 1000, btime: 1000, winc: 0, binc: 0}}
+    const cases = [
+        ["{not json", /Malformed/],
+        ["[1, 2]", /Malformed/],
+        ["[".repeat(30000) + "]".repeat(30000), /Malformed/],
+        ['{"moves": ' + "[".repeat(30000) + "]".repeat(30000) + "}", /Bad moves/],
+        ['{"moves": ["e2e4"], "mode": "play", "clock": {"wtime": 1', /Malformed/],
+        [{...play, moves: ["e2e5"]}, /Illegal move e2e5/],
+        [{...play, moves: ["e2e4", "e2e4"]}, /Illegal move e2e4 \(half-move 2/],
+        [{...play, moves: ["e1g1"]}, /Illegal move e1g1/],
+        [{...play, fen: "r3k2r/8/8/8/8/8/5q2/R3K2R w KQkq - 0 1", moves: ["e1c1"]}, /Illegal move e1c1/],
+        [{...play, moves: ["e2e4\nquit"]}, /Bad moves/],
+        [{...play, moves: "e2e4"}, /Bad moves/],
+        [{...play, moves: [42]}, /Bad moves/],
+        [{...play, moves: Array(700).fill("g1f3")}, /Bad moves/],
+        [{...play, fen: "8/8/8/8/8/8/8/8 w - - 0 1"}, /Bad FEN.*king/],
+        [{...play, fen: "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1"}, /Bad FEN.*side/],
+        [{...play, fen: "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}, /Bad FEN/],
+        [{...play, fen: "4k2Q/8/8/8/8/8/8/4K3 w - - 0 1"}, /Bad FEN.*not to move is in check/],
+        [{...play, fen: start + "\nquit"}, /Bad FEN/],
+        [{...play, fen: start + " 7"}, /Bad FEN/],
+        [{...play, fen: "x".repeat(300)}, /Bad FEN/],
+        [{...play, fen: 12}, /Bad FEN/],
+        [{moves: [], mode: "ponder"}, /Bad search/],
+        [{moves: [], mode: "play", clock: {wtime: -5, btime: 1000, winc: 0, binc: 0}}, /Bad clock/],
+        [{moves: [], mode: "play", clock: {wtime: "1000; quit", btime: 1000, winc: 0, binc: 0}}, /Bad clock/],
+        [{moves: [], mode: "analyse", id: -3}, /Bad search/],
+    ]
+    for (const [body, message] of cases) {
+        const answer = await post(`/api/games/${id}/search`, body)
+        assert.equal(answer.status, 400, `${JSON.stringify(body).slice(0, 80)}: ${answer.text}`)
+        assert.match(answer.json.error, message, JSON.stringify(body).slice(0, 80))
+    }
+    assert.equal((await post(`/api/games/${"0".repeat(32)}/search`, {mode: "analyse"})).status, 404)
+    // The same game's engine still answers, from a position set up by FEN.
+    const mate = await post(`/api/games/${id}/search`, {id: 3, fen: "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -",
+        mode: "play", clock: {wtime: 5000, btime: 5000, winc: 0, binc: 0}})
+    assert.equal(mate.status, 200, mate.text)
+    const best = await stream.until((e) => e.type === "bestmove" && e.search === 3, 15000, "bestmove")
+    assert.equal(best.move, "d1d8")
+    assert.ok(!stream.events.some((e) => e.type === "engine-died"))
+    stream.close()
+    await waitFor(async () => (await gamesOpen()) === 0, 10000, "the game to end")
+})
+
+test("at most four games at once, with a clear message past them", async () => {
+    const streams = []
+    for (let i = 0; i < 4; i++) {
+        const s = openEvents(await newGame())
+        await s.opened
+        streams.push(s)
+    }
+    assert.equal(childrenOf(server.pid).length, 4)
+    const fifth = await post("/api/games", {})
+    assert.equal(fifth.status, 503)
+    assert.match(fifth.json.error, /Too many games open at once: at most 4/)
+    streams.pop().close()
+    await waitFor(async () => (await gamesOpen()) === 3, 10000, "a game to end")
+    const again = openEvents(await newGame())
+    await again.opened
+    assert.equal(await gamesOpen(), 4)
+    for (const s of [...streams, again]) s.close()
+    await waitFor(async () => (await gamesOpen()) === 0 && childrenOf(server.pid).length === 0, 10000,
+        "every game and engine to end")
+})
+
+test("an engine is never chosen by the page", async () => {
+    // What the page may put in its body changes nothing in the engine started.
+    const commands = []
+    for (const body of [{}, {engine: "/bin/sh", path: "/bin/sh", args: ["-c", "touch /tmp/pwned"]}]) {
+        const answer = await post("/api/games", body)
+        assert.equal(answer.status, 200)
+        const [child] = childrenOf(server.pid)
+        commands.push([fs.readlinkSync(`/proc/${child}/exe`), fs.readFileSync(`/proc/${child}/cmdline`, "utf8")])
+        await post(`/api/games/${answer.json.game}/close`, {})
+        await waitFor(async () => (await gamesOpen()) === 0 && childrenOf(server.pid).length === 0, 10000, "the game to end")
+    }
+    assert.deepEqual(commands[1], commands[0])
+    assert.doesNotMatch(commands[1][1], /pwned|bin\/sh/)
+})
+
+test("a page that disappears mid-search takes its engine with it", async () => {
+    const id = await newGame()
+    const stream = openEvents(id)
+    await stream.opened
+    assert.equal((await post(`/api/games/${id}/search`, {id: 1, mode: "analyse", moves: ["d2d4"]})).status, 200)
+    await stream.until((e) => e.type === "info" && e.search === 1 && e.pv, 10000, "a live line")
+    const [engine] = childrenOf(server.pid)
+    assert.ok(engine)
+    stream.close()
+    await waitFor(async () => (await gamesOpen()) === 0, 10000, "the game to end")
+    await waitFor(() => !fs.existsSync(`/proc/${engine}`), 5000, "the engine process to end")
+    // A game that never opens its stream is ended too, after a grace period.
+    const orphan = await newGame()
+    assert.equal(await gamesOpen(), 1)
+    await waitFor(async () => (await gamesOpen()) === 0, 15000, "the orphan game to end")
+    assert.equal((await post(`/api/games/${orphan}/search`, {mode: "analyse"})).status, 404)
+    await searchWorks()
+})
+
+test("an engine that dies is reported, and the next game gets a new one", async () => {
+    const id = await newGame()
+    const stream = openEvents(id)
+    await stream.opened
+    assert.equal((await post(`/api/games/${id}/search`, {id: 2, mode: "analyse"})).status, 200)
+    await stream.until((e) => e.type === "info" && e.search === 2, 10000, "a live line")
+    for (const child of childrenOf(server.pid)) process.kill(child, "SIGKILL")
+    const died = await stream.until((e) => e.type === "engine-died", 5000, "engine-died")
+    assert.match(died.text, /stopped/)
+    const after = await post(`/api/games/${id}/search`, {mode: "analyse"})
+    assert.equal(after.status, 410)
+    assert.match(after.json.error, /new game/)
+    stream.close()
+    await waitFor(async () => (await gamesOpen()) === 0, 10000, "the game to end")
+    await searchWorks()
+})
+
+test("an engine's unusual lines are read, its faults are bounded", async () => {
+    const fake = await startServer({engine: FAKE_ENGINE})
+    try {
+        const answer = await post("/api/games", {}, {}, fake.url)
+        assert.equal(answer.status, 200, answer.text)
+        assert.equal(answer.json.engine, "Fake engine")
+        const stream = openEvents(answer.json.game, fake.url)
+        await stream.opened
+        assert.equal((await post(`/api/games/${answer.json.game}/search`, {id: 5, mode: "analyse"}, {}, fake.url)).status, 200)
+        const best = await stream.until((e) => e.type === "bestmove", 5000, "bestmove")
+        assert.deepEqual(best, {type: "bestmove", search: 5, move: "e2e4", ponder: "e7e5"})
+        const infos = stream.events.filter((e) => e.type === "info")
+        assert.deepEqual(infos, [
+            {type: "info", search: 5, depth: 2, seldepth: 3, multipv: 1, score: {cp: 17, bound: "lowerbound"},
+                nodes: 40, nps: 40000, hashfull: 1, time: 1, pv: ["e2e4", "e7e5"]},
+            {type: "info", search: 5, score: {mate: -2, bound: "upperbound"}, pv: ["d2d4"]},
+        ])
+        assert.ok(stream.events.some((e) => e.type === "message" && e.text === "searching now"))
+        stream.close()
+    } finally {
+        assert.equal((await fake.stop()).code, 0)
+    }
+
+    // An engine that ends at once: a clear refusal, quickly.
+    const gone = await startServer({engine: FAKE_ENGINE, env: {FAKE_ENGINE: "exit"}})
+    try {
+        const answer = await post("/api/games", {}, {}, gone.url)
+        assert.equal(answer.status, 502)
+        assert.match(answer.json.error, /did not answer uci/)
+    } finally {
+        assert.equal((await gone.stop()).code, 0)
+    }
+
+    // An engine that never stops: ended after a bounded wait, and said so.
+    const deaf = await startServer({engine: FAKE_ENGINE, env: {FAKE_ENGINE: "deaf"}})
+    try {
+        const answer = await post("/api/games", {}, {}, deaf.url)
+        const id = answer.json.game
+        const stream = openEvents(id, deaf.url)
+        await stream.opened
+        assert.equal((await post(`/api/games/${id}/search`, {mode: "analyse"}, {}, deaf.url)).status, 200)
+        const started = Date.now()
+        const again = await post(`/api/games/${id}/search`, {mode: "analyse"}, {}, deaf.url)
+        assert.equal(again.status, 410)
+        assert.ok(Date.now() - started < 6000)
+        await stream.until((e) => e.type === "engine-died", 3000, "engine-died")
+        assert.equal(childrenOf(deaf.pid).length, 0)
+        stream.close()
+    } finally {
+        assert.equal((await deaf.stop()).code, 0)
+    }
+})
+
+test("the server ends its engines when it ends", async () => {
+    const own = await startServer()
+    const answer = await fetch(own.url + "/api/games", {method: "POST", headers: {"Content-Type": "application/json"}, body: "{}"})
+    assert.equal(answer.status, 200)
+    const engines = childrenOf(own.pid)
+    assert.equal(engines.length, 1)
+    const {code} = await own.stop()
+    assert.equal(code, 0)
+    for (const pid of engines) assert.ok(!fs.existsSync(`/proc/${pid}`) || fs.readFileSync(`/proc/${pid}/stat`, "utf8").includes(") Z "))
+    assert.ok(server.alive())
+})
