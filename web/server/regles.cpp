@@ -1,37 +1,17 @@
 #include "regles.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
-#include "movegen/generation.h"
-#include "position/coups.h"
+#include "commands/partie_complete.h"
 #include "position/moteur.h"
-#include "position/notation.h"
-
-// The FEN loader: in the position layer once the engine has its full-UCI mode,
-// among the tools before. Either way, the empty text when the position is set up.
-#if __has_include("position/fen.h")
-#include "position/fen.h"
-
-namespace {
-std::string LireFen(TSkarvolin& m, std::string_view fen) {
-    return std::string(ChargerFen(m, fen));
-}
-}  // namespace
-#else
-#include "fen.h"
-
-namespace {
-std::string LireFen(TSkarvolin& m, std::string_view fen) {
-    std::string erreur;
-    return ChargerFen(m, fen, erreur) ? "" : erreur;
-}
-}  // namespace
-#endif
 
 namespace {
 
-constexpr const char* FenDepart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// Games longer than this are refused: far past any real game, and it bounds the
+// work one request asks for.
+constexpr int MaximumCoups = 2000;
 
 // One engine object for every check: calloc leaves its tables untouched, so it
 // costs a few megabytes; the mutex makes the checks take turns.
@@ -48,32 +28,30 @@ TVerificateur& Verificateur() {
 }  // namespace
 
 int MaximumCoupsPartie() {
-    return PlyMaximum - 1;
+    return MaximumCoups;
 }
 
 std::string VerifierPartie(const std::string& fen, const std::vector<std::string>& coups) {
     if (coups.size() > static_cast<size_t>(MaximumCoupsPartie()))
         return "The game is too long: at most " + std::to_string(MaximumCoupsPartie()) +
                " moves from its starting position";
+    std::string texte;
+    for (const std::string& coup : coups) {
+        // A move is one word: a blank inside would split it into two.
+        if (coup.find_first_of(" \t") != std::string::npos)
+            return "Illegal move " + coup.substr(0, 8);
+        texte += coup;
+        texte += ' ';
+    }
     TVerificateur& v = Verificateur();
     std::lock_guard<std::mutex> garde(v.verrou);
-    TSkarvolin& m = *v.moteur;
-    const std::string erreur = LireFen(m, fen.empty() ? FenDepart : fen);
-    if (!erreur.empty()) return "Bad FEN: " + erreur;
-    for (size_t n = 0; n < coups.size(); ++n) {
-        GenererCoups(m);
-        const TListeCoups& liste = m.ListeCoups[m.Ply];
-        bool joue = false;
-        for (int32_t i = 1; i <= liste.NbCoups && !joue; ++i) {
-            const TEntreeCoup& e = liste.Coups[i];
-            const int32_t depart = m.Pieces[e.Piece].Emplacement;
-            if (TexteCoup(m, depart, e.Arrivee, e.Promotion).Vue() != coups[n]) continue;
-            JouerCoup(m, depart, e.Arrivee, e.Promotion);
-            joue = true;
-        }
-        if (!joue)
-            return "Illegal move " + coups[n].substr(0, 8) + " (half-move " +
-                   std::to_string(n + 1) + " of the game)";
-    }
-    return "";
+    // The same set-up as the engine's "position" command: the same rules.
+    const TRefusPosition refus = PoserPosition(*v.moteur, fen, texte);
+    if (refus.Raison.empty()) return "";
+    if (refus.Jeton.data() == fen.data()) return "Bad FEN: " + std::string(refus.Raison);
+    // The refused move's rank: the words of the text before it.
+    const auto debut = static_cast<size_t>(refus.Jeton.data() - texte.data());
+    const size_t rang = static_cast<size_t>(std::count(texte.begin(), texte.begin() + debut, ' '));
+    return "Illegal move " + std::string(refus.Jeton.substr(0, 8)) + " (half-move " +
+           std::to_string(rang + 1) + " of the game)";
 }

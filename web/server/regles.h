@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// The longest game accepted from a position, in plies (the engine's own limit).
+// The longest game accepted from a position, in plies.
 int MaximumCoupsPartie();
 
 // Empty when fen (or the starting position when fen is empty) is a usable

@@ -184,7 +184,7 @@ test("malformed JSON, illegal moves and bad FENs get a clear message and the eng
         [{...play, moves: ["e2e4\nquit"]}, /Bad moves/],
         [{...play, moves: "e2e4"}, /Bad moves/],
         [{...play, moves: [42]}, /Bad moves/],
-        [{...play, moves: Array(700).fill("g1f3")}, /Bad moves/],
+        [{...play, moves: Array(2001).fill("g1f3")}, /Bad moves/],
         [{...play, fen: "8/8/8/8/8/8/8/8 w - - 0 1"}, /Bad FEN.*king/],
         [{...play, fen: "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1"}, /Bad FEN.*side/],
         [{...play, fen: "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}, /Bad FEN/],
