@@ -3,7 +3,8 @@
 // for the whole run. The lines after a "go" are the lines that come during its
 // search: the session's line source hands them to the front end's own handling
 // (stop, isready, ponderhit, quit, a line that needs the search ended), and the
-// end of the input during a search is the end of input, which quits.
+// end of the input during a search is the end of input, which quits. An empty
+// line there stands for a poll at which nothing has come yet.
 //
 // Searches stay short: the depth limit caps every "go" at three iterations, so
 // "go infinite" or a ponder search without its "stop" ends at the input's end.
@@ -125,9 +126,10 @@ void VerifierMeilleurCoup(std::string_view ligne) {
         if (!motPonder.empty() || a.ListeCoups[a.Ply].NbCoups != 0)
             Echec("bestmove 0000 with legal moves", ligne);
     } else {
-        const std::string_view apres =
-            ligne.substr(static_cast<size_t>(coup.data() - ligne.data()));
-        VerifierCoups(motPonder.empty() ? coup : apres, ligne);
+        static std::string coups;
+        coups.assign(coup);
+        if (!ponder.empty()) coups.append(" ").append(ponder);
+        VerifierCoups(coups, ligne);
     }
     const TSkarvolin& m = *Session->Moteur;
     if (EcrireFen(m).Vue() != EcrireFen(a).Vue() || m.CleHachage != a.CleHachage)
@@ -166,6 +168,18 @@ void Ecrire(void*, const std::string_view* morceaux, int32_t nombre) {
     std::fputc('\n', stdout);
 }
 
+// The search's stop question: an empty line next means nothing has come yet at
+// this poll (so the input says how far a search gets before its "stop");
+// otherwise the front end reads the lines that have come.
+bool (*ArretUci)(void*) = nullptr;
+bool ArretDemande(void* contexte) {
+    if (Suivante < Lignes.size() && Lignes[Suivante].empty()) {
+        ++Suivante;
+        return false;
+    }
+    return ArretUci(contexte);
+}
+
 // The lines that come during a search: the rest of the input, then its end.
 int32_t LireSuivante(void*, std::string_view& ligne) {
     if (Suivante == Lignes.size()) return EntreeTerminee;
@@ -187,6 +201,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Session = CreerSession();
     PreparerUci(*Session);
     Session->Canal.EcrireMorceaux = Ecrire;
+    ArretUci = Session->Canal.ArretDemande;
+    Session->Canal.ArretDemande = ArretDemande;
     Session->Uci.Source = TSourceLignes{nullptr, LireSuivante};
     Session->Moteur->ProfondeurLimite = 3;
     Arbitre = CreerSkarvolin();
