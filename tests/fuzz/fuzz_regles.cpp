@@ -12,7 +12,8 @@
 //   l [BYTE]   GenererCoups: no move twice; each one played (the mover's king
 //              safe, the position coherent) and taken back exactly; the one the
 //              byte picks found again from its text
-//   c          GenererCaptures: each one a capture or a promotion of the full list
+//   c          GenererCaptures: the promotions and the captures worth searching
+//              of the full list, no more and no fewer
 //   e          EcrireFen read back on a second engine object: the same FEN, a
 //              coherent position, the same legal moves
 //
@@ -136,26 +137,32 @@ void ListerCoups(std::string_view argument) {
         Echec("a listed move is not found from its text", texte.Vue());
 }
 
+// Whether the quiescence list holds a legal move: promotions, and captures of a
+// piece worth more than a pawn (more than a minor for knights and kings).
+bool EstCaptureQuiescence(const TSkarvolin& m, const TEntreeCoup& e) {
+    if (e.Promotion != AucunePromotion) return true;
+    const int32_t prise = m.Echiquier[e.Arrivee];
+    if (prise == 0) return false;  // en passant and quiet moves
+    const int32_t type = m.Pieces[e.Piece].Type;
+    return m.Pieces[prise].Valeur > (type == Cavalier || type == Roi ? 200 : 100);
+}
+
+// GenererCaptures is the part of GenererCoups that EstCaptureQuiescence keeps.
 void ListerCaptures() {
     TSkarvolin& m = *Moteur;
     GenererCoups(m);
-    const TListeCoups tous = m.ListeCoups[m.Ply];
-    GenererCaptures(m);
-    const TListeCoups& prises = m.ListeCoups[m.Ply];
-    for (int32_t i = 1; i <= prises.NbCoups; ++i) {
-        const TEntreeCoup& p = prises.Coups[i];
-        bool trouve = false;
-        for (int32_t k = 1; k <= tous.NbCoups && !trouve; ++k) {
-            const TEntreeCoup& t = tous.Coups[k];
-            trouve = t.Piece == p.Piece && t.Arrivee == p.Arrivee && t.Promotion == p.Promotion &&
-                     (t.Prise != 0 || t.Promotion != AucunePromotion);
-        }
-        if (!trouve) {
-            const int32_t depart = m.Pieces[p.Piece].Emplacement;
-            Echec("a capture that is no capture or promotion of the full list",
-                  TexteCoup(m, depart, p.Arrivee, p.Promotion).Vue());
-        }
+    TListeCoups& liste = m.ListeCoups[m.Ply];
+    int32_t gardes = 0;
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+        if (EstCaptureQuiescence(m, liste.Coups[i])) liste.Coups[++gardes] = liste.Coups[i];
     }
+    liste.NbCoups = gardes;
+    int32_t attendues[NbCoupsMax], obtenues[NbCoupsMax];
+    const int32_t na = ClesCoups(m, attendues);
+    GenererCaptures(m);
+    const int32_t no = ClesCoups(m, obtenues);
+    if (na != no || !std::equal(attendues, attendues + na, obtenues))
+        Echec("the captures differ from the full list's");
 }
 
 void RelireFen() {
