@@ -8,7 +8,8 @@
 //   u...       AnnulerCoup once for every byte of the line (down to ply 1)
 //   r          every move taken back: the position set up comes back
 //   j BYTES    for each byte, the legal move it picks (byte modulo the count) played
-//   k BYTE     BYTE moves, each picked by the ply (three reach the arrays' end)
+//   k BYTE     BYTE moves of a g-file knight, out and back, through VerifierCoup
+//              (three lines reach the end of the per-ply arrays)
 //   l [BYTE]   GenererCoups: no move twice; each one played (the mover's king
 //              safe, the position coherent) and taken back exactly; the one the
 //              byte picks found again from its text
@@ -35,6 +36,7 @@
 #include "position/fen.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
+#include "position/validation.h"
 
 namespace {
 
@@ -197,17 +199,19 @@ void JouerParIndex(std::string_view octets) {
     }
 }
 
-// A long walk from one byte (a few of them reach the end of the per-ply arrays):
-// as many moves as the byte says, each picked by the ply.
+// A long walk from one byte, cheap enough for the end of the per-ply arrays: the
+// g-file knight of the side to move goes out or back (g1f3 f3g1, g8f6 f6g8),
+// each move through VerifierCoup, the checker of typed moves, as many moves as
+// the byte says; a walk that neither move continues ends.
 void MarcheLongue(std::string_view argument) {
     TSkarvolin& m = *Moteur;
     const int32_t nombre = argument.empty() ? 1 : static_cast<uint8_t>(argument.front());
     for (int32_t k = 0; k < nombre && m.Ply < PlyMaximum; ++k) {
-        GenererCoups(m);
-        const TListeCoups& liste = m.ListeCoups[m.Ply];
-        if (liste.NbCoups == 0) return;
-        const TEntreeCoup& e = liste.Coups[1 + (m.Ply * 7) % liste.NbCoups];
-        JouerCoup(m, m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion);
+        const int32_t g = m.Trait == Blanc ? 7 : 63;   // g1, g8
+        const int32_t f = m.Trait == Blanc ? 22 : 46;  // f3, f6
+        if (!VerifierCoup(m, g, f, AucunePromotion).empty() &&
+            !VerifierCoup(m, f, g, AucunePromotion).empty())
+            return;
     }
 }
 
