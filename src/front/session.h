@@ -3,12 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "commands/commande.h"
 #include "commands/partie_complete.h"
 #include "front/console.h"
 #include "position/moteur.h"
 #include "search/canal.h"
+
+// Where the full protocol reads the lines that come during a search: the
+// console channel when Lire is null; a fuzzer gives its own.
+struct TSourceLignes {
+    void* Contexte;
+    // 1 with the next line in ligne, 0 when none is waiting, EntreeTerminee once
+    // the input has ended.
+    int32_t (*Lire)(void* contexte, std::string_view& ligne);
+};
 
 // What the full protocol remembers between lines, and during a search.
 struct TEtatUci {
@@ -35,6 +45,8 @@ struct TEtatUci {
     TTexte<LongueurLigneMaximale> Position;
 
     TParametresGo Go;  // what the last "go" asked for
+
+    TSourceLignes Source;  // lines during a search
 };
 
 struct TSession {

@@ -75,7 +75,7 @@ TTexte<24> Nombre(Entier_ v) {
 }
 
 void Ecrire(TSession& s, std::initializer_list<std::string_view> morceaux) {
-    EcrireMorceaux(s.Console, morceaux.begin(), static_cast<int32_t>(morceaux.size()));
+    s.Canal.Ecrire(morceaux);
 }
 
 // ---- Reports ----------------------------------------------------------------
@@ -204,18 +204,27 @@ void TraiterPendantRecherche(TSession& s, std::string_view ligne) {
     }
 }
 
+// The next line of the session's source: 1, 0 or EntreeTerminee as TSourceLignes.
+int32_t LigneSuivante(TSession& s, std::string_view& ligne) {
+    const TSourceLignes& source = s.Uci.Source;
+    if (source.Lire != nullptr) return source.Lire(source.Contexte, ligne);
+    const int32_t n = EntreeDisponible(s.Console);
+    if (n <= 0) return n;
+    LireLigne(s.Console, n, ligne);
+    return 1;
+}
+
 // Reads the lines waiting, up to one that ends the search. Answers whether the
 // search must end.
 bool LireEnRecherche(TSession& s) {
     while (!s.Uci.Arret) {
-        const int32_t n = EntreeDisponible(s.Console);
+        std::string_view ligne;
+        const int32_t n = LigneSuivante(s, ligne);
         if (n == EntreeTerminee) {
             s.Uci.Arret = s.Uci.Quitter = true;
             break;
         }
         if (n == 0) break;
-        std::string_view ligne;
-        LireLigne(s.Console, n, ligne);
         TraiterPendantRecherche(s, ligne);
     }
     return s.Uci.Arret;
@@ -421,8 +430,7 @@ void CommandeGo(TSession& s, std::string_view reste) {
     u.DernierMeilleur.Vider();
 
     // The search, then the wait for "stop" where the protocol asks for one.
-    const TCanal canal = CanalUci(s);
-    const TResultatRecherche r = Rechercher(m, canal, limites);
+    const TResultatRecherche r = Rechercher(m, s.Canal, limites);
     while (u.Attendre && !u.Arret) {
         if (!LireEnRecherche(s)) PlateformePause();
     }
@@ -485,22 +493,29 @@ bool InterpreterUci(TSession& s, std::string_view ligne) {
     return true;
 }
 
-void BoucleUciComplete(TSession& s) {
+void PreparerUci(TSession& s) {
     s.Uci.HashMo = HashDefaut;
     s.Uci.MargeCoup = MargeDefaut;
     s.Canal = CanalUci(s);
+}
+
+bool RepondreUci(TSession& s, std::string_view ligne) {
+    if (!InterpreterUci(s, ligne)) return false;
+    while (s.Uci.LigneEnAttente) {
+        s.Uci.LigneEnAttente = false;
+        // Copied out: the search it may start can fill the waiting line again.
+        static_assert(sizeof(s.Minuscules) >= LongueurLigneMaximale);
+        const std::string_view attente = s.Uci.Attente.Vue();
+        std::memcpy(s.Minuscules, attente.data(), attente.size());
+        if (!InterpreterUci(s, std::string_view(s.Minuscules, attente.size()))) return false;
+    }
+    return true;
+}
+
+void BoucleUciComplete(TSession& s) {
+    PreparerUci(s);
     for (;;) {
-        // A line that came during the last search is answered first.
-        if (s.Uci.LigneEnAttente) {
-            s.Uci.LigneEnAttente = false;
-            // Copied out: the search it may start can fill the waiting line again.
-            static_assert(sizeof(s.Minuscules) >= LongueurLigneMaximale);
-            const std::string_view attente = s.Uci.Attente.Vue();
-            std::memcpy(s.Minuscules, attente.data(), attente.size());
-            if (!InterpreterUci(s, std::string_view(s.Minuscules, attente.size()))) return;
-            continue;
-        }
         std::string_view ligne;
-        if (!AttendreLigne(s.Console, ligne) || !InterpreterUci(s, ligne)) return;
+        if (!AttendreLigne(s.Console, ligne) || !RepondreUci(s, ligne)) return;
     }
 }

@@ -8,6 +8,7 @@
 #include "position/tables_positions.h"
 
 const char* Incoherence(const TSkarvolin& m) {
+    if (m.Ply < 1 || m.Ply > NbPlies) return "the ply is outside the per-ply arrays";
     // Piece table and board name each other.
     int32_t materiel = 0, nombre[3] = {0, 0, 0};
     TBitboards b{};

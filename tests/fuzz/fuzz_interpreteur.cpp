@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes, cut into command lines the way the console
-// channel cuts them, handed to InterpreterCommande on one engine object that lives
-// for the whole run. Games therefore lengthen from one input to the next, and
+// channel cuts them, handed to InterpreterCommande on one session (and its engine
+// object) that lives for the whole run. Games therefore lengthen from one input to the next, and
 // take-backs, console commands, searches and new games mix freely.
 //
 // Searches are kept short: every line that begins with "go" is handed over as a
@@ -12,23 +12,25 @@
 #include <string_view>
 
 #include "front/interpreteur.h"
+#include "front/session.h"
 #include "position/moteur.h"
-#include "position/nouvelle_partie.h"
 
 namespace {
 
-TSkarvolin* Moteur = nullptr;
+TSession* Session = nullptr;
 
 bool EstFinDeLigne(unsigned char c) {
     return c == '\n' || c == '\r';
 }
 
 // Every reply is one line: a line end inside it would split it for the reader.
-void Ecrire(std::string_view texte) {
-    for (char c : texte) {
-        if (c == '\n' || c == '\r' || c == '\0') __builtin_trap();
+void Ecrire(void*, const std::string_view* morceaux, int32_t nombre) {
+    for (int32_t i = 0; i < nombre; ++i) {
+        for (char c : morceaux[i]) {
+            if (c == '\n' || c == '\r' || c == '\0') __builtin_trap();
+        }
+        std::fwrite(morceaux[i].data(), 1, morceaux[i].size(), stdout);
     }
-    std::fwrite(texte.data(), 1, texte.size(), stdout);
     std::fputc('\n', stdout);
 }
 
@@ -44,19 +46,21 @@ void TraiterLigne(std::string_view brute) {
     if (ligne == "quit" || ligne == "q") return;
 
     const bool estGo = ligne.size() >= 2 && (ligne[0] | 0x20) == 'g' && (ligne[1] | 0x20) == 'o';
-    InterpreterCommande(*Moteur, estGo ? std::string_view("go") : ligne, Ecrire);
+    InterpreterCommande(*Session, estGo ? std::string_view("go") : ligne);
 
     // Whatever came in, the game stays within the per-ply arrays.
-    if (Moteur->Ply < 1 || Moteur->Ply > PlyMaximum) __builtin_trap();
-    if (Moteur->Trait != Blanc && Moteur->Trait != Noir) __builtin_trap();
+    const TSkarvolin& m = *Session->Moteur;
+    if (m.Ply < 1 || m.Ply > PlyMaximum) __builtin_trap();
+    if (m.Trait != Blanc && m.Trait != Noir) __builtin_trap();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Moteur = CreerSkarvolin();
-    NouvellePartie(*Moteur);
-    Moteur->ProfondeurLimite = 1;
+    // The default protocol's channel, its lines checked on their way out.
+    Session = CreerSession();
+    Session->Canal.EcrireMorceaux = Ecrire;
+    Session->Moteur->ProfondeurLimite = 1;
     return 0;
 }
 
