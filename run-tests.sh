@@ -15,15 +15,8 @@ paquets=(cmake g++ make python3 libgtest-dev stockfish clang libclang-rt-14-dev
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   paquets+=(nodejs npm)
 fi
-manquants=()
-for p in "${paquets[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || manquants+=("$p")
-done
-if ((${#manquants[@]})); then
-  echo "== installing ${manquants[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${manquants[@]}" >/dev/null
-fi
+. tools/paquets.sh
+installer_paquets "${paquets[@]}"
 
 echo "== npm ci in web/"
 (cd web && npm ci --no-audit --no-fund --loglevel=error)

@@ -11,15 +11,8 @@ paquets=(cmake g++ make pkg-config libcpp-httplib-dev nlohmann-json3-dev)
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   paquets+=(nodejs npm)
 fi
-manquants=()
-for p in "${paquets[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || manquants+=("$p")
-done
-if ((${#manquants[@]})); then
-  echo "== installing ${manquants[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${manquants[@]}" >/dev/null
-fi
+. tools/paquets.sh
+installer_paquets "${paquets[@]}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSKARVOLIN_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target skarvolin skarvolin-web >/dev/null
 exec ./build/skarvolin-web "$@"
