@@ -142,22 +142,28 @@ void TProcessus::Terminer() {
     recueilli_ = true;
 }
 
-void PlateformePreparerDemandeFin() {
-    // Blocked in every thread (they inherit the mask), taken by sigwait alone.
+namespace {
+
+// The signals that ask the server to end.
+sigset_t SignauxDeFin() {
     sigset_t fin;
     sigemptyset(&fin);
     sigaddset(&fin, SIGINT);
     sigaddset(&fin, SIGTERM);
     sigaddset(&fin, SIGHUP);
+    return fin;
+}
+
+}  // namespace
+
+void PlateformePreparerDemandeFin() {
+    // Blocked in every thread (they inherit the mask), taken by sigwait alone.
+    const sigset_t fin = SignauxDeFin();
     pthread_sigmask(SIG_BLOCK, &fin, nullptr);
 }
 
 void PlateformeAttendreDemandeFin() {
-    sigset_t fin;
-    sigemptyset(&fin);
-    sigaddset(&fin, SIGINT);
-    sigaddset(&fin, SIGTERM);
-    sigaddset(&fin, SIGHUP);
+    const sigset_t fin = SignauxDeFin();
     int signal = 0;
     sigwait(&fin, &signal);
 }
