@@ -737,6 +737,7 @@ setInterval(tick, 100)
 window.skarvolinState = () => ({
     mode: state.mode,
     person: state.person,
+    orientation: state.orientation,
     startFen: state.startFen,
     fen: current().fen(),
     moves: state.moves.map((m) => m.lan),

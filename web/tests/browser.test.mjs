@@ -9,6 +9,9 @@ import {startServer, launchBrowser, waitFor, childrenOf, ARTEFACTS} from "./outi
 
 const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1" // Rd8#
 const ENGINE_MS = 30000 // the longest wait for an engine's move at 1+0
+// The longest wait for the page's answer to a click: generous, since the rest of
+// the test suite may be loading the machine's cores meanwhile.
+const PAGE_MS = 10000
 let server, chromium, page
 const pageErrors = []
 
@@ -41,13 +44,14 @@ const until = (predicate, ms, what) => waitFor(async () => {
     return predicate(state) ? state : null
 }, ms, what)
 
+const piecesOf = (fen) => new Chess(fen).board().flat().filter((p) => p)
+    .map((p) => `${p.square}${p.color}${p.type}`).sort().join(" ")
+const piecesShown = () => page.$$eval("#board g[data-square][data-piece]",
+    (l) => l.map((g) => g.dataset.square + g.dataset.piece).sort().join(" "))
+
 // The board shows the pieces of fen, once its animations are done.
 async function assertBoardShows(fen) {
-    const expected = new Chess(fen).board().flat().filter((p) => p)
-        .map((p) => `${p.square}${p.color}${p.type}`).sort().join(" ")
-    const shown = () => page.$$eval("#board g[data-square][data-piece]",
-        (l) => l.map((g) => g.dataset.square + g.dataset.piece).sort().join(" "))
-    await waitFor(async () => (await shown()) === expected, 3000, `the board to show ${fen}`)
+    await waitFor(async () => (await piecesShown()) === piecesOf(fen), PAGE_MS, `the board to show ${fen}`)
 }
 
 async function squareCentre(square) {
@@ -57,8 +61,26 @@ async function squareCentre(square) {
     }, square)
 }
 
+// The side the board draws at the bottom.
+async function bottomDrawn() {
+    const a1 = await squareCentre("a1")
+    const a8 = await squareCentre("a8")
+    return a1.y > a8.y ? "w" : "b"
+}
+
+// A person moves on the board they see: once it has turned to the page's
+// orientation and shows the page's position (both are drawn a frame or more
+// after the click that asks for them).
+async function boardSettled() {
+    await waitFor(async () => {
+        const state = await readState()
+        return (await bottomDrawn()) === state.orientation && (await piecesShown()) === piecesOf(state.fen)
+    }, PAGE_MS, "the board to show the page's position")
+}
+
 // A move by dragging the piece with the mouse, as a person does.
 async function drag(from, to) {
+    await boardSettled()
     const a = await squareCentre(from)
     const b = await squareCentre(to)
     await page.mouse.move(a.x, a.y)
@@ -106,7 +128,7 @@ async function playOneMove() {
     if (before.mode !== "play") return before
     const move = personMove(before.fen)
     await drag(move.from, move.to)
-    const played = await until((s) => s.moves.length === before.moves.length + 1, 5000, `the drag ${move.lan}`)
+    const played = await until((s) => s.moves.length === before.moves.length + 1, PAGE_MS, `the drag ${move.lan}`)
     assert.equal(played.moves.at(-1), move.lan)
     return until((s) => s.mode !== "play" || (s.moves.length === before.moves.length + 2 && !s.thinking),
         ENGINE_MS, `the engine's reply to ${move.lan}`)
@@ -116,7 +138,7 @@ test("a short game at 1+0, by dragging pieces: legal replies, running clocks", a
     await setValue("#colour", "w")
     await setValue("#time-control", "60+0")
     await click("#new")
-    let state = await until((s) => s.mode === "play", 5000, "a game")
+    let state = await until((s) => s.mode === "play", PAGE_MS, "a game")
     assert.deepEqual(state.moves, [])
     assert.equal(state.clock.w <= 60000 && state.clock.b === 60000, true)
     // The person's clock runs while the person thinks, on the page too.
@@ -140,7 +162,7 @@ test("a short game at 1+0, by dragging pieces: legal replies, running clocks", a
 test("take back returns to the person's last move, and the game goes on", async () => {
     const before = await until((s) => !s.thinking, ENGINE_MS, "the person's turn")
     await click("#takeback")
-    const back = await until((s) => s.moves.length === before.moves.length - 2, 5000, "the take-back")
+    const back = await until((s) => s.moves.length === before.moves.length - 2, PAGE_MS, "the take-back")
     assert.deepEqual(back.moves, before.moves.slice(0, -2))
     assert.equal(back.mode, "play")
     assert.equal(back.fen.split(" ")[1], back.person)
@@ -151,19 +173,14 @@ test("take back returns to the person's last move, and the game goes on", async 
 
 test("flip turns the board and its clocks, however fast it is clicked", async () => {
     // The side at the bottom, as the board draws it and as the clocks say.
-    const bottom = async () => {
-        const a1 = await squareCentre("a1")
-        const a8 = await squareCentre("a8")
-        const clock = await page.$eval("#clock-bottom", (e) => e.dataset.side)
-        return `${a1.y > a8.y ? "w" : "b"}${clock}`
-    }
+    const bottom = async () => `${await bottomDrawn()}${await page.$eval("#clock-bottom", (e) => e.dataset.side)}`
     assert.equal(await bottom(), "ww")
     await click("#flip")
-    await waitFor(async () => (await bottom()) === "bb", 3000, "the flip")
+    await waitFor(async () => (await bottom()) === "bb", PAGE_MS, "the flip")
     await click("#flip")
     await click("#flip")
     await click("#flip")
-    await waitFor(async () => (await bottom()) === "ww", 5000, "three more flips")
+    await waitFor(async () => (await bottom()) === "ww", PAGE_MS, "three more flips")
     await new Promise((r) => setTimeout(r, 500))
     assert.equal(await bottom(), "ww", "no turn left over")
 })
@@ -171,7 +188,7 @@ test("flip turns the board and its clocks, however fast it is clicked", async ()
 test("PGN export, then import of the same game; a bad PGN is refused", async () => {
     const game = await until((s) => !s.thinking, ENGINE_MS, "the person's turn")
     await click("#resign")
-    const over = await until((s) => s.mode === "over", 3000, "the resignation")
+    const over = await until((s) => s.mode === "over", PAGE_MS, "the resignation")
     assert.equal(over.result, "0-1")
     await click("#export")
     const pgn = await page.$eval("#pgn", (e) => e.value)
@@ -183,17 +200,17 @@ test("PGN export, then import of the same game; a bad PGN is refused", async () 
 
     await setValue("#pgn", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#")
     await click("#import")
-    await until((s) => s.mode === "idle" && s.moves.length === 7, 3000, "the import of a short game")
+    await until((s) => s.mode === "idle" && s.moves.length === 7, PAGE_MS, "the import of a short game")
     await setValue("#pgn", pgn)
     await click("#import")
-    const imported = await until((s) => s.mode === "idle" && s.moves.length === game.moves.length, 3000, "the import")
+    const imported = await until((s) => s.mode === "idle" && s.moves.length === game.moves.length, PAGE_MS, "the import")
     assert.deepEqual(imported.moves, game.moves)
     assert.equal(imported.result, "0-1")
     await assertBoardShows(imported.fen)
 
     await setValue("#pgn", "1. e4 e5 2. Ke3 Ke6 3. Qxh8")
     await click("#import")
-    await waitFor(() => page.$eval("#message", (e) => !e.hidden && /Bad PGN/.test(e.textContent)), 3000, "the message")
+    await waitFor(() => page.$eval("#message", (e) => !e.hidden && /Bad PGN/.test(e.textContent)), PAGE_MS, "the message")
     assert.deepEqual((await readState()).moves, game.moves, "the game shown is kept")
 })
 
@@ -202,11 +219,11 @@ test("a bad FEN is refused; from a mate-in-one position the engine mates", async
     await click("#setup")
     await setValue("#fen", "8/8/8/8/8/8/8/8 w - - 0 1")
     await click("#setup")
-    await waitFor(() => page.$eval("#message", (e) => !e.hidden && /Bad FEN/.test(e.textContent)), 3000, "the message")
+    await waitFor(() => page.$eval("#message", (e) => !e.hidden && /Bad FEN/.test(e.textContent)), PAGE_MS, "the message")
 
     await setValue("#fen", MATE_IN_ONE)
     await click("#setup")
-    await until((s) => s.fen === MATE_IN_ONE && s.moves.length === 0, 3000, "the position")
+    await until((s) => s.fen === MATE_IN_ONE && s.moves.length === 0, PAGE_MS, "the position")
     assert.equal(await page.$eval("#message", (e) => e.hidden), true, "the message goes with a good FEN")
     await setValue("#colour", "b")
     await click("#play-here")
@@ -227,12 +244,12 @@ test("the ends of a game are recognised: stalemate, fifty moves, dead position",
     for (const [fen, from, to, message] of cases) {
         await setValue("#fen", fen)
         await click("#setup")
-        await until((s) => s.fen === fen && s.mode === "idle", 3000, "the position")
+        await until((s) => s.fen === fen && s.mode === "idle", PAGE_MS, "the position")
         await setValue("#colour", "w")
         await click("#play-here")
-        await until((s) => s.mode === "play", 5000, "the game")
+        await until((s) => s.mode === "play", PAGE_MS, "the game")
         await drag(from, to)
-        const state = await until((s) => s.mode === "over", 3000, `the end after ${from}${to}`)
+        const state = await until((s) => s.mode === "over", PAGE_MS, `the end after ${from}${to}`)
         assert.match(state.status, message)
         assert.equal(state.result, "1/2-1/2")
         assert.equal(state.thinking, false)
@@ -249,11 +266,11 @@ test("time: a flag that falls loses, unless the other side cannot mate", async (
     for (const [fen, result, message] of cases) {
         await setValue("#fen", fen)
         await click("#setup")
-        await until((s) => s.fen === fen && s.mode === "idle", 3000, "the position")
+        await until((s) => s.fen === fen && s.mode === "idle", PAGE_MS, "the position")
         await setValue("#colour", "w")
         await setValue("#time-control", "2+0")
         await click("#play-here")
-        const state = await until((s) => s.mode === "over", 6000, "the flag")
+        const state = await until((s) => s.mode === "over", PAGE_MS, "the flag")
         assert.equal(state.result, result)
         assert.match(state.status, message)
         assert.equal(state.clock.w, 0)
@@ -265,14 +282,14 @@ test("time: a flag that falls loses, unless the other side cannot mate", async (
 test("analysis: live lines while it runs, none once stopped, from any position of the game", async () => {
     await setValue("#pgn", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6")
     await click("#import")
-    await until((s) => s.moves.length === 8, 3000, "the import")
+    await until((s) => s.moves.length === 8, PAGE_MS, "the import")
     await click("#first")
     await click("#next")
     await click("#next")
-    let state = await until((s) => s.view === 2, 3000, "the second position")
+    let state = await until((s) => s.view === 2, PAGE_MS, "the second position")
     await click("#analyse")
     state = await until((s) => s.mode === "analyse" && s.infoCount >= 3, 15000, "live lines")
-    const line = await waitFor(async () => (await text("#info-line")).trim(), 5000, "a line")
+    const line = await waitFor(async () => (await text("#info-line")).trim(), PAGE_MS, "a line")
     // The line is in standard algebraic notation, from the position shown.
     const first = line.replace(/^\d+\.(\.\.)?\s*/, "").split(" ")[0]
     assert.doesNotThrow(() => new Chess(state.fen).move(first), `${first} in ${state.fen}`)
@@ -283,7 +300,7 @@ test("analysis: live lines while it runs, none once stopped, from any position o
 
     // Going on from another position restarts the search there.
     await click("#next")
-    state = await until((s) => s.view === 3, 3000, "the third position")
+    state = await until((s) => s.view === 3, PAGE_MS, "the third position")
     const count = state.infoCount
     await until((s) => s.infoCount > count + 2, 15000, "lines from the new position")
     const third = (await text("#info-line")).replace(/^\d+\.(\.\.)?\s*/, "").split(" ")[0]
@@ -293,7 +310,7 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web.png")})
 
     await click("#stop")
-    state = await until((s) => s.mode === "idle" && !s.thinking, 5000, "the stop")
+    state = await until((s) => s.mode === "idle" && !s.thinking, PAGE_MS, "the stop")
     await new Promise((r) => setTimeout(r, 800))
     const settled = (await readState()).infoCount
     await new Promise((r) => setTimeout(r, 800))
@@ -302,12 +319,12 @@ test("analysis: live lines while it runs, none once stopped, from any position o
 
 test("an engine that dies is reported on the page; the next new game starts a new one", async () => {
     await click("#analyse")
-    await until((s) => s.mode === "analyse" && s.thinking, 5000, "the analysis")
+    await until((s) => s.mode === "analyse" && s.thinking, PAGE_MS, "the analysis")
     const [engine] = childrenOf(server.pid)
     process.kill(engine, "SIGKILL")
-    await waitFor(() => page.$eval("#message", (e) => !e.hidden && /engine has stopped/.test(e.textContent)), 5000,
+    await waitFor(() => page.$eval("#message", (e) => !e.hidden && /engine has stopped/.test(e.textContent)), PAGE_MS,
         "the message")
-    const dead = await until((s) => !s.engineAlive, 3000, "the page to know")
+    const dead = await until((s) => !s.engineAlive, PAGE_MS, "the page to know")
     assert.equal(dead.mode, "idle")
     await setValue("#colour", "b")
     await click("#new")
@@ -323,17 +340,18 @@ test("a move by clicking its piece and then its target, the legal targets dotted
     const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
     await setValue("#fen", start)
     await click("#setup")
-    await until((s) => s.fen === start, 3000, "the position")
+    await until((s) => s.fen === start, PAGE_MS, "the position")
+    await boardSettled()
     const g1 = await squareCentre("g1")
     await page.mouse.click(g1.x, g1.y)
     const dotted = await waitFor(async () => {
         const squares = await page.$$eval("#board .marker-dot", (l) => l.length)
         return squares === 2 ? squares : null
-    }, 3000, "the two targets of the knight")
+    }, PAGE_MS, "the two targets of the knight")
     assert.equal(dotted, 2)
     const f3 = await squareCentre("f3")
     await page.mouse.click(f3.x, f3.y)
-    const state = await until((s) => s.moves.length === 1, 3000, "the move")
+    const state = await until((s) => s.moves.length === 1, PAGE_MS, "the move")
     assert.deepEqual(state.moves, ["g1f3"])
     assert.equal(await page.$$eval("#board .marker-dot", (l) => l.length), 0)
     await assertBoardShows(state.fen)
@@ -342,11 +360,11 @@ test("a move by clicking its piece and then its target, the legal targets dotted
 test("a promotion offers its choice of piece", async () => {
     await setValue("#fen", "8/P6k/8/8/8/8/8/K7 w - - 0 1")
     await click("#setup")
-    await until((s) => s.moves.length === 0 && s.fen.startsWith("8/P6k"), 3000, "the position")
+    await until((s) => s.moves.length === 0 && s.fen.startsWith("8/P6k"), PAGE_MS, "the position")
     await drag("a7", "a8")
-    const knight = await waitFor(() => page.$('#board g.promotion-dialog-button-group[data-piece="wn"]'), 3000, "the dialog")
+    const knight = await waitFor(() => page.$('#board g.promotion-dialog-button-group[data-piece="wn"]'), PAGE_MS, "the dialog")
     await knight.click()
-    const state = await until((s) => s.moves.length === 1, 3000, "the promotion")
+    const state = await until((s) => s.moves.length === 1, PAGE_MS, "the promotion")
     assert.deepEqual(state.moves, ["a7a8n"])
     assert.ok(state.fen.startsWith("N7/"), state.fen)
     await assertBoardShows(state.fen)
