@@ -24,14 +24,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
-#include "position/coherence.h"
+#include "instantane.h"
 #include "movegen/coups_legaux.h"
 #include "movegen/generation.h"
 #include "position/attaques.h"
+#include "position/coherence.h"
 #include "position/coups.h"
 #include "position/fen.h"
 #include "position/notation.h"
@@ -49,36 +49,6 @@ TTexteFen Depart;             // the FEN of the position set up last
                  detail.data(), EcrireFen(*Moteur).Car);
     __builtin_trap();
 }
-
-// What a move and its take-back must leave as it was.
-struct TEtat {
-    TPiece Pieces[33];
-    int32_t Echiquier[65];
-    int32_t NbPieces[3];
-    int32_t Scalaires[14];
-    uint64_t Cle;
-
-    static TEtat De(const TSkarvolin& m) {
-        TEtat e;
-        std::memset(&e, 0, sizeof(e));
-        std::memcpy(e.Pieces, m.Pieces, sizeof(e.Pieces));
-        std::memcpy(e.Echiquier, m.Echiquier, sizeof(e.Echiquier));
-        std::memcpy(e.NbPieces, m.NbPieces, sizeof(e.NbPieces));
-        const int32_t s[14] = {m.Trait,           m.Ply,
-                               m.RoquePetitBlanc, m.RoqueGrandBlanc,
-                               m.RoquePetitNoir,  m.RoqueGrandNoir,
-                               m.DemiCoups,       m.PriseEnPassant,
-                               m.RoqueFaitBlanc,  m.RoqueFaitNoir,
-                               m.PaireFousBlanc,  m.PaireFousNoir,
-                               m.Materiel,        m.NumeroCoupDepart};
-        std::memcpy(e.Scalaires, s, sizeof(s));
-        e.Cle = m.CleHachage;
-        return e;
-    }
-    bool operator==(const TEtat& autre) const {
-        return std::memcmp(this, &autre, sizeof(*this)) == 0;
-    }
-};
 
 void Coherente(const char* apres) {
     if (const char* ecart = Incoherence(*Moteur)) Echec(apres, ecart);
@@ -102,7 +72,7 @@ int32_t ClesCoups(const TSkarvolin& m, int32_t* cles) {
 
 // A move of the list: played, the mover's king is safe and the position coherent;
 // taken back, everything is as before.
-void VerifierCoup(TSkarvolin& m, const TEntreeCoup& e, const TEtat& avant) {
+void VerifierCoup(TSkarvolin& m, const TEntreeCoup& e, const TInstantane& avant) {
     const int32_t depart = m.Pieces[e.Piece].Emplacement;
     const int32_t camp = m.Trait;
     JouerCoup(m, depart, e.Arrivee, e.Promotion);
@@ -111,7 +81,7 @@ void VerifierCoup(TSkarvolin& m, const TEntreeCoup& e, const TEtat& avant) {
     if (m.Trait == camp) Echec("the side to move did not change", texte().Vue());
     Coherente("after a listed move");
     AnnulerCoup(m);
-    if (!(TEtat::De(m) == avant))
+    if (!(TInstantane::De(m) == avant))
         Echec("take-back differs from the position before", texte().Vue());
 }
 
@@ -121,7 +91,7 @@ void ListerCoups(std::string_view argument) {
     TSkarvolin& m = *Moteur;
     if (m.Ply >= PlyMaximum) return;
     GenererCoups(m);
-    const TEtat avant = TEtat::De(m);
+    const TInstantane avant = TInstantane::De(m);
     const TListeCoups& liste = m.ListeCoups[m.Ply];
     for (int32_t i = 1; i <= liste.NbCoups; ++i) VerifierCoup(m, liste.Coups[i], avant);
     int32_t cles[NbCoupsMax];

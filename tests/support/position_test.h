@@ -1,14 +1,14 @@
 // Shared set-up of the engine's unit tests: one engine object per test, a
 // position from a FEN or from moves played from the start, and a snapshot of
-// every field a move may change.
+// every field a move may change (instantane.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "instantane.h"
 #include "position/fen.h"
 #include "position/moteur.h"
 
@@ -28,22 +28,6 @@ protected:
     std::string Verifier(std::string_view coup);
 
     TSkarvolin* m = nullptr;
-};
-
-// Everything a move changes, compared field by field after a take-back.
-struct TInstantane {
-    TPiece Pieces[33];
-    int32_t Echiquier[65];
-    int32_t NbEcritures[NbPlies + 1];
-    uint64_t HistoriqueCles[NbPlies + 1];
-    int32_t NbPieces[3];
-    int32_t Scalaires[14];
-    uint64_t CleHachage;
-
-    static TInstantane De(const TSkarvolin& m);
-    bool operator==(const TInstantane& autre) const {
-        return std::memcmp(this, &autre, sizeof(*this)) == 0;
-    }
 };
 
 // Invariants of the position: board and piece table agree, material and piece
