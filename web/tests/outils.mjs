@@ -46,14 +46,24 @@ export async function startServer({engine = ENGINE, env = {}} = {}) {
     }
 }
 
-// The processes whose parent is pid (every thread's children, from /proc).
+// The processes whose parent is pid (every thread's children, from /proc). The
+// server's request threads come and go, and the children of a thread that ends
+// pass to another: the walk starts again whenever a thread ended during it.
 export function childrenOf(pid) {
-    const children = []
-    for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
-        const text = fs.readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").trim()
-        if (text) children.push(...text.split(/\s+/).map(Number))
+    for (;;) {
+        const children = []
+        let ended = false
+        for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+            try {
+                const text = fs.readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").trim()
+                if (text) children.push(...text.split(/\s+/).map(Number))
+            } catch (e) {
+                if (e.code !== "ENOENT" && e.code !== "ESRCH") throw e
+                ended = true
+            }
+        }
+        if (!ended) return children
     }
-    return children
 }
 
 export async function waitFor(condition, ms, what) {
