@@ -5,6 +5,7 @@
 
 #include "position/nouvelle_partie.h"
 #include "search/rapports.h"
+#include "search/recherche_moderne.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ TSession* CreerSession() {
 }
 
 void DetruireSession(TSession* s) {
+    DetruireChercheurModerne(s->Uci.Chercheur);
     DetruireSkarvolin(s->Moteur);
     std::free(s);
 }

@@ -11,6 +11,8 @@
 #include "position/moteur.h"
 #include "search/canal.h"
 
+struct TChercheurModerne;
+
 // Where the full protocol reads the lines that come during a search: the
 // console channel when Lire is null; a fuzzer gives its own.
 struct TSourceLignes {
@@ -23,9 +25,11 @@ struct TSourceLignes {
 // What the full protocol remembers between lines, and during a search.
 struct TEtatUci {
     // Options.
-    int32_t HashMo;     // MiB of both tables together
-    int32_t MargeCoup;  // Move Overhead, ms kept back from every budget
-    bool PonderOption;  // Ponder: the interface may ask for ponder searches
+    int32_t HashMo;                // MiB of both tables together
+    int32_t MargeCoup;             // Move Overhead, ms kept back from every budget
+    bool PonderOption;             // Ponder: the interface may ask for ponder searches
+    bool RechercheClassique;       // Search: Classic; false (the default) for Modern
+    TChercheurModerne* Chercheur;  // the modern search's state, made with the full protocol
 
     // The search running now.
     bool Attendre;               // bestmove waits for "stop" (infinite, or a ponder before its hit)

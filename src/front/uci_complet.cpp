@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/go_moderne.h"
 #include "commands/partie_complete.h"
 #include "movegen/coups_legaux.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
 #include "search/rapports.h"
 #include "search/recherche.h"
+#include "search/recherche_moderne.h"
 #include "search/reflechir.h"
 
 namespace {
@@ -249,6 +251,7 @@ void CommandeUci(TSession& s) {
     Ecrire(s, {"option name Move Overhead type spin default ", Nombre(MargeDefaut).Vue(),
                " min 0 max ", Nombre(MargeMax).Vue()});
     Ecrire(s, {"option name Ponder type check default false"});
+    Ecrire(s, {"option name Search type combo default Modern var Modern var Classic"});
     Ecrire(s, {"uciok"});
 }
 
@@ -286,8 +289,18 @@ void CommandeOption(TSession& s, std::string_view reste) {
         u.HashMo = static_cast<int32_t>(n);
         s.Moteur->NbEntreesEnService = EntreesPourHash(u.HashMo);
         ViderTables(*s.Moteur);  // the slots of every key have moved
+        RedimensionnerChercheurModerne(*u.Chercheur, u.HashMo);
     } else if (EgalSansCasse(nom, "Clear Hash")) {
         ViderTables(*s.Moteur);
+        ViderChercheurModerne(*u.Chercheur);
+    } else if (EgalSansCasse(nom, "Search")) {
+        if (EgalSansCasse(valeur, "Modern")) {
+            u.RechercheClassique = false;
+        } else if (EgalSansCasse(valeur, "Classic")) {
+            u.RechercheClassique = true;
+        } else {
+            mauvaiseValeur();
+        }
     } else if (EgalSansCasse(nom, "Move Overhead")) {
         if (!avecValeur || !Entier(valeur, n) || n < 0 || n > MargeMax) return mauvaiseValeur();
         u.MargeCoup = static_cast<int32_t>(n);
@@ -430,7 +443,10 @@ void CommandeGo(TSession& s, std::string_view reste) {
     u.DernierMeilleur.Vider();
 
     // The search, then the wait for "stop" where the protocol asks for one.
-    const TResultatRecherche r = Rechercher(m, s.Canal, limites);
+    const TResultatRecherche r =
+        u.RechercheClassique ? Rechercher(m, s.Canal, limites)
+                             : RechercherModerne(*u.Chercheur, m, s.Canal,
+                                                 DemandeModerne(m, p, u.MargeCoup, &u.Ponder));
     while (u.Attendre && !u.Arret) {
         if (!LireEnRecherche(s)) PlateformePause();
     }
@@ -482,6 +498,7 @@ bool InterpreterUci(TSession& s, std::string_view ligne) {
         CommandeOption(s, reste);
     } else if (commande == "ucinewgame") {
         NouvellePartie(*s.Moteur);
+        ViderChercheurModerne(*s.Uci.Chercheur);
         s.Uci.PositionValide = false;
     } else if (commande == "position") {
         CommandePosition(s, ligne, reste);
@@ -496,6 +513,7 @@ bool InterpreterUci(TSession& s, std::string_view ligne) {
 void PreparerUci(TSession& s) {
     s.Uci.HashMo = HashDefaut;
     s.Uci.MargeCoup = MargeDefaut;
+    if (s.Uci.Chercheur == nullptr) s.Uci.Chercheur = CreerChercheurModerne(s.Uci.HashMo);
     s.Canal = CanalUci(s);
 }
 
