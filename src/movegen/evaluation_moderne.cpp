@@ -78,15 +78,51 @@ constexpr uint64_t AttaquesPions(uint64_t p) {
                          : ((p & ~ColonneA) >> 9) | ((p & ~ColonneH) >> 7);
 }
 
-// The fast sums: each weight's pair added in, white's positive.
+// Both halves of a weight in one integer, the endgame one in the upper 16 bits,
+// so that one addition adds both (each sum stays well inside 16 bits). Unsigned,
+// so that the wrap of a negative half is defined.
+constexpr uint32_t Paquet(int32_t mg, int32_t eg) {
+    return static_cast<uint32_t>(mg) + (static_cast<uint32_t>(eg) << 16);
+}
+
+struct TPaquets {
+    uint32_t Poids[NbPoids];
+    uint32_t PieceCase[7][3][65];  // [type][side][square] material and piece square, white's view
+};
+
+constexpr int32_t DebutCases[7] = {0,          PCasesPion, PCasesCavalier, PCasesFou,
+                                   PCasesTour, PCasesDame, PCasesRoi};
+
+constexpr TPaquets ConstruirePaquets() {
+    TPaquets t{};
+    for (int32_t i = 0; i < NbPoids; ++i) t.Poids[i] = Paquet(Poids[i].Mg, Poids[i].Eg);
+    for (int32_t type = Pion; type <= Roi; ++type)
+        for (int32_t c = 1; c <= 64; ++c) {
+            const TPoids& pb = Poids[DebutCases[type] + CasePliee<Blanc>(c)];
+            const TPoids& pn = Poids[DebutCases[type] + CasePliee<Noir>(c)];
+            const TPoids mat = type == Roi ? TPoids{0, 0} : Poids[PMateriel + type - 1];
+            t.PieceCase[type][Blanc][c] = Paquet(mat.Mg + pb.Mg, mat.Eg + pb.Eg);
+            t.PieceCase[type][Noir][c] = Paquet(-mat.Mg - pn.Mg, -mat.Eg - pn.Eg);
+        }
+    return t;
+}
+
+inline constexpr TPaquets Paquets = ConstruirePaquets();
+
+// The fast sums, white's positive.
 struct TSommes {
-    int32_t Mg = 0;
-    int32_t Eg = 0;
+    uint32_t S = 0;
     template <int32_t Side>
     void Ajouter(int32_t i, int32_t n) {
-        const int32_t s = Side == Blanc ? n : -n;
-        Mg += Poids[i].Mg * s;
-        Eg += Poids[i].Eg * s;
+        S += static_cast<uint32_t>(Side == Blanc ? n : -n) * Paquets.Poids[i];
+    }
+    template <int32_t Side>
+    void PieceCase(int32_t type, int32_t c) {
+        S += Paquets.PieceCase[type][Side][c];
+    }
+    int32_t Mg() const { return static_cast<int16_t>(static_cast<uint16_t>(S)); }
+    int32_t Eg() const {
+        return static_cast<int16_t>(static_cast<uint16_t>((S - static_cast<uint32_t>(Mg())) >> 16));
     }
 };
 
@@ -96,6 +132,11 @@ struct TCoefficients {
     template <int32_t Side>
     void Ajouter(int32_t i, int32_t n) {
         T.Coef[i] += Side == Blanc ? n : -n;
+    }
+    template <int32_t Side>
+    void PieceCase(int32_t type, int32_t c) {
+        if (type != Roi) Ajouter<Side>(PMateriel + type - 1, 1);
+        Ajouter<Side>(DebutCases[type] + CasePliee<Side>(c), 1);
     }
 };
 
@@ -130,19 +171,12 @@ void PreparerCarte(const TBitboards& b, TCarte& k) {
     }
 }
 
+// Material and piece squares, one table entry a piece.
 template <int32_t Side, typename TAcc>
-void Materiel(const TBitboards& b, TAcc& acc) {
-    for (int32_t t = Pion; t <= Dame; ++t)
-        acc.template Ajouter<Side>(PMateriel + t - 1, Compte(b.Camp[Side] & b.Types[t]));
-}
-
-template <int32_t Side, typename TAcc>
-void CasesPieces(const TBitboards& b, TAcc& acc) {
-    constexpr int32_t debut[7] = {0,          PCasesPion, PCasesCavalier, PCasesFou,
-                                  PCasesTour, PCasesDame, PCasesRoi};
+void MaterielEtCases(const TBitboards& b, TAcc& acc) {
     for (int32_t t = Pion; t <= Roi; ++t)
         for (uint64_t p = b.Camp[Side] & b.Types[t]; p != 0; p &= p - 1)
-            acc.template Ajouter<Side>(debut[t] + CasePliee<Side>(PremiereCase(p)), 1);
+            acc.template PieceCase<Side>(t, PremiereCase(p));
 }
 
 // Mobility: squares reached that hold no own piece and no enemy pawn guards. The
@@ -266,10 +300,8 @@ template <typename TAcc>
 void Termes(const TBitboards& b, int32_t trait, TAcc& acc) {
     TCarte k;
     PreparerCarte(b, k);
-    Materiel<Blanc>(b, acc);
-    Materiel<Noir>(b, acc);
-    CasesPieces<Blanc>(b, acc);
-    CasesPieces<Noir>(b, acc);
+    MaterielEtCases<Blanc>(b, acc);
+    MaterielEtCases<Noir>(b, acc);
     Mobilite<Blanc>(b, k, acc);
     Mobilite<Noir>(b, k, acc);
     StructurePions<Blanc>(b, k, acc);
@@ -326,8 +358,9 @@ int32_t EvaluerModerne(const TSkarvolin& m) {
     Termes(b, m.Trait, s);
     const int32_t phase = Phase(b);
     // Only the scale of the side the endgame sum favours is used.
-    const int32_t echelle = Echelle(b, s.Eg > 0 ? Blanc : Noir);
-    const int32_t v = MelangerPhases(s.Mg, s.Eg, phase, echelle, echelle);
+    const int32_t mg = s.Mg(), eg = s.Eg();
+    const int32_t echelle = Echelle(b, eg > 0 ? Blanc : Noir);
+    const int32_t v = MelangerPhases(mg, eg, phase, echelle, echelle);
     return m.Trait == Blanc ? v : -v;
 }
 
