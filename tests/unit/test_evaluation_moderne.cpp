@@ -16,7 +16,7 @@ namespace {
 using EvaluationModerneTest = MoteurTest;
 
 // Openings, middlegames with castled and uncastled kings, passed pawns, open
-// files, hanging pieces, and endings of every kind of scaling.
+// files, hanging pieces, endings of every kind of scaling, and extreme material.
 const char* const Positions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
@@ -35,6 +35,8 @@ const char* const Positions[] = {
     "8/8/4k3/8/8/3QK3/8/8 w - - 0 1",
     "1k6/ppp5/8/8/8/8/5PPP/4R1K1 w - - 0 1",
     "4k3/P7/8/8/8/8/7p/4K3 w - - 0 1",
+    // Nine queens: the largest sums the halves of a packed score must hold.
+    "k7/8/8/QQQQQQQQ/8/8/8/Q3K3 b - - 0 1",
 };
 
 // The colour-flipped mirror of a FEN: ranks reversed, colours swapped.
