@@ -104,6 +104,9 @@ inline constexpr TPoids PoidsDepart[NbPoids] = {
     {-8, -8},
     // PAttaqueRoi
     {6, 1}, {5, 1}, {6, 1}, {8, 2},
+    // PAttaquantsRoi
+    {0, 0}, {0, 0}, {10, 0}, {25, 0},
+    {45, 0}, {70, 0}, {90, 0}, {100, 0},
     // PAbri
     {10, 0}, {6, 0}, {2, 0}, {-12, 0},
     // PTourOuverte

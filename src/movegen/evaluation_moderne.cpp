@@ -150,6 +150,7 @@ struct TCarte {
     uint64_t AttaquesType[3][7];  // [side][type]
     uint64_t Attaques[3];         // [side] every attacked square
     int32_t AttaquesZone[3][7];   // [side][type] attacks on the other king's zone
+    int32_t Attaquants[3];        // [side] pieces attacking the other king's zone
 };
 
 void PreparerCarte(const TBitboards& b, TCarte& k) {
@@ -167,6 +168,7 @@ void PreparerCarte(const TBitboards& b, TCarte& k) {
     for (int32_t s = Blanc; s <= Noir; ++s) {
         k.AttaquesType[s][Pion] = k.AttaquesPions[s];
         k.AttaquesType[s][Roi] = Masques.Roi[k.Roi[s]];
+        k.Attaquants[s] = 0;
         k.Attaques[s] = k.AttaquesPions[s] | k.AttaquesType[s][Roi];
     }
 }
@@ -189,7 +191,9 @@ void Mobilite(const TBitboards& b, TCarte& k, TAcc& acc) {
     const auto noter = [&](int32_t type, int32_t debut, uint64_t a) {
         acc.template Ajouter<Side>(debut + Compte(a & aire), 1);
         k.AttaquesType[Side][type] |= a;
-        k.AttaquesZone[Side][type] += Compte(a & zone);
+        const int32_t n = Compte(a & zone);
+        k.AttaquesZone[Side][type] += n;
+        k.Attaquants[Side] += n != 0;
     };
     for (uint64_t p = b.Camp[Side] & b.Types[Cavalier]; p != 0; p &= p - 1)
         noter(Cavalier, PMobiliteCavalier, Masques.Cavalier[PremiereCase(p)]);
@@ -248,6 +252,8 @@ template <int32_t Side, typename TAcc>
 void SecuriteRoi(const TBitboards& b, const TCarte& k, TAcc& acc) {
     for (int32_t t = Cavalier; t <= Dame; ++t)
         acc.template Ajouter<Side>(PAttaqueRoi + t - Cavalier, k.AttaquesZone[Side][t]);
+    // Attackers together weigh more than one by one.
+    acc.template Ajouter<Side>(PAttaquantsRoi + std::min(k.Attaquants[Side], 7), 1);
     const int32_t roi = k.Roi[Side];
     const int32_t f = ColonneCase(roi) - 1;
     const uint64_t devant =

@@ -33,8 +33,9 @@ enum TIndicePoids : int32_t {
     PPionIsole = PPionConnecte + 8,
     PPionDouble = PPionIsole + 1,
     PPionArriere = PPionDouble + 1,
-    PAttaqueRoi = PPionArriere + 1,  // [type - 2] per attacked square of the king zone
-    PAbri = PAttaqueRoi + 4,         // [own pawn on rank 2, 3, beyond, none] per file
+    PAttaqueRoi = PPionArriere + 1,    // [type - 2] per attacked square of the king zone
+    PAttaquantsRoi = PAttaqueRoi + 4,  // [pieces attacking the king zone, 7 for 7 or more]
+    PAbri = PAttaquantsRoi + 8,        // [own pawn on rank 2, 3, beyond, none] per file
     PTourOuverte = PAbri + 4,
     PTourSemiOuverte = PTourOuverte + 1,
     PPaireFous = PTourSemiOuverte + 1,
@@ -75,6 +76,7 @@ inline constexpr TSectionPoids SectionsPoids[] = {
     {"PPionDouble", PPionDouble, 1, 1},
     {"PPionArriere", PPionArriere, 1, 1},
     {"PAttaqueRoi", PAttaqueRoi, 4, 4},
+    {"PAttaquantsRoi", PAttaquantsRoi, 8, 4},
     {"PAbri", PAbri, 4, 4},
     {"PTourOuverte", PTourOuverte, 1, 1},
     {"PTourSemiOuverte", PTourSemiOuverte, 1, 1},
