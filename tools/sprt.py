@@ -99,6 +99,7 @@ class Partie:
             horloges = [self.controle.base, self.controle.base]
             inc = self.controle.inc
             vus = {}
+            faits = [0, 0]  # moves played by white, by black
             while True:
                 legal, fen, echec = arbitre.examine(self.fen, self.coups)
                 champs = fen.split()
@@ -128,7 +129,10 @@ class Partie:
                 try:
                     p.send(match.position_command(self.fen, self.coups))
                     debut = time.monotonic()
-                    p.send(f"go wtime {horloges[0]} btime {horloges[1]} winc {inc} binc {inc}")
+                    go = f"go wtime {horloges[0]} btime {horloges[1]} winc {inc} binc {inc}"
+                    if self.args.movestogo:
+                        go += f" movestogo {self.args.movestogo - faits[cote] % self.args.movestogo}"
+                    p.send(go)
                     limite = debut + horloges[cote] / 1000 + match.GRACE_HANG
                     while True:
                         arrivee, ligne = p.read(limite, "thinking")
@@ -148,6 +152,10 @@ class Partie:
                     break
                 horloges[cote] += inc - ecoule
                 self.coups.append(coup)
+                # A control of movestogo moves: its base again once the side has played them.
+                faits[cote] += 1
+                if self.args.movestogo and faits[cote] % self.args.movestogo == 0:
+                    horloges[cote] += self.controle.base
         except (match.Failure, match.PeerError) as f:
             self.resultat = None
             self.raison = f"set-up failure: {f}"
@@ -181,6 +189,9 @@ def main():
     parser.add_argument("--name-b", default="B")
     parser.add_argument("--tc", type=match.parse_control, default=match.Control(5000, 50, None),
                         metavar="BASE+INC", help="seconds, e.g. 5+0.05 (default)")
+    parser.add_argument("--movestogo", type=int, default=0, metavar="N",
+                        help="the base is for N moves, given again after each N moves of a "
+                        "side; every go says how many moves are left to the control")
     parser.add_argument("--openings", action="append", metavar="FILE",
                         help="EPD/FEN file; may be repeated (default: tests/games/ouvertures.epd)")
     parser.add_argument("--referee", default=match.DEFAULT_PEER)
