@@ -7,6 +7,7 @@
 
 #include "movegen/attaques.h"
 #include "movegen/evaluation.h"
+#include "movegen/evaluation_moderne.h"
 #include "movegen/generation.h"
 #include "movegen/see.h"
 #include "position/bitboards.h"
@@ -146,7 +147,7 @@ inline int32_t Bonus(int32_t profondeur) {
 }
 
 inline int32_t EvalStatique(const TSkarvolin& m) {
-    return std::clamp<int32_t>(Evaluer(m), -EvalMax, EvalMax);
+    return std::clamp<int32_t>(EvaluerModerne(m), -EvalMax, EvalMax);
 }
 
 }  // namespace
