@@ -36,9 +36,10 @@ inline constexpr int32_t ProfondeurVerificationNul = 12;  // null move verified 
 inline constexpr int32_t MargeDelta = 200;                // quiescence: best gain still hoped for
 inline constexpr int32_t HistoireMax = 16384;             // histories saturate here
 inline constexpr int32_t DiviseurHistoireReduction = 8192;
-inline constexpr int32_t ElaguageHistoire = -4000;    // per ply of depth
-inline constexpr int32_t NbCalmesNotes = 64;          // quiet moves remembered for the malus
-inline constexpr uint32_t MasqueSondage = 1023;       // the clock is read every 1024 nodes
+inline constexpr int32_t ElaguageHistoire = -4000;  // per ply of depth
+inline constexpr int32_t NbCalmesNotes = 64;        // quiet moves remembered for the malus
+inline constexpr int32_t CoupsAttendus = 30;        // a clock without movestogo: moves it must last
+inline constexpr uint32_t MasqueSondage = 1023;     // the clock is read every 1024 nodes
 inline constexpr uint32_t MasquePeriodique = 0xFFFF;  // a periodic report every 64 clock reads
 
 // Move order: table move, good captures, killers, counter-move, quiet moves by
@@ -687,7 +688,7 @@ TBudgetModerne BudgetModerne(const TDemandeModerne& d) {
         const int64_t t = std::max<int64_t>(d.Temps, 0);
         const int64_t reste = std::max<int64_t>({t - d.Marge, t / 4, 1});
         const int64_t inc = std::max<int64_t>(d.Increment, 0);
-        const int64_t parts = d.CoupsRestants > 0 ? std::min(d.CoupsRestants, 50) : 30;
+        const int64_t parts = d.CoupsRestants > 0 ? std::min(d.CoupsRestants, 50) : CoupsAttendus;
         const int64_t optimum = reste / parts + inc * 3 / 4;
         const int64_t plafond = d.CoupsRestants == 1 ? reste * 4 / 5 : reste * 2 / 5;
         b.Dur = std::clamp<int64_t>(optimum * 4, 1, plafond);
