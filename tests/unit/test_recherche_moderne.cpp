@@ -208,7 +208,6 @@ TEST(RechercheModerne, ProfondeurFixeEtLigneLegale) {
     EXPECT_GE(r.LigneRetenue.Longueur, 6) << "a pv of useful length";
     EXPECT_FALSE(LigneFinitEnMat(m, r.LigneRetenue));  // and legal, move by move
     // The same search again from a fresh state visits the same nodes.
-    ViderChercheurModerne(*c.c);
     const uint64_t avant = r.Bilan.NbNoeudsTotal;
     ViderChercheurModerne(*c.c);
     EXPECT_EQ(avant, RechercherModerne(*c.c, m, CanalMuet, Demande(12, 0)).Bilan.NbNoeudsTotal);
