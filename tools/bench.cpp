@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     for (const char* p : Positions) {
         ++numero;
         NouvellePartie(*m);
-        if (const std::string erreur(JouerCoupsTexte(*m, p)); !erreur.empty()) {
+        if (const std::string erreur(JouerCoupsTexte(m->Position, p)); !erreur.empty()) {
             std::fprintf(stderr, "skarvolin-bench: position %d: %s is not legal\n", numero,
                          erreur.c_str());
             DetruireSkarvolin(m);

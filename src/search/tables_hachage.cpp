@@ -1,15 +1,12 @@
 #include "search/tables_hachage.h"
 
-namespace {
+#include <cstdlib>
+#include <initializer_list>
 
-// The slot of the current position: the key's remainder by the number of slots
-// in use. Keys have their top bit clear, so the plain unsigned remainder is the
-// index. Whole tables are the rule: their remainder stays a division by a constant.
-inline uint64_t IndexSlot(const TSkarvolin& m) {
-    if (m.NbEntreesEnService == TailleTables)
-        return m.CleHachage % static_cast<uint64_t>(TailleTables);
-    return m.CleHachage % m.NbEntreesEnService;
-}
+#include "platform/plateforme.h"
+#include "search/chercheur.h"
+
+namespace {
 
 // Copies a slot's move into a remembered move; a slot without a move only marks
 // Piece and Arrivee as none and leaves Promotion as it was.
@@ -49,43 +46,85 @@ inline int16_t Coupure(const EntreeHachage& e, int16_t alpha, int16_t beta) {
 
 }  // namespace
 
-int16_t SondeHachage(TSkarvolin& m, int16_t profondeur, int16_t alpha, int16_t beta) {
-    const EntreeHachage& e = m.TableHachage[IndexSlot(m)];
+bool AllouerTables(TTablesHachage& t, uint64_t nbEntrees) {
+    // Zeroed pages are not touched until the tables are emptied (a new game); large
+    // pages make that first fill cheap and spare the search a TLB miss per probe.
+    const uint64_t octets = nbEntrees * sizeof(EntreeHachage);
+    void* principale = std::calloc(nbEntrees, sizeof(EntreeHachage));
+    void* quiescence =
+        principale != nullptr ? std::calloc(nbEntrees, sizeof(EntreeHachage)) : nullptr;
+    if (quiescence == nullptr) {
+        std::free(principale);
+        return false;
+    }
+    PlateformeConseillerGrandesPages(principale, octets);
+    PlateformeConseillerGrandesPages(quiescence, octets);
+    LibererTables(t);
+    t.TableHachage = static_cast<EntreeHachage*>(principale);
+    t.TableHachageQ = static_cast<EntreeHachage*>(quiescence);
+    t.NbEntreesEnService = nbEntrees;
+    return true;
+}
+
+void LibererTables(TTablesHachage& t) {
+    std::free(t.TableHachage);
+    std::free(t.TableHachageQ);
+    t = TTablesHachage{};
+}
+
+void ViderTables(TTablesHachage& t) {
+    // Only the key and the move mark a slot empty; the loop is a plain strided
+    // store over the tables and runs at memory speed.
+    for (EntreeHachage* table : {t.TableHachage, t.TableHachageQ})
+        for (uint64_t i = 0; i < t.NbEntreesEnService; ++i) {
+            table[i].Cle = CleVide;
+            table[i].Piece = -1;
+        }
+    t.NbEntreesRemplies = 0;
+}
+
+int16_t SondeHachage(const TChercheur& ch, int16_t profondeur, int16_t alpha, int16_t beta) {
+    const uint64_t cle = ch.Position.CleHachage;
+    const EntreeHachage& e = ch.Tables.TableHachage[ch.Tables.Slot(cle)];
     // Another position's slot: no answer, CoupHachage untouched.
-    if (e.Cle != m.CleHachage) return PasDeCoupure;
+    if (e.Cle != cle) return PasDeCoupure;
     // Deep enough and the bound decides: a cut.
     if (e.Profondeur >= profondeur) {
         const int16_t v = Coupure(e, alpha, beta);
         if (v != PasDeCoupure) return v;
     }
     // No cut: the slot's move goes to move ordering.
-    CopieCoupSlot(e, m.CoupHachage);
+    CopieCoupSlot(e, ch.Etat.CoupHachage);
     return PasDeCoupure;
 }
 
-void StockeHachage(TSkarvolin& m, int16_t profondeur, int16_t score, uint8_t borne, int8_t piece,
-                   int8_t arrivee, int8_t promotion) {
-    EntreeHachage& e = m.TableHachage[IndexSlot(m)];
+void StockeHachage(const TChercheur& ch, int16_t profondeur, int16_t score, uint8_t borne,
+                   int8_t piece, int8_t arrivee, int8_t promotion) {
+    const uint64_t cle = ch.Position.CleHachage;
+    EntreeHachage& e = ch.Tables.TableHachage[ch.Tables.Slot(cle)];
     // Count the slots found empty.
-    if (e.Cle == CleVide) ++m.NbEntreesRemplies;
+    if (e.Cle == CleVide) ++ch.Tables.NbEntreesRemplies;
     // Always replace.
-    EcritSlot(e, m.CleHachage, score, borne, piece, arrivee, promotion);
+    EcritSlot(e, cle, score, borne, piece, arrivee, promotion);
     e.Profondeur = profondeur;
 }
 
-int16_t SondeHachageQ(TSkarvolin& m, int16_t alpha, int16_t beta) {
-    const EntreeHachage& e = m.TableHachageQ[IndexSlot(m)];
+int16_t SondeHachageQ(const TChercheur& ch, int16_t alpha, int16_t beta) {
+    const uint64_t cle = ch.Position.CleHachage;
+    const EntreeHachage& e = ch.Tables.TableHachageQ[ch.Tables.Slot(cle)];
     // The position's own slot: the bound may decide, whatever the depth.
-    if (e.Cle == m.CleHachage) {
+    if (e.Cle == cle) {
         const int16_t v = Coupure(e, alpha, beta);
         if (v != PasDeCoupure) return v;
     }
     // Otherwise, even for another position's slot, its move is taken.
-    CopieCoupSlot(e, m.CoupHachageQ);
+    CopieCoupSlot(e, ch.Etat.CoupHachageQ);
     return PasDeCoupure;
 }
 
-void StockeHachageQ(TSkarvolin& m, int16_t score, uint8_t borne, int8_t piece, int8_t arrivee,
-                    int8_t promotion) {
-    EcritSlot(m.TableHachageQ[IndexSlot(m)], m.CleHachage, score, borne, piece, arrivee, promotion);
+void StockeHachageQ(const TChercheur& ch, int16_t score, uint8_t borne, int8_t piece,
+                    int8_t arrivee, int8_t promotion) {
+    const uint64_t cle = ch.Position.CleHachage;
+    EcritSlot(ch.Tables.TableHachageQ[ch.Tables.Slot(cle)], cle, score, borne, piece, arrivee,
+              promotion);
 }

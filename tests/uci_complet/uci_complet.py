@@ -427,10 +427,11 @@ def case_ponder(ctx):
 
 def case_options(ctx):
     engine, _ = start(ctx)
-    good = ["setoption name Hash value 16", "setoption name hash value 96",
+    good = ["setoption name Hash value 16", "setoption name Hash value 1000",
+            "setoption name hash value 96",
             "setoption name Clear Hash", "setoption name Move Overhead value 50",
             "setoption name Ponder value true", "setoption name Ponder value false"]
-    bad = ["setoption name Hash value 0", "setoption name Hash value 1000",
+    bad = ["setoption name Hash value 0", "setoption name Hash value 65537",
            "setoption name Hash value abc", "setoption name Hash", "setoption name Threads value 4",
            "setoption name Move Overhead value -5", "setoption name Ponder value maybe",
            "setoption Hash 16"]
@@ -441,6 +442,15 @@ def case_options(ctx):
         engine.send(line)
         lines = engine.sync(5 * ctx.slow)
         check(len(lines) == 1 and lines[0].startswith("info string "), f"{line}: {lines}")
+    # A size the machine's memory cannot hold is refused, and the old table kept.
+    with open("/proc/meminfo") as meminfo:
+        total_kib = int(next(l for l in meminfo if l.startswith("MemTotal")).split()[1])
+    if total_kib < 65536 * 1024:
+        engine.send("setoption name Hash value 65536")
+        lines = engine.sync(5 * ctx.slow)
+        check(len(lines) == 1 and lines[0].startswith("info string Hash 65536 MiB cannot be")
+              and lines[0].endswith("the table of 96 MiB is kept"), f"Hash 65536: {lines}")
+        searched(ctx, engine, "startpos", "go depth 5", 30 * ctx.slow)
     # A small table still searches soundly; the overhead is taken off a movetime.
     engine.send("setoption name Hash value 1")
     searched(ctx, engine, "startpos", "go depth 6", 60 * ctx.slow)
