@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "commands/partie_complete.h"
+#include "front/console.h"
 #include "front/mots.h"
 #include "front/options_uci.h"
 #include "front/rapports_uci.h"
@@ -330,9 +331,29 @@ void TerminerUci(TSession& s) {
 
 void BoucleUciComplete(TSession& s) {
     PreparerUci(s);
+    TConsole& c = s.Console;
     for (;;) {
+        // The next line; a line dropped for its length is said as soon as its end
+        // has come, idle or during a search.
+        const int32_t n = EntreeDisponible(c);
+        if (c.Tampon.LongueurIgnoree > 0) {
+            Ecrire(s, {"info string line of ", Nombre(c.Tampon.LongueurIgnoree).Vue(),
+                       " bytes ignored: longer than the limit of ",
+                       Nombre(LongueurLigneMaximale).Vue(), " bytes"});
+            c.Tampon.LongueurIgnoree = 0;
+        }
+        if (n == EntreeTerminee) break;  // the input has ended: as "quit"
+        if (n == 0) {
+            PlateformePause();
+            continue;
+        }
         std::string_view ligne;
-        if (!AttendreLigne(s.Console, ligne)) break;  // the input has ended: as "quit"
+        LireLigne(c, n, ligne);
+        // A line with a NUL or another control byte is refused whole.
+        if (c.Controle) {
+            Ecrire(s, {"info string line refused: it holds a control byte (NUL or below 32)"});
+            continue;
+        }
         if (!RepondreUci(s, ligne)) break;
     }
     TerminerUci(s);

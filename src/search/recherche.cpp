@@ -99,14 +99,14 @@ int16_t AlphaBeta(const TChercheur& ch, int16_t profondeur, int16_t alpha, int16
         if (v != PasDeCoupure) return v;
         if (EstRepetition(pos)) return ScoreRepetition;
     }
-    // Step 6. Depth 0: the quiescence search with the full window, stored as exact.
+    // Step 5. Depth 0: the quiescence search with the full window, stored as exact.
     if (profondeur == 0) {
         v = Quiescence(ch, FenetreMin, FenetreMax);
         if (!etat.RechercheActive) return 0;
         StockeHachage(ch, 0, v, BorneExacte, -1, -1, -1);
         return v;
     }
-    // Step 5. The child line, emptied once for the whole node.
+    // Step 6. The child line, emptied once for the whole node.
     TLigne enfant;
     enfant.Longueur = 0;
     bool alphaRelevee = false;

@@ -21,7 +21,7 @@ inline void CopieCoupSlot(const EntreeHachage& e, TCoupMemorise& coup) {
     coup.Promotion = e.Promotion;
 }
 
-// Step 2 of StockeHachage, shared by both tables: key and move, move squares only
+// The write of a slot, shared by both tables: key and move, move squares only
 // when there is a move.
 inline void EcritSlot(EntreeHachage& e, uint64_t cle, int16_t score, uint8_t borne, int8_t piece,
                       int8_t arrivee, int8_t promotion) {
