@@ -233,6 +233,32 @@ def searched(ctx, engine, position, go, timeout):
     return check_answer(ctx, position, lines, lines[-1]), lines, when - sent
 
 
+def readme_options():
+    """(name, type, default, min, max, choices) of each row of the README's options table."""
+    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    table = text.split("| option | type | default | what it does |\n|---|---|---|---|\n")[1]
+    rows = []
+    for line in table.split("\n\n")[0].splitlines():
+        name, kind, default = (cell.strip() for cell in line.split("|")[1:4])
+        words = kind.split()
+        low, high = words[1].split("..") if words[0] == "spin" else (None, None)
+        choices = words[1].split("/") if words[0] == "combo" else None
+        rows.append((name.strip("`"), words[0], default or None, low, high, choices))
+    return rows
+
+
+def announced(line):
+    """The same fields from an "option name N type T ..." line."""
+    words = line.split()
+    at = words.index("type")
+    fields = {words[i]: words[i + 1] for i in range(at + 2, len(words) - 1, 2)
+              if words[i] in ("default", "min", "max")}
+    choices = [words[i + 1] for i in range(at + 2, len(words) - 1) if words[i] == "var"] or None
+    return (" ".join(words[2:at]), words[at + 1], fields.get("default"), fields.get("min"),
+            fields.get("max"), choices)
+
+
 def start(ctx):
     engine = Engine(ctx.engine)
     engine.send("uci")
@@ -250,6 +276,9 @@ def case_handshake(ctx):
     for name in ("Hash", "Clear Hash", "Move Overhead", "Ponder"):
         check(any(l.startswith(f"option name {name} type ") for l in options), f"no option {name}")
     check(len(lines) == 3 + len(options), f"unexpected lines: {lines}")
+    # The README's table of options says what the announcement says, row for row.
+    check(readme_options() == [announced(l) for l in options],
+          f"README options {readme_options()} against {[announced(l) for l in options]}")
     check(engine.sync(5 * ctx.slow) == [], "output before readyok")
     # Words before a command are skipped; an unknown command is said.
     engine.send("joho isready")
