@@ -1,12 +1,19 @@
 #include "search/tables_hachage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/plateforme.h"
 #include "search/chercheur.h"
 
 namespace {
+
+// Tables from this many slots on are emptied by several threads.
+inline constexpr uint64_t EntreesParFilMin = uint64_t{1} << 24;
 
 // Copies a slot's move into a remembered move; a slot without a move only marks
 // Piece and Arrivee as none and leaves Promotion as it was.
@@ -74,12 +81,34 @@ void LibererTables(TTablesHachage& t) {
 
 void ViderTables(TTablesHachage& t) {
     // Only the key and the move mark a slot empty; the loop is a plain strided
-    // store over the tables and runs at memory speed.
-    for (EntreeHachage* table : {t.TableHachage, t.TableHachageQ})
-        for (uint64_t i = 0; i < t.NbEntreesEnService; ++i) {
-            table[i].Cle = CleVide;
-            table[i].Piece = -1;
+    // store over the tables and runs at memory speed. A large table (the full
+    // mode's Hash) is emptied by one thread a stretch, since its pages are
+    // touched for the first time here.
+    const uint64_t n = t.NbEntreesEnService;
+    const auto vider = [&t](uint64_t debut, uint64_t fin) {
+        for (EntreeHachage* table : {t.TableHachage, t.TableHachageQ})
+            for (uint64_t i = debut; i < fin; ++i) {
+                table[i].Cle = CleVide;
+                table[i].Piece = -1;
+            }
+    };
+    const uint64_t fils = n >= EntreesParFilMin
+                              ? std::clamp<uint64_t>(std::thread::hardware_concurrency(), 1, 32)
+                              : 1;
+    // Helpers take stretches from the end; this thread empties what is left.
+    std::vector<std::thread> aides;
+    uint64_t reste = n;
+    try {
+        for (uint64_t k = fils - 1; k >= 1; --k) {
+            const uint64_t debut = n * k / fils;
+            aides.emplace_back(vider, debut, reste);
+            reste = debut;
         }
+    } catch (const std::system_error&) {
+        // No more threads to be had: this one takes the rest.
+    }
+    vider(0, reste);
+    for (std::thread& aide : aides) aide.join();
     t.NbEntreesRemplies = 0;
 }
 
