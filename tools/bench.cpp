@@ -2,6 +2,9 @@
 // the clock switched off and prints the node count, the engine's signature: a
 // change that should not alter the search leaves it unchanged.
 //
+// skarvolin-bench --modern [DEPTH]: the same positions searched by the modern
+// search (a fresh state for each), its own signature.
+//
 // skarvolin-bench positions: prints the positions as "position startpos moves ..."
 // lines, to feed the same positions to another engine.
 #include <chrono>
@@ -13,6 +16,7 @@
 #include "movegen/coups_legaux.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
+#include "search/recherche_moderne.h"
 #include "search/reflechir.h"
 
 namespace {
@@ -47,16 +51,68 @@ constexpr const char* Positions[] = {
 };
 
 constexpr int32_t ProfondeurParDefaut = 6;
+constexpr int32_t ProfondeurModerneParDefaut = 13;
+constexpr int32_t TableModerneMo = 16;
 
 int Usage(const char* message) {
-    std::fprintf(stderr, "skarvolin-bench: %s\nusage: skarvolin-bench [DEPTH | positions]\n",
+    std::fprintf(stderr,
+                 "skarvolin-bench: %s\nusage: skarvolin-bench [DEPTH | positions | --modern "
+                 "[DEPTH]]\n",
                  message);
     return 2;
+}
+
+int BenchModerne(int32_t profondeur) {
+    TPosition* m = CreerPosition();
+    TChercheurModerne* c = CreerChercheurModerne(TableModerneMo);
+    uint64_t noeuds = 0;
+    double millisecondes = 0;
+    int numero = 0;
+    for (const char* p : Positions) {
+        ++numero;
+        PositionInitiale(*m);
+        ViderChercheurModerne(*c);
+        if (const std::string erreur(JouerCoupsTexte(*m, p)); !erreur.empty()) {
+            std::fprintf(stderr, "skarvolin-bench: position %d: %s is not legal\n", numero,
+                         erreur.c_str());
+            return 1;
+        }
+        TDemandeModerne d{};
+        d.TempsFixe = -1;
+        d.Profondeur = profondeur;
+        const auto debut = std::chrono::steady_clock::now();
+        const TResultatRecherche r = RechercherModerne(*c, *m, CanalMuet, d);
+        const std::chrono::duration<double, std::milli> duree =
+            std::chrono::steady_clock::now() - debut;
+        noeuds += r.Bilan.NbNoeudsTotal;
+        millisecondes += duree.count();
+        const TTexteCoup coup = TexteCoup(*m, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion);
+        std::printf("position %2d depth %d nodes %llu time %.0f ms score %d bestmove %s\n", numero,
+                    r.Bilan.Profondeur, static_cast<unsigned long long>(r.Bilan.NbNoeudsTotal),
+                    duree.count(), ScoreModerne(*c), coup.Car);
+    }
+    DetruireChercheurModerne(c);
+    DetruirePosition(m);
+    const double nps = millisecondes > 0 ? static_cast<double>(noeuds) * 1000.0 / millisecondes : 0;
+    std::printf("nodes %llu time %.0f ms nps %.0f\n", static_cast<unsigned long long>(noeuds),
+                millisecondes, nps);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--modern") == 0) {
+        if (argc > 3) return Usage("--modern takes one DEPTH at most");
+        int32_t profondeur = ProfondeurModerneParDefaut;
+        if (argc == 3) {
+            char* fin = nullptr;
+            const long lu = std::strtol(argv[2], &fin, 10);
+            if (*argv[2] == 0 || *fin != 0 || lu < 1 || lu > 100) return Usage("DEPTH is 1..100");
+            profondeur = static_cast<int32_t>(lu);
+        }
+        return BenchModerne(profondeur);
+    }
     if (argc > 2) return Usage("one argument at most");
     if (argc == 2 && std::strcmp(argv[1], "positions") == 0) {
         for (const char* p : Positions) std::printf("position startpos moves %s\n", p);

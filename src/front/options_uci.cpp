@@ -3,6 +3,7 @@
 #include "front/mots.h"
 #include "front/session.h"
 #include "platform/plateforme.h"
+#include "search/recherche_moderne.h"
 #include "search/tables_hachage.h"
 
 namespace {
@@ -13,24 +14,55 @@ void Ecrire(TSession& s, std::initializer_list<std::string_view> morceaux) {
     s.Canal.Ecrire(morceaux);
 }
 
-// Hash: both tables allocated anew at the size asked for, or the old ones kept.
-bool AppliquerHash(TSession& s, std::string_view, int64_t mio) {
-    TTablesHachage& tables = s.Moteur->Tables;
+// The search in use has the Hash size; the other one keeps the smallest table.
+// Empty tables either way. False, with every table as it was, when the memory
+// is not there.
+bool DimensionnerTables(TSession& s, int64_t mio, bool classique) {
     const uint64_t octets = static_cast<uint64_t>(mio) * 1024 * 1024;
     const uint64_t memoire = PlateformeInfos().MemoireTotale;
-    if ((memoire == 0 || octets <= memoire) && AllouerTables(tables, EntreesPourMio(mio))) {
+    if (memoire != 0 && octets > memoire) return false;
+    const int64_t classiqueMo = classique ? mio : 1;
+    TTablesHachage& tables = s.Moteur->Tables;
+    if (!AllouerTables(tables, EntreesPourMio(static_cast<uint64_t>(classiqueMo)))) return false;
+    if (!RedimensionnerChercheurModerne(*s.Uci.Moderne,
+                                        classique ? 1 : static_cast<int32_t>(mio))) {
+        AllouerTables(tables, EntreesPourMio(static_cast<uint64_t>(classique ? 1 : s.Uci.HashMo)));
         ViderTables(tables);
+        return false;
+    }
+    ViderTables(tables);
+    return true;
+}
+
+// Hash: the tables allocated anew at the size asked for, or the old ones kept.
+bool AppliquerHash(TSession& s, std::string_view, int64_t mio) {
+    if (DimensionnerTables(s, mio, s.Uci.RechercheClassique)) {
         s.Uci.HashMo = static_cast<int32_t>(mio);
         return true;
     }
     Ecrire(s, {"info string Hash ", Nombre(mio).Vue(), " MiB cannot be allocated (physical memory ",
-               Nombre(memoire / (1024 * 1024)).Vue(), " MiB); the table of ",
-               Nombre(s.Uci.HashMo).Vue(), " MiB is kept"});
+               Nombre(PlateformeInfos().MemoireTotale / (1024 * 1024)).Vue(),
+               " MiB); the table of ", Nombre(s.Uci.HashMo).Vue(), " MiB is kept"});
     return false;
 }
 
 bool AppliquerViderHash(TSession& s, std::string_view, int64_t) {
     ViderTables(s.Moteur->Tables);
+    ViderChercheurModerne(*s.Uci.Moderne);
+    return true;
+}
+
+// Search: Modern, or Classic (the default mode's search, node for node); the
+// Hash size goes to the search chosen.
+bool AppliquerRecherche(TSession& s, std::string_view choix, int64_t) {
+    const bool classique = choix == "Classic";
+    if (classique == s.Uci.RechercheClassique) return true;
+    if (!DimensionnerTables(s, s.Uci.HashMo, classique)) {
+        Ecrire(s, {"info string Search ", choix, ": its table of ", Nombre(s.Uci.HashMo).Vue(),
+                   " MiB cannot be allocated; the search is not changed"});
+        return false;
+    }
+    s.Uci.RechercheClassique = classique;
     return true;
 }
 
@@ -78,6 +110,7 @@ const TOptionUci OptionsUci[] = {
     {"Clear Hash", TGenreOption::Bouton, "", 0, 0, "", AppliquerViderHash},
     {"Move Overhead", TGenreOption::Spin, "30", 0, 5000, "", AppliquerMarge},
     {"Ponder", TGenreOption::Check, "false", 0, 0, "", AppliquerPonder},
+    {"Search", TGenreOption::Combo, "Modern", 0, 0, "Modern Classic", AppliquerRecherche},
 };
 const int32_t NbOptionsUci = static_cast<int32_t>(sizeof(OptionsUci) / sizeof(OptionsUci[0]));
 static_assert(EntreesPourMio(HashDefaut) == TailleTables, "Hash's default is the default tables");
@@ -157,8 +190,10 @@ void CommandeOption(TSession& s, std::string_view reste) {
 }
 
 void OptionsParDefaut(TSession& s) {
-    // The engine object is made with the default tables: Hash is only noted.
+    // The engine object is made with the classic search's tables at Hash's
+    // default, as the Classic choice of Search has them.
     s.Uci.HashMo = static_cast<int32_t>(HashDefaut);
+    s.Uci.RechercheClassique = true;
     for (const TOptionUci& o : OptionsUci) {
         int64_t n = 0;
         if (o.Appliquer == AppliquerHash || o.Genre == TGenreOption::Bouton) continue;

@@ -83,8 +83,8 @@ void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine) {
     CopierPosition(*redacteur.Copie, racine);
     redacteur.DernierPeriodique = 0;
     redacteur.DernierMeilleur.Vider();
-    redacteur.ScoreRetenu = redacteur.ScoreInterrompu = 0;
-    redacteur.ProfondeurRetenue = redacteur.ProfondeurInterrompue = 0;
+    redacteur.ScoreInterrompu = 0;
+    redacteur.ProfondeurInterrompue = 0;
     redacteur.ProfondeurSelective = 0;
     redacteur.Remplissage = 0;
 }
@@ -124,11 +124,6 @@ void EcrireRapportUci(TRedacteurUci& redacteur, const TRapport& r, const TCanal&
             }
             break;
         case TGenreRapport::FinIteration:
-            // The score of the line the search keeps: an exact one, or a mate.
-            if (r.Borne == BorneExacte || EstMat(r.Score)) {
-                redacteur.ScoreRetenu = r.Score;
-                redacteur.ProfondeurRetenue = r.Profondeur;
-            }
             // A failed window's line does not hold the move that failed it: no pv then.
             EcrireLigneRecherche(redacteur, r, r.Borne == BorneExacte, canal);
             break;
@@ -146,14 +141,13 @@ void EcrireFinRecherche(TRedacteurUci& redacteur, const TResultatRecherche& resu
         legale.Longueur = 1;
     }
     // The last report: what was searched, and the line of the move played.
-    const TLigneInfo info{
-        interrompue ? redacteur.ProfondeurInterrompue : redacteur.ProfondeurRetenue,
-        redacteur.ProfondeurSelective,
-        interrompue ? redacteur.ScoreInterrompu : redacteur.ScoreRetenu,
-        BorneExacte,
-        resultat.Bilan.NbNoeudsTotal,
-        redacteur.Remplissage,
-        temps};
+    const TLigneInfo info{interrompue ? redacteur.ProfondeurInterrompue : resultat.ProfondeurLigne,
+                          interrompue ? redacteur.ProfondeurSelective : resultat.SelectiveLigne,
+                          interrompue ? redacteur.ScoreInterrompu : resultat.Score,
+                          BorneExacte,
+                          resultat.Bilan.NbNoeudsTotal,
+                          redacteur.Remplissage,
+                          temps};
     EcrireInfo(redacteur, info, legale, canal);
     // The bestmove, and the move after it to ponder on.
     const TCoupLigne& c = legale.CoupsLigne[0];

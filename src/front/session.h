@@ -15,20 +15,23 @@
 // The full protocol's searches, which run in a thread of their own while the
 // session goes on reading lines (front/uci_complet.cpp).
 struct TRechercheUci;
+struct TChercheurModerne;
 
 // What the full protocol remembers between lines.
 struct TEtatUci {
     // Options (the table of front/options_uci.cpp).
-    int32_t HashMo;     // MiB of both tables together
-    int32_t MargeCoup;  // Move Overhead, ms kept back from every budget
-    bool PonderOption;  // Ponder: the interface may ask for ponder searches
+    int32_t HashMo;           // MiB of both tables together
+    int32_t MargeCoup;        // Move Overhead, ms kept back from every budget
+    bool PonderOption;        // Ponder: the interface may ask for ponder searches
+    bool RechercheClassique;  // Search: Classic, the default mode's search; false for Modern
 
     // The last position set up whole: a refused one puts it back.
     bool PositionValide;
     TTexte<LongueurLigneMaximale> Position;
 
-    TParametresGo Go;          // what the last "go" asked for
-    TRechercheUci* Recherche;  // the search thread's side; made by PreparerUci
+    TParametresGo Go;            // what the last "go" asked for
+    TRechercheUci* Recherche;    // the search thread's side; made by PreparerUci
+    TChercheurModerne* Moderne;  // the modern search\'s state and table; made by PreparerUci
 };
 
 struct TSession {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "commands/go_moderne.h"
 #include "commands/partie_complete.h"
 #include "front/console.h"
 #include "front/mots.h"
@@ -14,6 +15,7 @@
 #include "movegen/coups_legaux.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
+#include "search/recherche_moderne.h"
 #include "search/reflechir.h"
 
 // The search thread's side of the session.
@@ -201,8 +203,19 @@ bool DoitAttendre(const TParametresGo& p, const TDrapeaux& d) {
 void ChercherEtRepondre(TSession& s, TLimites limites) {
     TRechercheUci& r = *s.Uci.Recherche;
     TSkarvolin& m = *s.Moteur;
-    const TResultatRecherche resultat =
-        Rechercher(m.Chercheur(), s.Canal, LimitesPlafonnees(m, limites), &r.Drapeaux);
+    // The one switch between the two searches.
+    TResultatRecherche resultat;
+    if (s.Uci.RechercheClassique) {
+        resultat = Rechercher(m.Chercheur(), s.Canal, LimitesPlafonnees(m, limites), &r.Drapeaux);
+    } else {
+        TDemandeModerne demande =
+            DemandeModerne(m.Position, s.Uci.Go, s.Uci.MargeCoup, &r.Drapeaux);
+        if (m.ProfondeurLimite > 0)
+            demande.Profondeur = demande.Profondeur > 0
+                                     ? std::min(demande.Profondeur, m.ProfondeurLimite)
+                                     : m.ProfondeurLimite;
+        resultat = RechercherModerne(*s.Uci.Moderne, m.Position, s.Canal, demande);
+    }
     while (DoitAttendre(s.Uci.Go, r.Drapeaux))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!r.Quitter.load()) {
@@ -259,6 +272,7 @@ bool InterpreterUci(TSession& s, std::string_view ligne) {
         CommandeOption(s, reste);
     } else if (commande == "ucinewgame") {
         NouvellePartie(*s.Moteur);
+        ViderChercheurModerne(*s.Uci.Moderne);
         s.Uci.PositionValide = false;
     } else if (commande == "position") {
         CommandePosition(s, ligne, reste);
@@ -312,6 +326,7 @@ bool RepondreUci(TSession& s, std::string_view ligne) {
 
 void PreparerUci(TSession& s) {
     if (s.Uci.Recherche == nullptr) s.Uci.Recherche = new TRechercheUci();
+    if (s.Uci.Moderne == nullptr) s.Uci.Moderne = CreerChercheurModerne(1);
     s.Uci.Recherche->Redacteur.Copie = CreerPosition();
     if (s.Uci.Recherche->Redacteur.Copie == nullptr) throw std::bad_alloc();
     s.Canal = TCanal{&s, EcrireConsole, RapporterUci};
@@ -326,6 +341,8 @@ void TerminerUci(TSession& s) {
     DetruirePosition(r->Redacteur.Copie);
     delete r;
     s.Uci.Recherche = nullptr;
+    DetruireChercheurModerne(s.Uci.Moderne);
+    s.Uci.Moderne = nullptr;
     s.Canal = CanalExact(s);
 }
 

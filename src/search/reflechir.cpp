@@ -113,6 +113,9 @@ TResultatRecherche Rechercher(const TChercheur& ch, const TCanal& canal, const T
             const TCoupLigne& c = ligneRacine.CoupsLigne[0];
             etat.LignePrincipale[etat.PlyRacine] = TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
             resultat.LigneRetenue = ligneRacine;
+            resultat.Score = s;
+            resultat.ProfondeurLigne = profondeur;
+            resultat.SelectiveLigne = etat.ProfondeurSelective;
             break;
         }
         if (s <= alpha || s >= beta) {
@@ -129,6 +132,9 @@ TResultatRecherche Rechercher(const TChercheur& ch, const TCanal& canal, const T
                     TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
             }
             resultat.LigneRetenue = ligneRacine;
+            resultat.Score = s;
+            resultat.ProfondeurLigne = profondeur;
+            resultat.SelectiveLigne = etat.ProfondeurSelective;
             alpha = static_cast<int16_t>(s - DemiFenetre);
             beta = static_cast<int16_t>(s + DemiFenetre);
         }

@@ -22,6 +22,9 @@ struct TResultatRecherche {
     TLigne LigneRetenue;      // the line that move begins, as far as it was searched
     TLigne LigneInterrompue;  // an iteration stopped midway: its best line so far, else empty
     TBilanRecherche Bilan;
+    int32_t Score;            // the score of LigneRetenue, for the side to move
+    int32_t ProfondeurLigne;  // the depth of the iteration that found LigneRetenue
+    int32_t SelectiveLigne;   // the deepest ply that iteration reached
 };
 
 // Searches the searcher's position within the limits, reporting through canal

@@ -560,13 +560,14 @@ def case_long_game(ctx):
 
 
 def case_bench(ctx):
-    # Iteration for iteration the same search as the default mode: the bench's
-    # positions searched with "go depth 6" visit the bench's node count.
+    # With Search Classic, iteration for iteration the same search as the default
+    # mode: the bench's positions searched with "go depth 6" visit the bench's node count.
     out = subprocess.run([ctx.bench], capture_output=True, text=True, check=True).stdout
     expected = int(out.strip().splitlines()[-1].split()[1])
     positions = subprocess.run([ctx.bench, "positions"], capture_output=True, text=True,
                                check=True).stdout.splitlines()
     engine, _ = start(ctx)
+    engine.send("setoption name Search value Classic")
     total = 0
     for line in positions:
         engine.send("ucinewgame")
@@ -577,6 +578,78 @@ def case_bench(ctx):
         total += int(ends[-1].split(" nodes ")[1].split()[0])
     print(f"nodes of the bench positions at depth 6: {total} (bench: {expected})")
     check(total == expected, f"full mode visited {total} nodes, the default mode {expected}")
+    engine.close()
+
+
+MATE_IN_THREE = "r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1"
+ORDINARY = ["startpos", "startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6",
+            "fen r1bq1rk1/pp2bppp/2n1pn2/2pp4/2PP4/2N1PN2/PP2BPPP/R1BQ1RK1 w - - 0 8",
+            "fen 2r2rk1/pp1bqppp/2n1pn2/3p4/3P4/P1NBPN2/1PQ2PPP/R4RK1 w - - 0 14"]
+
+
+def pv_of(line):
+    return line.split(" pv ")[1].split() if " pv " in line else []
+
+
+def with_moves(position, moves):
+    if not moves:
+        return position
+    return position + (" " if " moves " in position else " moves ") + " ".join(moves)
+
+
+def check_pv_legal(ctx, position, line):
+    """Every move of the line's pv is legal where it stands; answers the moves."""
+    moves = pv_of(line)
+    for k, move in enumerate(moves):
+        check(move in ctx.referee.legal(with_moves(position, moves[:k])),
+              f"pv move {k + 1} ({move}) is not legal: {line}")
+    return moves
+
+
+def check_last_report(ctx, position, lines):
+    """The line before bestmove: depth, score, the search's nodes and a pv from the move played."""
+    move, _ = bestmove(lines[-1])
+    last = lines[-2]
+    check(last.startswith("info depth ") and " score " in last, f"last report: {last}")
+    check(pv_of(last)[:1] == [move], f"the last pv does not start with {move}: {last}")
+    nodes = [int(l.split(" nodes ")[1].split()[0]) for l in lines if " nodes " in l]
+    check(nodes[-1] == max(nodes), f"the last report's nodes are not the whole search's: {last}")
+    for line in lines:
+        if " pv " in line:
+            check_pv_legal(ctx, position, line)
+    return last
+
+
+def case_modern(ctx):
+    # The default search: the mate's pv reaches the mate; high fixed depths
+    # answer; short clocks still search; the last report tells what was searched.
+    engine, lines = start(ctx)
+    check("option name Search type combo default Modern var Modern var Classic" in lines,
+          "no Search option")
+    position = f"fen {MATE_IN_THREE}"
+    _, lines, _ = searched(ctx, engine, position, "go depth 9", 30 * ctx.slow)
+    last = check_last_report(ctx, position, lines)
+    check(" score mate 3 " in last, f"mate in 3: {last}")
+    moves = pv_of(last)
+    check(len(moves) == 5, f"the mate's pv stops short: {last}")
+    check(not ctx.referee.legal(with_moves(position, moves)), f"the pv does not end in mate: {last}")
+    for position in ORDINARY:
+        engine.send("ucinewgame")
+        _, lines, seconds = searched(ctx, engine, position, "go depth 12", 60 * ctx.slow)
+        last = check_last_report(ctx, position, lines)
+        check(last.startswith("info depth 12 "), f"depth 12 asked: {last}")
+        print(f"go depth 12 answered in {seconds * 1000:.0f} ms: {position[:40]}")
+    # A one-second clock, with and without movestogo: a search deeper than one
+    # ply, and a move well inside the clock.
+    for go in ("go wtime 1000 btime 1000", "go wtime 1000 btime 1000 movestogo 1",
+               "go wtime 120 btime 120 winc 10 binc 10"):
+        _, lines, seconds = searched(ctx, engine, ORDINARY[1], go, 10 * ctx.slow)
+        last = check_last_report(ctx, ORDINARY[1], lines)
+        depth = int(last.split()[2])
+        clock = int(go.split()[2])
+        print(f"{go}: depth {depth} in {seconds * 1000:.0f} ms")
+        check(depth >= 2 or clock < 200, f"{go} searched one ply only: {last}")
+        check(seconds * 1000 < clock, f"{go}: {seconds * 1000:.0f} ms")
     engine.close()
 
 

@@ -1,0 +1,866 @@
+#include "search/recherche_moderne.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "movegen/attaques.h"
+#include "movegen/evaluation.h"
+#include "movegen/evaluation_moderne.h"
+#include "movegen/generation.h"
+#include "movegen/see.h"
+#include "platform/plateforme.h"
+#include "position/bitboards.h"
+#include "position/coups.h"
+#include "position/notation.h"
+#include "search/recherche.h"
+
+namespace {
+
+// ---- Margins and sizes ------------------------------------------------------
+
+inline constexpr int32_t Infini = 32000;
+inline constexpr int32_t EvalAucune = -31000;       // no static evaluation (in check)
+inline constexpr int32_t EvalMax = 14000;           // static scores stay clear of mates
+inline constexpr int32_t FenetreAspiration = 15;    // first half window, widened on failure
+inline constexpr int32_t ProfondeurAspiration = 5;  // iterations before that use the full window
+inline constexpr int32_t MargeRasoir = 250;         // razoring: eval + this * depth^2 under alpha
+inline constexpr int32_t MargeRetourFutilite = 80;  // reverse futility: per ply of depth
+inline constexpr int32_t ProfondeurRetourFutilite = 8;
+inline constexpr int32_t MargeFutilite = 100;       // futility: base margin of a quiet move
+inline constexpr int32_t MargeFutiliteParPly = 90;  // and per ply of reduced depth
+inline constexpr int32_t ProfondeurFutilite = 8;
+inline constexpr int32_t SeeCaptureParPly = -90;          // captures losing more are pruned
+inline constexpr int32_t SeeCalmeParPly2 = -25;           // quiet moves: times the depth squared
+inline constexpr int32_t ProfondeurVerificationNul = 12;  // null move verified from here
+inline constexpr int32_t MargeDelta = 200;                // quiescence: best gain still hoped for
+inline constexpr int32_t HistoireMax = 16384;             // histories saturate here
+inline constexpr int32_t DiviseurHistoireReduction = 8192;
+inline constexpr int32_t ElaguageHistoire = -4000;    // per ply of depth
+inline constexpr int32_t NbCalmesNotes = 64;          // quiet moves remembered for the malus
+inline constexpr uint32_t MasqueSondage = 1023;       // the clock is read every 1024 nodes
+inline constexpr uint32_t MasquePeriodique = 0xFFFF;  // a periodic report every 64 clock reads
+
+// Move order: table move, good captures, killers, counter-move, quiet moves by
+// history, bad captures.
+inline constexpr int32_t NoteTable = 1 << 30;
+inline constexpr int32_t NoteBonnePrise = 1 << 28;
+inline constexpr int32_t NoteTueur1 = 1 << 27;
+inline constexpr int32_t NoteTueur2 = NoteTueur1 - 1;
+inline constexpr int32_t NoteContre = NoteTueur1 - 2;
+inline constexpr int32_t NoteMauvaisePrise = -(1 << 28);
+
+// Late-move pruning: quiet moves tried at depth d before the rest are skipped.
+constexpr int32_t SeuilCoupsTardifs(int32_t profondeur, bool progres) {
+    return (3 + profondeur * profondeur) / (progres ? 1 : 2);
+}
+
+// ---- The searcher's state ---------------------------------------------------
+
+// One node of the current line.
+struct TNoeud {
+    int32_t Eval;         // static evaluation, EvalAucune in check
+    TCoupCode Coup;       // the move being searched from the node, AucunCoup for a null move
+    int32_t IndicePiece;  // colour and type of its piece, 0..11
+    int32_t Arrivee;      // its target square 0..63
+    TCoupCode Tueurs[2];
+};
+
+}  // namespace
+
+struct TChercheurModerne {
+    TTableModerne Table;
+    int16_t Historique[3][64][64];         // [side][from][to] butterfly history
+    int16_t Continuation[12][64][12][64];  // [previous piece][its target][piece][target]
+    TCoupCode ContreCoups[12][64];         // [previous piece][its target] the reply that cut
+    int8_t Reductions[64][64];             // [depth][move number] late-move reduction
+    TNoeud Pile[PlyMaxModerne + 4];        // [ply + 2], two sentinels before the root
+    TCoupCode Pv[PlyMaxModerne + 1][PlyMaxModerne + 1];  // triangular line table
+    int32_t LongueurPv[PlyMaxModerne + 1];
+
+    // The current search.
+    TPosition* M;
+    THorloge Horloge;  // the search's tick source
+    const TCanal* Canal;
+    const TDemandeModerne* Demande;
+    TBudgetModerne Budget;
+    uint32_t Depart;        // tick of the search's start
+    uint32_t DepartChrono;  // tick the budget counts from (a ponder hit moves it)
+    bool EnPonder;
+    bool Arret;
+    uint32_t Compteur;
+    uint64_t Noeuds;
+    uint64_t NoeudsIteration0;
+    int32_t PlyRacine;
+    int32_t PlyLimite;
+    int32_t ProfondeurRacine;
+    int32_t ProfondeurSelective;
+    bool SansNul;  // a null-move verification runs: no null move below
+    // The root's result.
+    TCoupCode MeilleurIteration;  // best root move of the running iteration, if one was found
+    int32_t ScoreIteration;
+    TCoupCode PvRetenue[PlyMaxModerne + 1];
+    int32_t LongueurPvRetenue;
+    int32_t ScoreRetenu;
+    int32_t ProfondeurRetenue;
+    TTexteCoup TexteCourant;
+    TLigne LigneRapport;
+};
+
+namespace {
+
+// ---- Small helpers ----------------------------------------------------------
+
+inline TNoeud& Noeud(TChercheurModerne& c, int32_t ply) {
+    return c.Pile[ply + 2];
+}
+
+inline int32_t IndicePiece(const TPosition& m, int32_t piece) {
+    return (EstBlanche(piece) ? 0 : 6) + m.Pieces[piece].Type - 1;
+}
+
+inline uint32_t Ecoule(const TChercheurModerne& c) {
+    return c.Horloge() - c.Depart;
+}
+
+inline bool EstTactique(const TEntreeCoup& e) {
+    return e.Prise != 0 || e.Promotion == Dame;
+}
+
+inline TCoupCode CodeDe(const TPosition& m, const TEntreeCoup& e) {
+    return CoderCoup(m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion);
+}
+
+// The value of what a move takes (en passant takes a pawn).
+inline int32_t ValeurPrise(const TPosition& m, const TEntreeCoup& e) {
+    const int32_t x = m.Echiquier[e.Arrivee];
+    if (x != 0) return ValeurSee[m.Pieces[x].Type];
+    return e.Prise != 0 ? ValeurSee[Pion] : 0;
+}
+
+inline void Saturer(int16_t& h, int32_t bonus) {
+    const int32_t v = h + bonus - h * std::abs(bonus) / HistoireMax;
+    h = static_cast<int16_t>(std::clamp(v, -HistoireMax, HistoireMax));
+}
+
+inline int32_t Bonus(int32_t profondeur) {
+    return std::min(16 * profondeur * profondeur + 32 * profondeur, 1200);
+}
+
+inline int32_t EvalStatique(const TPosition& m) {
+    return std::clamp<int32_t>(EvaluerModerne(m), -EvalMax, EvalMax);
+}
+
+}  // namespace
+
+bool EstNulleModerne(const TPosition& m) {
+    if (m.DemiCoups >= 100) return true;
+    const int32_t limite = std::max(m.Ply - m.DemiCoups, 1);
+    for (int32_t i = m.Ply - 4; i >= limite; i -= 2) {
+        if (m.HistoriqueCles[i] == m.CleHachage) return true;
+    }
+    const TBitboards& b = m.Bitboards[m.Ply];
+    if ((b.Types[Pion] | b.Types[Tour] | b.Types[Dame]) != 0) return false;
+    return Compte(b.Types[Cavalier] | b.Types[Fou]) <= 1;
+}
+
+namespace {
+
+// Whether the side to move has a piece other than pawns and the king.
+inline bool APieces(const TPosition& m) {
+    const TBitboards& b = m.Bitboards[m.Ply];
+    return (b.Camp[m.Trait] & (b.Types[Cavalier] | b.Types[Fou] | b.Types[Tour] | b.Types[Dame])) !=
+           0;
+}
+
+// The null move: the side to move passes. Its undo record is the three fields
+// it changes; the fifty-move count starts again so that no repetition is seen
+// through it.
+struct TNul {
+    int32_t Trait, PriseEnPassant, DemiCoups;
+};
+inline TNul JouerNul(TPosition& m) {
+    const TNul n{m.Trait, m.PriseEnPassant, m.DemiCoups};
+    m.Bitboards[m.Ply + 1] = m.Bitboards[m.Ply];
+    m.Trait = 3 - m.Trait;
+    m.PriseEnPassant = AucuneCase;
+    m.DemiCoups = 0;
+    m.CleHachage ^= m.CleTrait;
+    ++m.Ply;
+    m.HistoriqueCles[m.Ply] = m.CleHachage;
+    return n;
+}
+inline void AnnulerNul(TPosition& m, const TNul& n) {
+    --m.Ply;
+    m.CleHachage = m.HistoriqueCles[m.Ply];
+    m.Trait = n.Trait;
+    m.PriseEnPassant = n.PriseEnPassant;
+    m.DemiCoups = n.DemiCoups;
+}
+
+// ---- Stop and reports -------------------------------------------------------
+
+TRapport Rapport(TChercheurModerne& c, TGenreRapport genre) {
+    TRapport r{};
+    r.Genre = genre;
+    r.Position = c.M;
+    r.Profondeur = c.ProfondeurRacine;
+    r.ProfondeurSelective = c.ProfondeurSelective;
+    r.Temps = Ecoule(c);
+    r.NoeudsIteration = c.Noeuds - c.NoeudsIteration0;
+    r.NoeudsTotal = c.Noeuds;
+    r.Remplissage = static_cast<uint64_t>(c.Table.Remplissage());
+    return r;
+}
+
+// The one place the search asks whether to stop: a stop from outside, the
+// node budget, the hard bound of the clock. The first iteration is never
+// stopped by the clock, so that there is always a move.
+bool DoitArreter(TChercheurModerne& c) {
+    if (c.Arret) return true;
+    const TDemandeModerne& d = *c.Demande;
+    if (d.Noeuds != 0 && c.Noeuds >= d.Noeuds) return c.Arret = true;
+    if ((++c.Compteur & MasqueSondage) != 0) return false;
+    if (d.Drapeaux != nullptr && d.Drapeaux->Arret.load(std::memory_order_relaxed))
+        return c.Arret = true;
+    if (c.EnPonder && d.Drapeaux->PonderHit.load(std::memory_order_relaxed)) {
+        // The ponder hit: the clock starts now.
+        c.EnPonder = false;
+        c.DepartChrono = c.Horloge();
+    }
+    if ((c.Compteur & MasquePeriodique) == 0 && c.ProfondeurRacine > 1)
+        c.Canal->Rapporter(c.Canal->Contexte, Rapport(c, TGenreRapport::Periodique));
+    if (c.EnPonder || c.Budget.Dur < 0 || c.ProfondeurRacine <= 1) return false;
+    if (static_cast<int64_t>(c.Horloge() - c.DepartChrono) >= c.Budget.Dur) c.Arret = true;
+    return c.Arret;
+}
+
+// ---- Move order -------------------------------------------------------------
+
+// Notes every move of the node's list (ListeCoups[Ply]).
+// Without calmes (quiescence out of check), quiet moves are noted 0 and come
+// after the good captures, where that search stops.
+void NoterCoups(TChercheurModerne& c, int32_t ply, TCoupCode coupTable, bool calmes) {
+    TPosition& m = *c.M;
+    TListeCoups& liste = m.ListeCoups[m.Ply];
+    const TNoeud& n = Noeud(c, ply);
+    const TNoeud& p1 = Noeud(c, ply - 1);
+    const TNoeud& p2 = Noeud(c, ply - 2);
+    const TCoupCode contre =
+        p1.Coup != AucunCoup ? c.ContreCoups[p1.IndicePiece][p1.Arrivee] : AucunCoup;
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+        TEntreeCoup& e = liste.Coups[i];
+        const int32_t depart = m.Pieces[e.Piece].Emplacement;
+        const TCoupCode code = CoderCoup(depart, e.Arrivee, e.Promotion);
+        if (code == coupTable) {
+            e.Score = NoteTable;
+        } else if (EstTactique(e)) {
+            const int32_t gain = ValeurPrise(m, e) * 16 - ValeurSee[m.Pieces[e.Piece].Type] / 16;
+            e.Score = EchangeAuMoins(m, depart, e.Arrivee, e.Promotion, 0)
+                          ? NoteBonnePrise + gain
+                          : NoteMauvaisePrise + gain;
+        } else if (!calmes) {
+            e.Score = 0;
+        } else if (code == n.Tueurs[0]) {
+            e.Score = NoteTueur1;
+        } else if (code == n.Tueurs[1]) {
+            e.Score = NoteTueur2;
+        } else if (code == contre) {
+            e.Score = NoteContre;
+        } else {
+            const int32_t ip = IndicePiece(m, e.Piece);
+            const int32_t a = e.Arrivee - 1;
+            int32_t s = c.Historique[m.Trait][depart - 1][a];
+            if (p1.Coup != AucunCoup) s += c.Continuation[p1.IndicePiece][p1.Arrivee][ip][a];
+            if (p2.Coup != AucunCoup) s += c.Continuation[p2.IndicePiece][p2.Arrivee][ip][a];
+            // Underpromotions go after every quiet move.
+            e.Score = e.Promotion != AucunePromotion ? NoteMauvaisePrise - 1000 : s;
+        }
+    }
+}
+
+// Brings the best-noted move of i..n to i.
+inline const TEntreeCoup& Choisir(TListeCoups& liste, int32_t i) {
+    int32_t meilleur = i;
+    for (int32_t k = i + 1; k <= liste.NbCoups; ++k) {
+        if (liste.Coups[k].Score > liste.Coups[meilleur].Score) meilleur = k;
+    }
+    std::swap(liste.Coups[i], liste.Coups[meilleur]);
+    return liste.Coups[i];
+}
+
+// After a quiet move cut: killers, counter-move and histories, with a malus
+// for the quiet moves tried before it.
+void RecompenserCalme(TChercheurModerne& c, int32_t ply, int32_t profondeur, TCoupCode coup,
+                      int32_t ip, const TCoupCode* calmes, const int32_t* piecesCalmes,
+                      int32_t nbCalmes) {
+    TPosition& m = *c.M;
+    TNoeud& n = Noeud(c, ply);
+    const TNoeud& p1 = Noeud(c, ply - 1);
+    const TNoeud& p2 = Noeud(c, ply - 2);
+    if (n.Tueurs[0] != coup) {
+        n.Tueurs[1] = n.Tueurs[0];
+        n.Tueurs[0] = coup;
+    }
+    if (p1.Coup != AucunCoup) c.ContreCoups[p1.IndicePiece][p1.Arrivee] = coup;
+    const int32_t bonus = Bonus(profondeur);
+    const auto appliquer = [&](TCoupCode k, int32_t piece, int32_t b) {
+        const int32_t de = DepartCode(k) - 1, vers = ArriveeCode(k) - 1;
+        Saturer(c.Historique[m.Trait][de][vers], b);
+        if (p1.Coup != AucunCoup)
+            Saturer(c.Continuation[p1.IndicePiece][p1.Arrivee][piece][vers], b);
+        if (p2.Coup != AucunCoup)
+            Saturer(c.Continuation[p2.IndicePiece][p2.Arrivee][piece][vers], b);
+    };
+    appliquer(coup, ip, bonus);
+    for (int32_t k = 0; k < nbCalmes; ++k) {
+        if (calmes[k] != coup) appliquer(calmes[k], piecesCalmes[k], -bonus);
+    }
+}
+
+// ---- Quiescence -------------------------------------------------------------
+
+int32_t Quiescence(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t ply, bool pv) {
+    TPosition& m = *c.M;
+    // Step 1. Stop, count, line, depth reached.
+    if (DoitArreter(c)) return 0;
+    ++c.Noeuds;
+    if (pv) c.LongueurPv[ply] = 0;
+    if (ply > c.ProfondeurSelective) c.ProfondeurSelective = ply;
+    // Step 2. Draws, and the end of the per-ply arrays.
+    if (EstNulleModerne(m)) return 0;
+    const bool echec = RoiEnEchec(m, m.Trait);
+    if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(m);
+    // Step 3. The table: a cut outside the line, the move and evaluation kept.
+    const TSondeModerne t = c.Table.Sonder(m.CleHachage, ply);
+    if (!pv && t.Trouve &&
+        (t.Borne == BorneExacte || (t.Borne == BorneInferieure && t.Score >= beta) ||
+         (t.Borne == BorneSuperieure && t.Score <= alpha)))
+        return t.Score;
+    // Step 4. Stand pat, out of check.
+    int32_t meilleur = -Mat + ply;
+    int32_t eval = EvalAucune;
+    if (!echec) {
+        eval = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(m);
+        meilleur = eval;
+        if (t.Trouve && ((t.Borne == BorneInferieure && t.Score > eval) ||
+                         (t.Borne == BorneSuperieure && t.Score < eval)))
+            meilleur = t.Score;
+        if (meilleur >= beta) {
+            if (!t.Trouve)
+                c.Table.Stocker(m.CleHachage, ply, AucunCoup, meilleur, eval, 0, BorneInferieure);
+            return meilleur;
+        }
+        alpha = std::max(alpha, meilleur);
+    }
+    // Step 5. The moves: every evasion in check, else captures and queen promotions.
+    GenererCoups(m);
+    TListeCoups& liste = m.ListeCoups[m.Ply];
+    if (liste.NbCoups == 0) return echec ? -Mat + ply : 0;
+    NoterCoups(c, ply, t.Coup, echec);
+    const int32_t alphaDepart = alpha;
+    TCoupCode meilleurCoup = AucunCoup;
+    int32_t joues = 0;
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+        const TEntreeCoup e = Choisir(liste, i);
+        const int32_t depart = m.Pieces[e.Piece].Emplacement;
+        const bool tactique = EstTactique(e);
+        // Step 6. Pruning: quiet moves out of check, hopeless and losing captures.
+        if (!echec) {
+            if (e.Score < NoteBonnePrise) break;  // quiet moves and captures that lose
+            if (!tactique) continue;              // the table's quiet move
+            if (e.Score == NoteTable && !EchangeAuMoins(m, depart, e.Arrivee, e.Promotion, 0))
+                continue;
+            if (e.Promotion == AucunePromotion && eval + ValeurPrise(m, e) + MargeDelta <= alpha) {
+                meilleur = std::max(meilleur, eval + ValeurPrise(m, e) + MargeDelta);
+                continue;
+            }
+        } else if (joues > 0 && meilleur > -SeuilMat && !tactique && e.Score < NoteContre &&
+                   !EchangeAuMoins(m, depart, e.Arrivee, e.Promotion, 0)) {
+            continue;  // a quiet evasion that loses material, once one evasion holds
+        }
+        // Step 7. Make, search, take back.
+        const TCoupCode code = CoderCoup(depart, e.Arrivee, e.Promotion);
+        TNoeud& n = Noeud(c, ply);
+        n.Coup = code;
+        n.IndicePiece = IndicePiece(m, e.Piece);
+        n.Arrivee = e.Arrivee - 1;
+        JouerCoup(m, depart, e.Arrivee, e.Promotion);
+        c.Table.Prechercher(m.CleHachage);
+        ++joues;
+        const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv);
+        AnnulerCoup(m);
+        if (c.Arret) return 0;
+        // Step 8. A better move: the line, alpha, or a cut.
+        if (v > meilleur) {
+            meilleur = v;
+            if (v > alpha) {
+                meilleurCoup = code;
+                if (pv) {
+                    c.Pv[ply][0] = code;
+                    std::memcpy(&c.Pv[ply][1], c.Pv[ply + 1],
+                                static_cast<size_t>(c.LongueurPv[ply + 1]) * sizeof(TCoupCode));
+                    c.LongueurPv[ply] = c.LongueurPv[ply + 1] + 1;
+                }
+                if (v >= beta) break;
+                alpha = v;
+            }
+        }
+    }
+    // Step 9. The table.
+    const uint8_t borne = meilleur >= beta                 ? BorneInferieure
+                          : (pv && meilleur > alphaDepart) ? BorneExacte
+                                                           : BorneSuperieure;
+    c.Table.Stocker(m.CleHachage, ply, meilleurCoup, meilleur, eval, 0, borne);
+    return meilleur;
+}
+
+// ---- The main search --------------------------------------------------------
+
+inline bool EstCoupRacineAutorise(const TChercheurModerne& c, const TEntreeCoup& e) {
+    const TDemandeModerne& d = *c.Demande;
+    if (d.NbCoupsRacine == 0) return true;
+    for (int32_t k = 1; k <= d.NbCoupsRacine; ++k) {
+        const TCoupMemorise& r = d.CoupsRacine[k];
+        if (r.Piece == e.Piece && r.Arrivee == e.Arrivee && r.Promotion == e.Promotion) return true;
+    }
+    return false;
+}
+
+int32_t Chercher(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t profondeur, int32_t ply,
+                 bool pv, bool coupure) {
+    TPosition& m = *c.M;
+    const bool racine = ply == 0;
+    // Step 1. Depth exhausted: the quiescence search.
+    if (profondeur <= 0) return Quiescence(c, alpha, beta, ply, pv);
+    // Step 2. Stop, count, line, depth reached.
+    if (DoitArreter(c)) return 0;
+    ++c.Noeuds;
+    if (pv) c.LongueurPv[ply] = 0;
+    if (ply > c.ProfondeurSelective) c.ProfondeurSelective = ply;
+    const bool echec = RoiEnEchec(m, m.Trait);
+    if (!racine) {
+        // Step 3. Draws, and the end of the per-ply arrays.
+        if (EstNulleModerne(m)) return 0;
+        if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(m);
+        // Step 4. Mate distance: no line here beats a mate already found nearer the root.
+        alpha = std::max(alpha, -Mat + ply);
+        beta = std::min(beta, Mat - ply - 1);
+        if (alpha >= beta) return alpha;
+    }
+    // Step 5. The table: a cut outside the line when deep enough and the bound decides.
+    const TSondeModerne t = c.Table.Sonder(m.CleHachage, ply);
+    const TCoupCode coupTable = racine && c.PvRetenue[0] != AucunCoup ? c.PvRetenue[0] : t.Coup;
+    if (!pv && t.Trouve && t.Profondeur >= profondeur &&
+        (t.Borne == BorneExacte || (t.Borne == BorneInferieure && t.Score >= beta) ||
+         (t.Borne == BorneSuperieure && t.Score <= alpha)))
+        return t.Score;
+    // Step 6. The static evaluation, corrected by the table's bound; whether it improves.
+    TNoeud& noeud = Noeud(c, ply);
+    Noeud(c, ply + 1).Tueurs[0] = Noeud(c, ply + 1).Tueurs[1] = AucunCoup;
+    int32_t eval = EvalAucune;
+    int32_t evalBrute = EvalAucune;
+    bool progres = false;
+    if (!echec) {
+        evalBrute = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(m);
+        eval = evalBrute;
+        if (t.Trouve && ((t.Borne == BorneInferieure && t.Score > eval) ||
+                         (t.Borne == BorneSuperieure && t.Score < eval)))
+            eval = t.Score;
+        const int32_t avant = Noeud(c, ply - 2).Eval;
+        progres = avant == EvalAucune || evalBrute > avant;
+    }
+    noeud.Eval = evalBrute;
+    if (!pv && !echec) {
+        // Step 7. Razoring: far below alpha, a quiescence search decides.
+        if (profondeur <= 3 && eval + MargeRasoir * profondeur * profondeur < alpha) {
+            const int32_t v = Quiescence(c, alpha - 1, alpha, ply, false);
+            if (c.Arret) return 0;
+            if (v < alpha) return v;
+        }
+        // Step 8. Reverse futility: far above beta, a shallow node is taken as a cut.
+        if (profondeur <= ProfondeurRetourFutilite && eval < SeuilMat &&
+            eval - MargeRetourFutilite * (profondeur - (progres ? 1 : 0)) >= beta)
+            return eval;
+        // Step 9. Null move, not in pawn endings; verified at high depth.
+        if (!c.SansNul && profondeur >= 3 && eval >= beta && beta > -SeuilMat &&
+            Noeud(c, ply - 1).Coup != AucunCoup && APieces(m)) {
+            const int32_t r = 3 + profondeur / 3 + std::min((eval - beta) / 200, 3);
+            noeud.Coup = AucunCoup;
+            const TNul nul = JouerNul(m);
+            c.Table.Prechercher(m.CleHachage);
+            int32_t v = -Chercher(c, -beta, -beta + 1, profondeur - r, ply + 1, false, !coupure);
+            AnnulerNul(m, nul);
+            if (c.Arret) return 0;
+            if (v >= beta) {
+                if (v >= SeuilMat) v = beta;
+                if (profondeur < ProfondeurVerificationNul) return v;
+                c.SansNul = true;
+                const int32_t w = Chercher(c, beta - 1, beta, profondeur - r, ply, false, false);
+                c.SansNul = false;
+                if (c.Arret) return 0;
+                if (w >= beta) return v;
+            }
+        }
+    }
+    // Step 10. Internal iterative reduction: no table move, a shallower search.
+    if ((pv || coupure) && profondeur >= 4 && coupTable == AucunCoup) --profondeur;
+    // Step 11. The legal moves, noted.
+    GenererCoups(m);
+    TListeCoups& liste = m.ListeCoups[m.Ply];
+    if (liste.NbCoups == 0) return echec ? -Mat + ply : 0;
+    NoterCoups(c, ply, coupTable, true);
+    // Step 12. The moves, best first.
+    const int32_t alphaDepart = alpha;
+    int32_t meilleur = -Infini;
+    TCoupCode meilleurCoup = AucunCoup;
+    int32_t nbCoups = 0;
+    TCoupCode calmes[NbCalmesNotes];
+    int32_t piecesCalmes[NbCalmesNotes];
+    int32_t nbCalmes = 0;
+    bool sauterCalmes = false;
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+        const TEntreeCoup e = Choisir(liste, i);
+        if (racine && !EstCoupRacineAutorise(c, e)) continue;
+        const int32_t depart = m.Pieces[e.Piece].Emplacement;
+        const TCoupCode code = CoderCoup(depart, e.Arrivee, e.Promotion);
+        const bool calme = !EstTactique(e);
+        const int32_t ip = IndicePiece(m, e.Piece);
+        if (calme && sauterCalmes) continue;
+        ++nbCoups;
+        const int32_t histoire =
+            calme ? c.Historique[m.Trait][depart - 1][e.Arrivee - 1] +
+                        (Noeud(c, ply - 1).Coup != AucunCoup
+                             ? c.Continuation[Noeud(c, ply - 1).IndicePiece]
+                                             [Noeud(c, ply - 1).Arrivee][ip][e.Arrivee - 1]
+                             : 0)
+                  : 0;
+        int32_t reduction = c.Reductions[std::min(profondeur, 63)][std::min(nbCoups, 63)];
+        // Step 12.1 Pruning of late and hopeless moves, once a move holds.
+        if (!racine && meilleur > -SeuilMat) {
+            const int32_t profondeurReduite = std::max(profondeur - 1 - reduction, 0);
+            if (calme) {
+                if (!pv && profondeur <= 8 && nbCoups > SeuilCoupsTardifs(profondeur, progres)) {
+                    sauterCalmes = true;
+                    continue;
+                }
+                if (!echec && profondeurReduite <= ProfondeurFutilite &&
+                    eval + MargeFutilite + MargeFutiliteParPly * profondeurReduite <= alpha) {
+                    sauterCalmes = true;
+                    continue;
+                }
+                if (profondeurReduite < 4 && histoire < ElaguageHistoire * profondeur) continue;
+                if (!EchangeAuMoins(m, depart, e.Arrivee, e.Promotion,
+                                    SeeCalmeParPly2 * profondeurReduite * profondeurReduite))
+                    continue;
+            } else if (profondeur <= 8 && e.Score < NoteBonnePrise &&
+                       !EchangeAuMoins(m, depart, e.Arrivee, e.Promotion,
+                                       SeeCaptureParPly * profondeur)) {
+                continue;
+            }
+        }
+        // Step 12.2 Make the move; a check extends the line.
+        if (racine && c.ProfondeurRacine > 1) {
+            c.TexteCourant = TexteCoup(m, depart, e.Arrivee, e.Promotion);
+            TRapport r = Rapport(c, TGenreRapport::DebutCoupRacine);
+            r.NumeroCoup = nbCoups;
+            r.TexteCoup = c.TexteCourant.Vue();
+            r.Ligne = &c.LigneRapport;
+            if (r.Temps >= 1000) c.Canal->Rapporter(c.Canal->Contexte, r);
+        }
+        noeud.Coup = code;
+        noeud.IndicePiece = ip;
+        noeud.Arrivee = e.Arrivee - 1;
+        JouerCoup(m, depart, e.Arrivee, e.Promotion);
+        c.Table.Prechercher(m.CleHachage);
+        const bool donneEchec = RoiEnEchec(m, m.Trait);
+        const int32_t extension = donneEchec && ply < 2 * c.ProfondeurRacine ? 1 : 0;
+        const int32_t nouvelle = profondeur - 1 + extension;
+        // Step 12.3 Late moves first at a reduced depth with a null window; the
+        // others with a null window; the line's moves with the full window.
+        int32_t v = 0;
+        if (profondeur >= 3 && nbCoups > 1 + (pv ? 1 : 0) && (calme || e.Score < NoteBonnePrise)) {
+            if (!pv) ++reduction;
+            if (coupure) ++reduction;
+            if (!progres) ++reduction;
+            if (donneEchec) --reduction;
+            if (calme)
+                reduction -= histoire / DiviseurHistoireReduction;
+            else
+                --reduction;
+            reduction = std::clamp(reduction, 0, nouvelle - 1);
+            v = -Chercher(c, -alpha - 1, -alpha, nouvelle - reduction, ply + 1, false, true);
+            if (v > alpha && reduction > 0)
+                v = -Chercher(c, -alpha - 1, -alpha, nouvelle, ply + 1, false, !coupure);
+        } else if (!pv || nbCoups > 1) {
+            v = -Chercher(c, -alpha - 1, -alpha, nouvelle, ply + 1, false, !coupure);
+        }
+        if (pv && (nbCoups == 1 || (v > alpha && (racine || v < beta))))
+            v = -Chercher(c, -beta, -alpha, nouvelle, ply + 1, true, false);
+        AnnulerCoup(m);
+        if (c.Arret) return 0;
+        if (calme && nbCalmes < NbCalmesNotes) {
+            calmes[nbCalmes] = code;
+            piecesCalmes[nbCalmes++] = ip;
+        }
+        // Step 12.4 A better move: the line, alpha, or a cut.
+        if (v > meilleur) {
+            meilleur = v;
+            if (v > alpha) {
+                meilleurCoup = code;
+                if (pv) {
+                    c.Pv[ply][0] = code;
+                    std::memcpy(&c.Pv[ply][1], c.Pv[ply + 1],
+                                static_cast<size_t>(c.LongueurPv[ply + 1]) * sizeof(TCoupCode));
+                    c.LongueurPv[ply] = c.LongueurPv[ply + 1] + 1;
+                }
+                if (racine) {
+                    c.MeilleurIteration = code;
+                    c.ScoreIteration = v;
+                }
+                if (v >= beta) {
+                    if (calme)
+                        RecompenserCalme(c, ply, profondeur, code, ip, calmes, piecesCalmes,
+                                         nbCalmes);
+                    break;
+                }
+                alpha = v;
+            }
+        }
+    }
+    // Step 13. No move searched: mate or stalemate (or every root move excluded).
+    if (nbCoups == 0) return racine ? alpha : (echec ? -Mat + ply : 0);
+    if (meilleur == -Infini) meilleur = alpha;  // every move pruned
+    // Step 14. The table.
+    const uint8_t borne = meilleur >= beta                 ? BorneInferieure
+                          : (pv && meilleur > alphaDepart) ? BorneExacte
+                                                           : BorneSuperieure;
+    c.Table.Stocker(m.CleHachage, ply, meilleurCoup, meilleur, evalBrute, profondeur, borne);
+    return meilleur;
+}
+
+// ---- Iterative deepening ----------------------------------------------------
+
+// A coded line as the reports and the front end take it: piece numbers and
+// departure squares, as far as every move is legal.
+void LigneDe(TPosition& m, const TCoupCode* coups, int32_t longueur, TLigne& ligne) {
+    ligne.Longueur = 0;
+    int32_t joues = 0;
+    for (int32_t k = 0; k < longueur && k < LongueurLigneMax && m.Ply < PlyMaximum; ++k) {
+        const int32_t de = DepartCode(coups[k]), vers = ArriveeCode(coups[k]);
+        const int32_t promotion = PromotionCode(coups[k]);
+        GenererCoups(m);
+        const TListeCoups& liste = m.ListeCoups[m.Ply];
+        bool legal = false;
+        for (int32_t i = 1; i <= liste.NbCoups && !legal; ++i) {
+            const TEntreeCoup& e = liste.Coups[i];
+            legal = m.Pieces[e.Piece].Emplacement == de && e.Arrivee == vers &&
+                    e.Promotion == promotion;
+        }
+        if (!legal) break;
+        ligne.CoupsLigne[ligne.Longueur++] = TCoupLigne{m.Echiquier[de], vers, promotion, de};
+        JouerCoup(m, de, vers, promotion);
+        ++joues;
+    }
+    for (int32_t k = 0; k < joues; ++k) AnnulerCoup(m);
+    GenererCoups(m);  // the root list is whole again for whoever reads it next
+}
+
+void RapporterIteration(TChercheurModerne& c, int32_t score, uint8_t borne) {
+    TPosition& m = *c.M;
+    TRapport r = Rapport(c, TGenreRapport::FinIteration);
+    r.Score = score;
+    r.Borne = borne;
+    if (borne == BorneExacte) {
+        LigneDe(m, c.PvRetenue, c.LongueurPvRetenue, c.LigneRapport);
+    } else {
+        c.LigneRapport.Longueur = 0;
+    }
+    r.Ligne = &c.LigneRapport;
+    c.Canal->Rapporter(c.Canal->Contexte, r);
+}
+
+}  // namespace
+
+TBudgetModerne BudgetModerne(const TDemandeModerne& d) {
+    TBudgetModerne b{-1, -1};
+    if (d.Horloge) {
+        // What is left once the margin is kept back; a clock below the margin
+        // still leaves a quarter of itself.
+        const int64_t t = std::max<int64_t>(d.Temps, 0);
+        const int64_t reste = std::max<int64_t>({t - d.Marge, t / 4, 1});
+        const int64_t inc = std::max<int64_t>(d.Increment, 0);
+        const int64_t parts = d.CoupsRestants > 0 ? std::min(d.CoupsRestants, 50) : 30;
+        const int64_t optimum = reste / parts + inc * 3 / 4;
+        const int64_t plafond = d.CoupsRestants == 1 ? reste * 4 / 5 : reste * 2 / 5;
+        b.Dur = std::clamp<int64_t>(optimum * 4, 1, plafond);
+        b.Doux = std::clamp<int64_t>(optimum * 3 / 5, 1, b.Dur);
+    }
+    if (d.TempsFixe >= 0) {
+        const int64_t fixe = std::max<int64_t>(d.TempsFixe - d.Marge, 1);
+        b.Dur = b.Dur < 0 ? fixe : std::min(b.Dur, fixe);
+        b.Doux = b.Dur;
+    }
+    return b;
+}
+
+TChercheurModerne* CreerChercheurModerne(int32_t mo) {
+    auto* c = new TChercheurModerne();
+    for (int32_t d = 0; d < 64; ++d) {
+        for (int32_t n = 0; n < 64; ++n) {
+            const double r = d == 0 || n == 0 ? 0.0 : 0.75 + std::log(d) * std::log(n) / 2.25;
+            c->Reductions[d][n] = static_cast<int8_t>(std::min(r, 40.0));
+        }
+    }
+    if (!c->Table.Redimensionner(mo)) {
+        delete c;
+        throw std::bad_alloc();
+    }
+    c->Horloge = PlateformeTicks;
+    return c;
+}
+
+void DetruireChercheurModerne(TChercheurModerne* c) {
+    delete c;
+}
+
+bool RedimensionnerChercheurModerne(TChercheurModerne& c, int32_t mo) {
+    return c.Table.Redimensionner(mo);
+}
+
+void ViderChercheurModerne(TChercheurModerne& c) {
+    c.Table.Vider();
+    std::memset(c.Historique, 0, sizeof(c.Historique));
+    std::memset(c.Continuation, 0, sizeof(c.Continuation));
+    std::memset(c.ContreCoups, 0, sizeof(c.ContreCoups));
+    std::memset(c.Pile, 0, sizeof(c.Pile));
+}
+
+int32_t ScoreModerne(const TChercheurModerne& c) {
+    return c.ScoreRetenu;
+}
+
+TResultatRecherche RechercherModerne(TChercheurModerne& c, TPosition& m, const TCanal& canal,
+                                     const TDemandeModerne& demande) {
+    TResultatRecherche resultat{};
+    if (m.Ply < 1 || m.Ply >= PlyMaximum) return resultat;
+    GenererCoups(m);
+    if (m.ListeCoups[m.Ply].NbCoups == 0) return resultat;
+
+    // Step 1. The search's state.
+    c.M = &m;
+    c.Canal = &canal;
+    c.Demande = &demande;
+    c.Budget = demande.Infini ? TBudgetModerne{-1, -1} : BudgetModerne(demande);
+    c.Depart = c.DepartChrono = c.Horloge();
+    c.EnPonder = demande.Ponder && demande.Drapeaux != nullptr &&
+                 !demande.Drapeaux->PonderHit.load(std::memory_order_relaxed);
+    c.Arret = false;
+    c.Compteur = 0;
+    c.Noeuds = 0;
+    c.PlyRacine = m.Ply;
+    c.PlyLimite = std::min(PlyMaxModerne - 1, PlyMaximum - 2 - m.Ply);
+    c.SansNul = false;
+    c.LongueurPvRetenue = 0;
+    c.PvRetenue[0] = AucunCoup;
+    c.ScoreRetenu = 0;
+    c.ProfondeurRetenue = 0;
+    c.ProfondeurSelective = 0;
+    for (int32_t k = 0; k < 2; ++k) c.Pile[k] = TNoeud{EvalAucune, AucunCoup, 0, 0, {0, 0}};
+    c.Pile[2].Tueurs[0] = c.Pile[2].Tueurs[1] = AucunCoup;
+    c.Table.NouvelleRecherche();
+    const bool infini = demande.Infini;
+    const int32_t profondeurMax = demande.Profondeur > 0
+                                      ? std::min(demande.Profondeur, ProfondeurMaxModerne)
+                                      : ProfondeurMaxModerne;
+
+    // Step 2. Iterative deepening with an aspiration window; the stability of
+    // the best move and of the score stretch or shrink the soft bound.
+    double instabilite = 0;
+    int32_t scorePrecedent = 0;
+    for (int32_t profondeur = 1; profondeur <= profondeurMax; ++profondeur) {
+        c.ProfondeurRacine = profondeur;
+        c.NoeudsIteration0 = c.Noeuds;
+        c.MeilleurIteration = AucunCoup;
+        int32_t delta = FenetreAspiration;
+        int32_t alpha = -Infini, beta = Infini;
+        if (profondeur >= ProfondeurAspiration) {
+            alpha = std::max(c.ScoreRetenu - delta, -Infini);
+            beta = std::min(c.ScoreRetenu + delta, Infini);
+        }
+        int32_t score = 0;
+        // Step 2.1 The root search, the window widened until the score falls inside.
+        for (;;) {
+            score = Chercher(c, alpha, beta, profondeur, 0, true, false);
+            if (c.Arret) break;
+            if (score <= alpha) {
+                RapporterIteration(c, score, BorneSuperieure);
+                beta = (alpha + beta) / 2;
+                alpha = std::max(score - delta, -Infini);
+            } else if (score >= beta) {
+                RapporterIteration(c, score, BorneInferieure);
+                beta = std::min(score + delta, Infini);
+            } else {
+                break;
+            }
+            delta += delta / 2;
+        }
+        // Step 2.2 Stopped: the iteration's best move counts if it found one.
+        if (c.Arret) {
+            if (c.MeilleurIteration != AucunCoup && c.LongueurPv[0] > 0 &&
+                c.Pv[0][0] == c.MeilleurIteration) {
+                std::memcpy(c.PvRetenue, c.Pv[0],
+                            static_cast<size_t>(c.LongueurPv[0]) * sizeof(TCoupCode));
+                c.LongueurPvRetenue = c.LongueurPv[0];
+                c.ScoreRetenu = c.ScoreIteration;
+            }
+            break;
+        }
+        // Step 2.3 The iteration's line is kept and reported.
+        const bool change = c.LongueurPvRetenue > 0 && c.Pv[0][0] != c.PvRetenue[0];
+        std::memcpy(c.PvRetenue, c.Pv[0], static_cast<size_t>(c.LongueurPv[0]) * sizeof(TCoupCode));
+        c.LongueurPvRetenue = c.LongueurPv[0];
+        c.ScoreRetenu = score;
+        c.ProfondeurRetenue = profondeur;
+        RapporterIteration(c, score, BorneExacte);
+        // Step 2.4 Limits: a mate found within the asked number of moves, the clock.
+        if (demande.Mat > 0 && score >= SeuilMat && DistanceMat(score) <= demande.Mat) break;
+        if (demande.Mat > 0 && profondeur >= 2 * demande.Mat + 5) break;
+        if (demande.Noeuds != 0 && c.Noeuds >= demande.Noeuds) break;
+        instabilite = instabilite / 2 + (change ? 1.0 : 0.0);
+        if (!infini && !c.EnPonder && demande.Horloge && profondeur > 1) {
+            double facteur = 0.75 + 0.6 * instabilite;
+            if (profondeur >= 6 && score < scorePrecedent - 20) facteur *= 1.3;
+            const int64_t doux =
+                std::min<int64_t>(static_cast<int64_t>(c.Budget.Doux * facteur), c.Budget.Dur);
+            if (static_cast<int64_t>(c.Horloge() - c.DepartChrono) >= doux) break;
+        }
+        scorePrecedent = score;
+    }
+
+    // Step 3. The move: the kept line's first, or the first legal move.
+    GenererCoups(m);
+    if (c.LongueurPvRetenue == 0) {
+        const TListeCoups& liste = m.ListeCoups[m.Ply];
+        const TEntreeCoup& e = liste.Coups[1];
+        c.PvRetenue[0] = CodeDe(m, e);
+        c.LongueurPvRetenue = 1;
+    }
+    LigneDe(m, c.PvRetenue, c.LongueurPvRetenue, resultat.LigneRetenue);
+    if (resultat.LigneRetenue.Longueur == 0) {
+        const TEntreeCoup& e = m.ListeCoups[m.Ply].Coups[1];
+        resultat.LigneRetenue.CoupsLigne[0] =
+            TCoupLigne{e.Piece, e.Arrivee, e.Promotion, m.Pieces[e.Piece].Emplacement};
+        resultat.LigneRetenue.Longueur = 1;
+    }
+    resultat.Trouve = true;
+    resultat.Coup = resultat.LigneRetenue.CoupsLigne[0];
+    resultat.LigneInterrompue.Longueur = 0;
+    resultat.Bilan = TBilanRecherche{c.Noeuds, std::max(c.ProfondeurRetenue, 1)};
+    resultat.Score = c.ScoreRetenu;
+    resultat.ProfondeurLigne = std::max(c.ProfondeurRetenue, 1);
+    resultat.SelectiveLigne = c.ProfondeurSelective;
+    return resultat;
+}

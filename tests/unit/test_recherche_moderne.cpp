@@ -1,0 +1,264 @@
+// The modern search: its exchange evaluation, its table, its draws, the
+// tactics it must solve within a node budget, and the lines it answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "movegen/attaques.h"
+#include "movegen/see.h"
+#include "recherche_commun.h"
+#include "search/recherche.h"
+#include "search/recherche_moderne.h"
+#include "search/table_moderne.h"
+
+namespace {
+
+using recherche_test::TMoteur;
+
+// A position of the FEN, and a game from the start: the position alone, which
+// is all the modern search takes.
+void ChargerPosition(TPosition& m, std::string_view fen) {
+    ASSERT_EQ("", ChargerFen(m, fen)) << fen;
+}
+void JouerListe(TPosition& m, std::string_view coups) {
+    PositionInitiale(m);
+    ASSERT_EQ("", JouerCoupsTexte(m, coups));
+}
+
+int32_t Echange(TPosition& m, std::string_view fen, std::string_view coup) {
+    ChargerPosition(m, fen);
+    const int32_t de = TexteVersCase(coup.substr(0, 2)), vers = TexteVersCase(coup.substr(2, 2));
+    const int32_t promotion =
+        coup.size() == 5 ? TypeDeLettre(coup[4]) : static_cast<int32_t>(AucunePromotion);
+    return EchangeStatique(m, de, vers, promotion);
+}
+
+TEST(EchangeStatique, TableDEchanges) {
+    TMoteur t;
+    struct TCas {
+        const char* Fen;
+        const char* Coup;
+        int32_t Attendu;
+    };
+    const TCas cas[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 100},            // a free pawn
+        {"4k3/8/2p5/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", 100 - 325},    // into a pawn's guard
+        {"4k3/8/2p5/3b4/8/4N3/8/4K3 w - - 0 1", "e3d5", 0},            // knight for bishop
+        {"4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1", "d2d5", 100 - 975},    // the queen for a pawn
+        {"3rk3/8/8/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 100},          // the rook behind joins
+        {"3rk3/3r4/8/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 100 - 500},  // two rooks each
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100},            // en passant
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 0},                 // castling
+        {"4k3/8/8/3p4/8/8/3R4/4K3 w - - 0 1", "d2d4", 0},              // a quiet move, safe
+        {"4k3/8/8/3p4/8/8/3R4/4K3 w - - 0 1", "d2e2", 0},
+        {"4k3/8/8/8/3p4/8/3R4/4K3 w - - 0 1", "d2c3", -500},             // onto a pawn's square
+        {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 325 + 975 - 100},  // takes and promotes
+    };
+    for (const TCas& c : cas) EXPECT_EQ(c.Attendu, Echange(t.m->Position, c.Fen, c.Coup)) << c.Fen;
+}
+
+TEST(TableModerne, SondeStockeEtMats) {
+    TTableModerne table;
+    table.Redimensionner(1);
+    const uint64_t cle = 0x123456789abcdefULL;
+    EXPECT_FALSE(table.Sonder(cle, 0).Trouve);
+    // A mate in 5 plies from a node 3 plies down is a mate in 7 from a node 1 ply down.
+    table.Stocker(cle, 3, CoderCoup(13, 29, -1), Mat - 8, 42, 6, BorneExacte);
+    TSondeModerne s = table.Sonder(cle, 1);
+    ASSERT_TRUE(s.Trouve);
+    EXPECT_EQ(Mat - 6, s.Score);
+    EXPECT_EQ(CoderCoup(13, 29, -1), s.Coup);
+    EXPECT_EQ(42, s.Eval);
+    EXPECT_EQ(6, s.Profondeur);
+    EXPECT_EQ(BorneExacte, s.Borne);
+    // Within one search a much shallower bound leaves the deeper result in place.
+    table.Stocker(cle, 4, AucunCoup, -Mat + 10, -5, 0, BorneSuperieure);
+    EXPECT_EQ(6, table.Sonder(cle, 1).Profondeur);
+    // In the next search it replaces it. Mated the same way; ordinary scores are
+    // left alone; quiescence entries have depth 0.
+    table.NouvelleRecherche();
+    table.Stocker(cle, 4, AucunCoup, -Mat + 10, -5, 0, BorneSuperieure);
+    s = table.Sonder(cle, 2);
+    EXPECT_EQ(-Mat + 8, s.Score);
+    EXPECT_EQ(0, s.Profondeur);
+    EXPECT_EQ(CoderCoup(13, 29, -1), s.Coup) << "a result without a move keeps the stored one";
+    table.Stocker(cle, 4, AucunCoup, -250, -5, 3, BorneInferieure);
+    EXPECT_EQ(-250, table.Sonder(cle, 9).Score);
+    // Another key of the same bucket is a miss, and one bucket keeps four positions.
+    EXPECT_FALSE(table.Sonder(cle ^ 1, 0).Trouve);
+    for (uint64_t k = 1; k <= 3; ++k) table.Stocker(cle ^ k, 0, AucunCoup, 7, 7, 1, BorneExacte);
+    for (uint64_t k = 0; k <= 3; ++k) EXPECT_TRUE(table.Sonder(cle ^ k, 0).Trouve) << k;
+    // A promotion survives the move's coding.
+    const TCoupCode p = CoderCoup(49, 57, Cavalier);
+    EXPECT_EQ(49, DepartCode(p));
+    EXPECT_EQ(57, ArriveeCode(p));
+    EXPECT_EQ(Cavalier, PromotionCode(p));
+    EXPECT_EQ(-1, PromotionCode(CoderCoup(49, 57, -1)));
+}
+
+TEST(NulleModerne, RegleDesCinquanteRepetitionEtMateriel) {
+    TMoteur t;
+    TPosition& m = t.m->Position;
+    struct TCas {
+        const char* Fen;
+        bool Nulle;
+    };
+    const TCas cas[] = {
+        {"8/8/4k3/8/8/3NK3/8/8 w - - 0 1", true},    // a knight cannot mate
+        {"8/8/4k3/8/8/3BK3/8/8 b - - 0 1", true},    // nor a bishop
+        {"8/8/4k3/8/8/2NNK3/8/8 w - - 0 1", false},  // two knights are left to play
+        {"8/8/4k3/8/8/3RK3/8/8 w - - 0 1", false},   {"8/8/4k3/8/8/3PK3/8/8 w - - 0 1", false},
+        {"8/8/4k3/8/8/3RK3/8/8 w - - 99 80", false}, {"8/8/4k3/8/8/3RK3/8/8 w - - 100 80", true},
+    };
+    for (const TCas& c : cas) {
+        ChargerPosition(m, c.Fen);
+        EXPECT_EQ(c.Nulle, EstNulleModerne(m)) << c.Fen;
+    }
+    // The starting position seen again after four knight moves.
+    JouerListe(m, "g1f3 g8f6 f3g1");
+    EXPECT_FALSE(EstNulleModerne(m));
+    ASSERT_EQ("", JouerCoupsTexte(m, "f6g8"));
+    EXPECT_TRUE(EstNulleModerne(m));
+}
+
+// ---- Searches ---------------------------------------------------------------
+
+struct TModerne {
+    TChercheurModerne* c = CreerChercheurModerne(16);
+    TModerne() = default;
+    TModerne(const TModerne&) = delete;
+    TModerne& operator=(const TModerne&) = delete;
+    ~TModerne() { DetruireChercheurModerne(c); }
+};
+
+TDemandeModerne Demande(int32_t profondeur, uint64_t noeuds) {
+    TDemandeModerne d{};
+    d.TempsFixe = -1;
+    d.Profondeur = profondeur;
+    d.Noeuds = noeuds;
+    return d;
+}
+
+std::string Texte(const TPosition& m, const TCoupLigne& c) {
+    return std::string(TexteCoup(m, c.Depart, c.Arrivee, c.Promotion).Vue());
+}
+
+// Plays a line from the position, checking each move; whether it ends in mate.
+bool LigneFinitEnMat(TPosition& m, const TLigne& ligne) {
+    bool legale = true;
+    int32_t joues = 0;
+    for (int32_t k = 0; k < ligne.Longueur && legale; ++k) {
+        const std::string texte = Texte(m, ligne.CoupsLigne[k]);
+        legale = recherche_test::EstLegal(m, texte);
+        EXPECT_TRUE(legale) << "move " << k + 1 << " " << texte;
+        if (!legale) break;
+        JouerCoupsTexte(m, texte);
+        ++joues;
+    }
+    GenererCoups(m);
+    const bool mat = legale && m.ListeCoups[m.Ply].NbCoups == 0 && RoiEnEchec(m, m.Trait);
+    for (int32_t k = 0; k < joues; ++k) AnnulerCoup(m);
+    return mat;
+}
+
+// Forced wins, each checked with Stockfish 15.1 at depth 22: the move, and the
+// mate's distance in moves (0 for a material win).
+TEST(RechercheModerne, TactiquesDansUnBudgetDeNoeuds) {
+    struct TCas {
+        const char* Fen;
+        const char* Coup;
+        int32_t Mat;
+    };
+    const TCas cas[] = {
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "h5f7", 1},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", 1},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", 2},
+        {"r1b2k1r/ppp1bppp/8/1B1Q4/5q2/2P5/PPP2PPP/R3R1K1 w - - 1 1", "d5d8", 2},
+        {"1rb4r/pkPp3p/1b1P3n/1Q6/N3Pp2/8/P1P3PP/7K w - - 1 1", "b5d5", 2},
+        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", "g2g1", 2},
+        {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", "f6a6", 3},
+        {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", "b1g6", 3},
+        {"r1bk3r/pppq1ppp/5n2/4N1N1/2Bp4/Bn6/P4PPP/4R1K1 w - - 1 1", "e5f7", 4},
+        {"6r1/p3p1rk/1p1pPp1p/q3n2R/4P3/3BR2P/PPP2QP1/7K w - - 0 1", "h5h6", 5},
+        {"4k3/8/8/8/2q1N3/8/P7/7K w - - 0 1", "e4d6", 0},  // a fork
+        {"rnb1kbnr/pppp1ppp/8/4p1q1/4P3/3P4/PPP2PPP/RNBQKBNR w KQkq - 1 3", "c1g5",
+         0},                                              // the queen
+        {"8/5P2/8/8/8/1k6/8/1K6 w - - 0 1", "f7f8q", 0},  // promotion
+    };
+    TMoteur t;
+    TModerne c;
+    TPosition& m = t.m->Position;
+    for (const TCas& k : cas) {
+        ChargerPosition(m, k.Fen);
+        ViderChercheurModerne(*c.c);
+        const TResultatRecherche r =
+            RechercherModerne(*c.c, m, CanalMuet, Demande(ProfondeurMaxModerne, 2000000));
+        ASSERT_TRUE(r.Trouve) << k.Fen;
+        EXPECT_EQ(k.Coup, Texte(m, r.Coup)) << k.Fen;
+        const int32_t score = ScoreModerne(*c.c);
+        if (k.Mat > 0) {
+            EXPECT_EQ(k.Mat, DistanceMat(score)) << k.Fen << " score " << score;
+            EXPECT_TRUE(LigneFinitEnMat(m, r.LigneRetenue)) << k.Fen;
+        } else {
+            EXPECT_GE(score, 250) << k.Fen;
+        }
+    }
+}
+
+TEST(RechercheModerne, ProfondeurFixeEtLigneLegale) {
+    TMoteur t;
+    TModerne c;
+    TPosition& m = t.m->Position;
+    JouerListe(m, "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6");
+    const TResultatRecherche r = RechercherModerne(*c.c, m, CanalMuet, Demande(12, 0));
+    ASSERT_TRUE(r.Trouve);
+    EXPECT_EQ(12, r.Bilan.Profondeur);
+    EXPECT_GE(r.LigneRetenue.Longueur, 6) << "a pv of useful length";
+    EXPECT_FALSE(LigneFinitEnMat(m, r.LigneRetenue));  // and legal, move by move
+    // The same search again from a fresh state visits the same nodes.
+    ViderChercheurModerne(*c.c);
+    const uint64_t avant = r.Bilan.NbNoeudsTotal;
+    ViderChercheurModerne(*c.c);
+    EXPECT_EQ(avant, RechercherModerne(*c.c, m, CanalMuet, Demande(12, 0)).Bilan.NbNoeudsTotal);
+    // A node budget stops the search, and there is still a legal move.
+    ViderChercheurModerne(*c.c);
+    const TResultatRecherche n = RechercherModerne(*c.c, m, CanalMuet, Demande(0, 1));
+    ASSERT_TRUE(n.Trouve);
+    EXPECT_TRUE(recherche_test::EstLegal(m, Texte(m, n.Coup)));
+}
+
+TEST(BudgetModerne, BornesDesHorloges) {
+    TDemandeModerne d{};
+    d.TempsFixe = -1;
+    d.Marge = 30;
+    d.Horloge = true;
+    // Every clock leaves the hard bound inside what is left once the margin is kept.
+    for (const int64_t temps : {20, 100, 1000, 10000, 300000}) {
+        for (const int32_t aller : {0, 1, 2, 40}) {
+            for (const int64_t inc : {0, 10, 100}) {
+                d.Temps = temps;
+                d.CoupsRestants = aller;
+                d.Increment = inc;
+                const TBudgetModerne b = BudgetModerne(d);
+                const std::string cas =
+                    std::to_string(temps) + "+" + std::to_string(inc) + "/" + std::to_string(aller);
+                EXPECT_GE(b.Doux, 1) << cas;
+                EXPECT_LE(b.Doux, b.Dur) << cas;
+                EXPECT_LE(b.Dur, std::max<int64_t>(temps - d.Marge, temps / 4)) << cas;
+            }
+        }
+    }
+    // One minute with no increment: tens of milliseconds a move, not zero.
+    d.Temps = 60000 / 60;
+    d.CoupsRestants = 0;
+    d.Increment = 0;
+    EXPECT_GE(BudgetModerne(d).Doux, 10);
+    // movetime: the margin off it, and nothing more.
+    d.Horloge = false;
+    d.TempsFixe = 500;
+    EXPECT_EQ(470, BudgetModerne(d).Dur);
+    EXPECT_EQ(470, BudgetModerne(d).Doux);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// skarvolin-parties: self-play games for the evaluation tuner. Each game starts
+// from the initial position and a few random plies, is played by the engine's
+// search at a fixed depth (with a node cap), and ends by mate, stalemate, the
+// fifty-move rule, threefold repetition, bare material, a long decisive score or
+// a ply cap. Every quiet position of the game (not in check, no winning capture
+// on the board, the searched move not a capture) is written as "FEN;result",
+// the result for white: 1, 0.5 or 0.
+//
+// skarvolin-parties GAMES OUTPUT [--threads N] [--depth D] [--nodes N] [--seed S]
+//
+// Game g is played from the random seed S + g alone and its searches
+// depend on nothing else, so the output is the same from run to run whatever the number of
+// threads: games are written in their order. The tables are emptied at the
+// start of each game, not between its moves.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "movegen/coups_legaux.h"
+#include "movegen/generation.h"
+#include "position/attaques.h"
+#include "position/bitboards.h"
+#include "position/coups.h"
+#include "position/fen.h"
+#include "position/nouvelle_partie.h"
+#include "search/recherche.h"
+#include "search/reflechir.h"
+
+namespace {
+
+struct TReglages {
+    int32_t Parties = 0;
+    int32_t Fils = 1;
+    int32_t Profondeur = 5;
+    uint64_t Noeuds = 300000;
+    uint64_t Graine = 1;
+    int32_t PliesAleatoiresMin = 6;
+    int32_t PliesAleatoiresMax = 10;
+    int32_t PlyMax = 400;          // a game this long is a draw
+    int32_t SeuilGain = 1000;      // a score this large for both sides...
+    int32_t PliesGain = 8;         // ...this many plies in a row decides the game
+    int32_t SeuilOuverture = 250;  // a random opening scored past this is played again
+};
+
+// The last complete iteration's score, side to move's view.
+struct TScoreVu {
+    int32_t Score = 0;
+};
+
+void NeRienEcrire(void*, const std::string_view*, int32_t) {}
+void NoterScore(void* contexte, const TRapport& r) {
+    if (r.Genre == TGenreRapport::FinIteration) static_cast<TScoreVu*>(contexte)->Score = r.Score;
+}
+
+// Searches the position and answers the move and its score (side to move's).
+TCoupLigne Chercher(TSkarvolin& moteur, const TReglages& r, int32_t profondeur, int32_t& score) {
+    TScoreVu vu;
+    const TCanal canal = {&vu, NeRienEcrire, NoterScore};
+    TLimites limites = LimitesSansChrono();
+    limites.Profondeur = profondeur;
+    limites.Noeuds = r.Noeuds;
+    const TResultatRecherche res = Rechercher(moteur.Chercheur(), canal, limites);
+    score = vu.Score;
+    return res.Trouve ? res.Coup : TCoupLigne{-1, -1, -1, -1};
+}
+
+bool EstPrise(const TPosition& m, const TCoupLigne& c) {
+    if (m.Echiquier[c.Arrivee] != 0 || c.Promotion != AucunePromotion) return true;
+    return m.Pieces[c.Piece].Type == Pion && c.Arrivee == m.PriseEnPassant;
+}
+
+// A capture the side to move wins something with: a piece worth more than the
+// capturer, or one no enemy piece guards.
+bool PriseGagnante(TPosition& m) {
+    GenererCoups(m);
+    const TBitboards& b = m.Bitboards[m.Ply];
+    const int32_t eux = 3 - m.Trait;
+    const TListeCoups& l = m.ListeCoups[m.Ply];
+    for (int32_t i = 1; i <= l.NbCoups; ++i) {
+        const TEntreeCoup& c = l.Coups[i];
+        if (c.Promotion != AucunePromotion) return true;
+        const int32_t victime = m.Echiquier[c.Arrivee];
+        if (victime == 0) continue;
+        if (m.Pieces[victime].Valeur > m.Pieces[c.Piece].Valeur) return true;
+        const uint64_t occ = Occupees(b) & ~Bit(m.Pieces[c.Piece].Emplacement);
+        // The victim's side defends its square as a king of that side would be attacked.
+        if (!CaseAttaquee(b, c.Arrivee, eux, occ, b.Camp[m.Trait] & ~Bit(c.Arrivee)) &&
+            !CaseAttaquee(b, c.Arrivee, m.Trait == Blanc ? Noir : Blanc, occ,
+                          b.Camp[eux] & ~Bit(c.Arrivee)))
+            return true;
+    }
+    return false;
+}
+
+bool MaterielInsuffisant(const TPosition& m) {
+    const TBitboards& b = m.Bitboards[m.Ply];
+    if ((b.Types[Pion] | b.Types[Tour] | b.Types[Dame]) != 0) return false;
+    return Compte(b.Types[Cavalier] | b.Types[Fou]) <= 1;
+}
+
+bool TripleRepetition(const TPosition& m) {
+    int32_t vues = 1;
+    for (int32_t p = m.Ply - 2; p >= 1 && p >= m.Ply - m.DemiCoups; p -= 2)
+        if (m.HistoriqueCles[p] == m.CleHachage && ++vues >= 3) return true;
+    return false;
+}
+
+// One game; answers its lines ("FEN;result"), nothing when it could not be set up.
+std::string JouerPartie(TSkarvolin& moteur, const TReglages& r, int32_t numero) {
+    TPosition& m = moteur.Position;
+    std::mt19937_64 alea(r.Graine + static_cast<uint64_t>(numero));
+    // The opening: random legal plies, kept when a shallow search finds it balanced.
+    for (int32_t essai = 0;; ++essai) {
+        PositionInitiale(m);
+        const int32_t n =
+            r.PliesAleatoiresMin +
+            static_cast<int32_t>(
+                alea() % static_cast<uint64_t>(r.PliesAleatoiresMax - r.PliesAleatoiresMin + 1));
+        bool ok = true;
+        for (int32_t k = 0; k < n && ok; ++k) {
+            GenererCoups(m);
+            const TListeCoups& l = m.ListeCoups[m.Ply];
+            if (l.NbCoups == 0) {
+                ok = false;
+                break;
+            }
+            const TEntreeCoup c = l.Coups[1 + alea() % static_cast<uint64_t>(l.NbCoups)];
+            JouerCoup(m, m.Pieces[c.Piece].Emplacement, c.Arrivee, c.Promotion);
+        }
+        if (!ok) continue;
+        int32_t score = 0;
+        ViderTables(moteur.Tables);
+        if (Chercher(moteur, r, 4, score).Piece == -1) continue;
+        if (std::abs(score) <= r.SeuilOuverture) break;
+        if (essai > 100) return {};
+    }
+
+    ViderTables(moteur.Tables);
+    std::vector<std::string> fens;
+    double resultat = 0.5;
+    int32_t plisGain = 0, signeGain = 0;
+    for (;;) {
+        GenererCoups(m);
+        const bool echec = RoiEnEchec(m, m.Trait);
+        if (m.ListeCoups[m.Ply].NbCoups == 0) {
+            resultat = !echec ? 0.5 : m.Trait == Blanc ? 0.0 : 1.0;
+            break;
+        }
+        if (m.DemiCoups >= 100 || TripleRepetition(m) || MaterielInsuffisant(m) ||
+            m.Ply >= r.PlyMax)
+            break;
+        int32_t score = 0;
+        const TCoupLigne c = Chercher(moteur, r, r.Profondeur, score);
+        if (c.Piece == -1) break;
+        // Decided: both sides agree on a large score for several plies.
+        const int32_t pourBlanc = m.Trait == Blanc ? score : -score;
+        const int32_t signe = pourBlanc >= r.SeuilGain ? 1 : pourBlanc <= -r.SeuilGain ? -1 : 0;
+        if (signe != 0 && signe == signeGain) {
+            if (++plisGain >= r.PliesGain) {
+                resultat = signe > 0 ? 1.0 : 0.0;
+                break;
+            }
+        } else {
+            signeGain = signe;
+            plisGain = signe != 0 ? 1 : 0;
+        }
+        if (!echec && !EstPrise(m, c) && std::abs(score) < SeuilMat && !PriseGagnante(m)) {
+            const TTexteFen fen = EcrireFen(m);
+            fens.emplace_back(fen.Vue());
+        }
+        JouerCoup(m, c.Depart, c.Arrivee, c.Promotion);
+    }
+    std::string texte;
+    const char* res = resultat == 1.0 ? "1" : resultat == 0.0 ? "0" : "0.5";
+    for (const std::string& f : fens) texte += f + ";" + res + "\n";
+    return texte;
+}
+
+int Usage(const char* message) {
+    std::fprintf(stderr,
+                 "skarvolin-parties: %s\nusage: skarvolin-parties GAMES OUTPUT [--threads N] "
+                 "[--depth D] [--nodes N] [--seed S]\n",
+                 message);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage("GAMES and OUTPUT are needed");
+    TReglages r;
+    r.Parties = std::atoi(argv[1]);
+    if (r.Parties < 1) return Usage("GAMES is at least 1");
+    for (int i = 3; i < argc; i += 2) {
+        if (i + 1 >= argc) return Usage("an option without its value");
+        const long long v = std::atoll(argv[i + 1]);
+        if (std::strcmp(argv[i], "--threads") == 0 && v >= 1 && v <= 64)
+            r.Fils = static_cast<int32_t>(v);
+        else if (std::strcmp(argv[i], "--depth") == 0 && v >= 1 && v <= 30)
+            r.Profondeur = static_cast<int32_t>(v);
+        else if (std::strcmp(argv[i], "--nodes") == 0 && v >= 0)
+            r.Noeuds = static_cast<uint64_t>(v);
+        else if (std::strcmp(argv[i], "--seed") == 0 && v >= 0)
+            r.Graine = static_cast<uint64_t>(v);
+        else
+            return Usage("unknown option or value out of range");
+    }
+    std::FILE* sortie = std::fopen(argv[2], "w");
+    if (sortie == nullptr) return Usage("OUTPUT cannot be written");
+
+    std::atomic<int32_t> suivante{0};
+    std::mutex verrou;
+    std::map<int32_t, std::string> enAttente;  // finished games waiting for earlier ones
+    int32_t aEcrire = 0;
+    uint64_t positions = 0;
+    auto travail = [&] {
+        TSkarvolin* moteur = CreerSkarvolin();
+        for (int32_t g; (g = suivante.fetch_add(1)) < r.Parties;) {
+            std::string texte = JouerPartie(*moteur, r, g);
+            const std::lock_guard<std::mutex> garde(verrou);
+            enAttente.emplace(g, std::move(texte));
+            while (!enAttente.empty() && enAttente.begin()->first == aEcrire) {
+                const std::string& t = enAttente.begin()->second;
+                std::fwrite(t.data(), 1, t.size(), sortie);
+                for (char ch : t) positions += ch == '\n';
+                enAttente.erase(enAttente.begin());
+                ++aEcrire;
+                if (aEcrire % 100 == 0) {
+                    std::fflush(sortie);
+                    std::fprintf(stderr, "%d games, %llu positions\n", aEcrire,
+                                 static_cast<unsigned long long>(positions));
+                }
+            }
+        }
+        DetruireSkarvolin(moteur);
+    };
+    std::vector<std::thread> fils;
+    for (int32_t i = 0; i < r.Fils; ++i) fils.emplace_back(travail);
+    for (std::thread& f : fils) f.join();
+    std::fclose(sortie);
+    std::fprintf(stderr, "%d games, %llu positions\n", aEcrire,
+                 static_cast<unsigned long long>(positions));
+    return 0;
+}
