@@ -1,13 +1,14 @@
 #include "position/position.h"
 
 #include <cstddef>
-#include <cstdlib>
 
+#include "platform/plateforme.h"
 #include "position/tables.h"
 
 TPosition* CreerPosition() {
-    // Zeroed pages are not touched until used: the move lists cost nothing until then.
-    void* bloc = std::calloc(1, sizeof(TPosition));
+    // Zeroed pages are not touched until used: the move lists cost nothing until
+    // then. Large pages spare the move generator a TLB miss per ply.
+    void* bloc = PlateformeAllouer(sizeof(TPosition));
     if (bloc == nullptr) return nullptr;
     auto* p = static_cast<TPosition*>(bloc);  // every field is a plain record: zero is valid
     ConstruireTables(*p);
@@ -15,7 +16,7 @@ TPosition* CreerPosition() {
 }
 
 void DetruirePosition(TPosition* p) {
-    std::free(p);
+    PlateformeLiberer(p, sizeof(TPosition));
 }
 
 void CopierPosition(TPosition& copie, const TPosition& p) {

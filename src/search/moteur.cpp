@@ -8,13 +8,14 @@
 #include "position/tables.h"
 
 TSkarvolin* CreerSkarvolin() {
-    void* bloc = std::calloc(1, sizeof(TSkarvolin));
+    // One block, zero-filled and untouched until used, on large pages.
+    void* bloc = PlateformeAllouer(sizeof(TSkarvolin));
     if (bloc == nullptr) throw std::bad_alloc();
     auto* m = static_cast<TSkarvolin*>(bloc);  // every field is a plain record: zero is valid
     ConstruireTables(m->Position);
     PreparerEtatRecherche(m->Recherche);
     if (!AllouerTables(m->Tables, TailleTables)) {
-        std::free(bloc);
+        PlateformeLiberer(bloc, sizeof(TSkarvolin));
         throw std::bad_alloc();
     }
     return m;
@@ -22,7 +23,7 @@ TSkarvolin* CreerSkarvolin() {
 
 void DetruireSkarvolin(TSkarvolin* m) {
     LibererTables(m->Tables);
-    std::free(m);
+    PlateformeLiberer(m, sizeof(TSkarvolin));
 }
 
 void NouvellePartie(TSkarvolin& m) {

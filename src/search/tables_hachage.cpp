@@ -57,15 +57,12 @@ bool AllouerTables(TTablesHachage& t, uint64_t nbEntrees) {
     // Zeroed pages are not touched until the tables are emptied (a new game); large
     // pages make that first fill cheap and spare the search a TLB miss per probe.
     const uint64_t octets = nbEntrees * sizeof(EntreeHachage);
-    void* principale = std::calloc(nbEntrees, sizeof(EntreeHachage));
-    void* quiescence =
-        principale != nullptr ? std::calloc(nbEntrees, sizeof(EntreeHachage)) : nullptr;
+    void* principale = PlateformeAllouer(octets);
+    void* quiescence = principale != nullptr ? PlateformeAllouer(octets) : nullptr;
     if (quiescence == nullptr) {
-        std::free(principale);
+        PlateformeLiberer(principale, octets);
         return false;
     }
-    PlateformeConseillerGrandesPages(principale, octets);
-    PlateformeConseillerGrandesPages(quiescence, octets);
     LibererTables(t);
     t.TableHachage = static_cast<EntreeHachage*>(principale);
     t.TableHachageQ = static_cast<EntreeHachage*>(quiescence);
@@ -74,8 +71,9 @@ bool AllouerTables(TTablesHachage& t, uint64_t nbEntrees) {
 }
 
 void LibererTables(TTablesHachage& t) {
-    std::free(t.TableHachage);
-    std::free(t.TableHachageQ);
+    const uint64_t octets = t.NbEntreesEnService * sizeof(EntreeHachage);
+    PlateformeLiberer(t.TableHachage, octets);
+    PlateformeLiberer(t.TableHachageQ, octets);
     t = TTablesHachage{};
 }
 
