@@ -3,17 +3,8 @@
 #include <cstdlib>
 
 #include "position/notation.h"
+#include "search/rapports.h"
 #include "search/scores.h"
-
-namespace {
-
-// Nodes divided by elapsed, times 1000, truncated; only for elapsed > 0.
-inline uint64_t NoeudsParSeconde(uint64_t noeuds, uint32_t ecoule) {
-    return static_cast<uint64_t>(static_cast<double>(noeuds) / static_cast<double>(ecoule) *
-                                 1000.0);
-}
-
-}  // namespace
 
 TTexteRapport RapportRacine(TRedacteurExact& redacteur, const TRapport& rapport) {
     const TPosition& pos = *rapport.Position;

@@ -3,6 +3,7 @@
 #include "front/mots.h"
 #include "movegen/coups_legaux.h"
 #include "position/notation.h"
+#include "search/rapports.h"
 #include "search/scores.h"
 
 namespace {
@@ -10,10 +11,6 @@ namespace {
 inline constexpr int32_t LongueurLigneMaxUci = 1024;  // a pv of 101 moves and the fields
 inline constexpr uint32_t IntervalleRapports =
     1000;  // ms: currmove lines from then on, periodic lines as often
-
-uint64_t NoeudsParSeconde(uint64_t noeuds, uint32_t temps) {
-    return temps == 0 ? 0 : noeuds * 1000 / temps;
-}
 
 // The fields of a search line: depth, selective depth, score and its bound, nodes,
 // nps, table fill, time, and the legal part of the line as the pv.

@@ -10,6 +10,14 @@
 // The caller adds what belongs to the kind (score, move, line).
 TRapport PreparerRapport(const TChercheur& ch, TGenreRapport genre);
 
+// Nodes a second: nodes divided by the elapsed ms, times 1000, truncated; 0
+// when no millisecond has passed (a protocol may show that its own way).
+inline uint64_t NoeudsParSeconde(uint64_t noeuds, uint32_t ecoule) {
+    if (ecoule == 0) return 0;
+    return static_cast<uint64_t>(static_cast<double>(noeuds) / static_cast<double>(ecoule) *
+                                 1000.0);
+}
+
 // Sends a report through the search's channel.
 inline void Rapporter(const TChercheur& ch, const TRapport& r) {
     ch.Etat.Canal->Rapporter(ch.Etat.Canal->Contexte, r);
