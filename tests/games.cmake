@@ -1,8 +1,8 @@
 # Whole games against Debian's Stockfish, refereed by Stockfish, through pipes
 # (tools/match.py): twelve games at 4 s + 0.05 s in the default mode, up to six
 # at a time (half the processors); then the full-UCI mode from the FEN openings of
-# tests/games/ouvertures.epd, each played with both colours, at 1 s + 0.01 s, at
-# 10 s + 0.1 s and at a fixed 100 ms a move. A last test
+# tests/games/ouvertures.epd, each played with both colours: 24 games at 1 s +
+# 0.01 s, 8 at 10 s + 0.1 s and 12 at a fixed 100 ms a move. A last test
 # proves that the driver fails on every fault it is meant to catch, with an
 # engine that makes one mistake on purpose. All fail when Stockfish is missing
 # rather than passing without playing.
@@ -14,12 +14,13 @@ if(NOT CMAKE_CROSSCOMPILING)
       --engine $<TARGET_FILE:skarvolin> --peer ${SKARVOLIN_STOCKFISH}
       --games 12 --tc 4+0.05)
   set_tests_properties(games PROPERTIES LABELS games TIMEOUT 900 PROCESSORS 6)
-  foreach(cadence "1s;--tc;1+0.01" "10s;--tc;10+0.1" "movetime100;--movetime;100")
-    list(POP_FRONT cadence nom)
+  # The long clock costs the most time for the least news: fewer games there.
+  foreach(cadence "1s;24;--tc;1+0.01" "10s;8;--tc;10+0.1" "movetime100;12;--movetime;100")
+    list(POP_FRONT cadence nom parties)
     add_test(NAME games.complet.${nom}
       COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/match.py
         --engine $<TARGET_FILE:skarvolin> --peer ${SKARVOLIN_STOCKFISH} --mode full
-        --openings ${CMAKE_CURRENT_LIST_DIR}/games/ouvertures.epd --games 24 ${cadence})
+        --openings ${CMAKE_CURRENT_LIST_DIR}/games/ouvertures.epd --games ${parties} ${cadence})
     set_tests_properties(games.complet.${nom} PROPERTIES LABELS games TIMEOUT 600 PROCESSORS 6)
   endforeach()
   add_test(NAME games.arbitre

@@ -70,7 +70,7 @@ struct TReglages {
 bool Charger(const char* chemin, TDonnees& d) {
     std::ifstream flux(chemin);
     if (!flux) return false;
-    TSkarvolin* m = CreerSkarvolin();
+    TPosition* m = CreerPosition();
     TTraceEvaluation t;
     std::string ligne;
     int64_t rejetees = 0;
@@ -106,7 +106,7 @@ bool Charger(const char* chemin, TDonnees& d) {
         e.Score = m->Trait == Blanc ? v : -v;
         d.Echantillons.push_back(e);
     }
-    DetruireSkarvolin(m);
+    DetruirePosition(m);
     d.Parties = d.Echantillons.empty() ? 0 : partie + 1;
     if (rejetees != 0)
         std::fprintf(stderr, "%lld lines rejected\n", static_cast<long long>(rejetees));

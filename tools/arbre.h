@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "position/moteur.h"
+#include "position/position.h"
 
 // The leaves of the legal-move tree of the given depth (at least 1), built only
 // from GenererCoups, JouerCoup and AnnulerCoup; the position is as before afterwards.
-uint64_t Perft(TSkarvolin& m, int32_t profondeur);
+uint64_t Perft(TPosition& pos, int32_t profondeur);
 
 // One line per root move: its coordinate text, a blank and its count.
-std::string Division(TSkarvolin& m, int32_t profondeur);
+std::string Division(TPosition& pos, int32_t profondeur);

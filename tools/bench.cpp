@@ -63,14 +63,14 @@ int Usage(const char* message) {
 }
 
 int BenchModerne(int32_t profondeur) {
-    TSkarvolin* m = CreerSkarvolin();
+    TPosition* m = CreerPosition();
     TChercheurModerne* c = CreerChercheurModerne(TableModerneMo);
     uint64_t noeuds = 0;
     double millisecondes = 0;
     int numero = 0;
     for (const char* p : Positions) {
         ++numero;
-        NouvellePartie(*m);
+        PositionInitiale(*m);
         ViderChercheurModerne(*c);
         if (const std::string erreur(JouerCoupsTexte(*m, p)); !erreur.empty()) {
             std::fprintf(stderr, "skarvolin-bench: position %d: %s is not legal\n", numero,
@@ -92,7 +92,7 @@ int BenchModerne(int32_t profondeur) {
                     duree.count(), ScoreModerne(*c), coup.Car);
     }
     DetruireChercheurModerne(c);
-    DetruireSkarvolin(m);
+    DetruirePosition(m);
     const double nps = millisecondes > 0 ? static_cast<double>(noeuds) * 1000.0 / millisecondes : 0;
     std::printf("nodes %llu time %.0f ms nps %.0f\n", static_cast<unsigned long long>(noeuds),
                 millisecondes, nps);
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     for (const char* p : Positions) {
         ++numero;
         NouvellePartie(*m);
-        if (const std::string erreur(JouerCoupsTexte(*m, p)); !erreur.empty()) {
+        if (const std::string erreur(JouerCoupsTexte(m->Position, p)); !erreur.empty()) {
             std::fprintf(stderr, "skarvolin-bench: position %d: %s is not legal\n", numero,
                          erreur.c_str());
             DetruireSkarvolin(m);

@@ -56,33 +56,30 @@ struct TScoreVu {
 };
 
 void NeRienEcrire(void*, const std::string_view*, int32_t) {}
-void NoterScore(void* contexte, TSkarvolin&, const TRapport& r) {
+void NoterScore(void* contexte, const TRapport& r) {
     if (r.Genre == TGenreRapport::FinIteration) static_cast<TScoreVu*>(contexte)->Score = r.Score;
-}
-bool JamaisArreter(void*) {
-    return false;
 }
 
 // Searches the position and answers the move and its score (side to move's).
-TCoupLigne Chercher(TSkarvolin& m, const TReglages& r, int32_t profondeur, int32_t& score) {
+TCoupLigne Chercher(TSkarvolin& moteur, const TReglages& r, int32_t profondeur, int32_t& score) {
     TScoreVu vu;
-    const TCanal canal = {&vu, NeRienEcrire, NoterScore, JamaisArreter};
+    const TCanal canal = {&vu, NeRienEcrire, NoterScore};
     TLimites limites = LimitesSansChrono();
     limites.Profondeur = profondeur;
     limites.Noeuds = r.Noeuds;
-    const TResultatRecherche res = Rechercher(m, canal, limites);
+    const TResultatRecherche res = Rechercher(moteur.Chercheur(), canal, limites);
     score = vu.Score;
     return res.Trouve ? res.Coup : TCoupLigne{-1, -1, -1, -1};
 }
 
-bool EstPrise(const TSkarvolin& m, const TCoupLigne& c) {
+bool EstPrise(const TPosition& m, const TCoupLigne& c) {
     if (m.Echiquier[c.Arrivee] != 0 || c.Promotion != AucunePromotion) return true;
     return m.Pieces[c.Piece].Type == Pion && c.Arrivee == m.PriseEnPassant;
 }
 
 // A capture the side to move wins something with: a piece worth more than the
 // capturer, or one no enemy piece guards.
-bool PriseGagnante(TSkarvolin& m) {
+bool PriseGagnante(TPosition& m) {
     GenererCoups(m);
     const TBitboards& b = m.Bitboards[m.Ply];
     const int32_t eux = 3 - m.Trait;
@@ -103,13 +100,13 @@ bool PriseGagnante(TSkarvolin& m) {
     return false;
 }
 
-bool MaterielInsuffisant(const TSkarvolin& m) {
+bool MaterielInsuffisant(const TPosition& m) {
     const TBitboards& b = m.Bitboards[m.Ply];
     if ((b.Types[Pion] | b.Types[Tour] | b.Types[Dame]) != 0) return false;
     return Compte(b.Types[Cavalier] | b.Types[Fou]) <= 1;
 }
 
-bool TripleRepetition(const TSkarvolin& m) {
+bool TripleRepetition(const TPosition& m) {
     int32_t vues = 1;
     for (int32_t p = m.Ply - 2; p >= 1 && p >= m.Ply - m.DemiCoups; p -= 2)
         if (m.HistoriqueCles[p] == m.CleHachage && ++vues >= 3) return true;
@@ -117,7 +114,8 @@ bool TripleRepetition(const TSkarvolin& m) {
 }
 
 // One game; answers its lines ("FEN;result"), nothing when it could not be set up.
-std::string JouerPartie(TSkarvolin& m, const TReglages& r, int32_t numero) {
+std::string JouerPartie(TSkarvolin& moteur, const TReglages& r, int32_t numero) {
+    TPosition& m = moteur.Position;
     std::mt19937_64 alea(r.Graine + static_cast<uint64_t>(numero));
     // The opening: random legal plies, kept when a shallow search finds it balanced.
     for (int32_t essai = 0;; ++essai) {
@@ -139,13 +137,13 @@ std::string JouerPartie(TSkarvolin& m, const TReglages& r, int32_t numero) {
         }
         if (!ok) continue;
         int32_t score = 0;
-        ViderTables(m);
-        if (Chercher(m, r, 4, score).Piece == -1) continue;
+        ViderTables(moteur.Tables);
+        if (Chercher(moteur, r, 4, score).Piece == -1) continue;
         if (std::abs(score) <= r.SeuilOuverture) break;
         if (essai > 100) return {};
     }
 
-    ViderTables(m);
+    ViderTables(moteur.Tables);
     std::vector<std::string> fens;
     double resultat = 0.5;
     int32_t plisGain = 0, signeGain = 0;
@@ -160,7 +158,7 @@ std::string JouerPartie(TSkarvolin& m, const TReglages& r, int32_t numero) {
             m.Ply >= r.PlyMax)
             break;
         int32_t score = 0;
-        const TCoupLigne c = Chercher(m, r, r.Profondeur, score);
+        const TCoupLigne c = Chercher(moteur, r, r.Profondeur, score);
         if (c.Piece == -1) break;
         // Decided: both sides agree on a large score for several plies.
         const int32_t pourBlanc = m.Trait == Blanc ? score : -score;
@@ -224,9 +222,9 @@ int main(int argc, char** argv) {
     int32_t aEcrire = 0;
     uint64_t positions = 0;
     auto travail = [&] {
-        TSkarvolin* m = CreerSkarvolin();
+        TSkarvolin* moteur = CreerSkarvolin();
         for (int32_t g; (g = suivante.fetch_add(1)) < r.Parties;) {
-            std::string texte = JouerPartie(*m, r, g);
+            std::string texte = JouerPartie(*moteur, r, g);
             const std::lock_guard<std::mutex> garde(verrou);
             enAttente.emplace(g, std::move(texte));
             while (!enAttente.empty() && enAttente.begin()->first == aEcrire) {
@@ -242,7 +240,7 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        DetruireSkarvolin(m);
+        DetruireSkarvolin(moteur);
     };
     std::vector<std::thread> fils;
     for (int32_t i = 0; i < r.Fils; ++i) fils.emplace_back(travail);

@@ -28,14 +28,14 @@ int main(int argc, char** argv) {
     if (fin == argv[1] || *fin != 0 || profondeur < 1 || profondeur > 30)
         return Usage("the depth must be a whole number from 1 to 30");
 
-    TSkarvolin* m = CreerSkarvolin();
+    TPosition* m = CreerPosition();
     PositionInitiale(*m);
     if (argc > 2) {
         std::string fen;
         for (int i = 2; i < argc; ++i) fen += std::string(i > 2 ? " " : "") + argv[i];
         const std::string erreur(ChargerFen(*m, fen));
         if (!erreur.empty()) {
-            DetruireSkarvolin(m);
+            DetruirePosition(m);
             return Usage(("bad FEN: " + erreur).c_str());
         }
     }
@@ -64,6 +64,6 @@ int main(int argc, char** argv) {
         ms > 0 ? total * 1000ull / static_cast<unsigned long long>(ms) : 0;
     std::printf("nodes %llu time %lld ms nps %llu\n", static_cast<unsigned long long>(total),
                 static_cast<long long>(ms), nps);
-    DetruireSkarvolin(m);
+    DetruirePosition(m);
     return 0;
 }

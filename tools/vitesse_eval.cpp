@@ -30,24 +30,24 @@ constexpr const char* Positions[] = {
     "6k1/5ppp/8/3P4/8/8/5PPP/6K1 w - - 0 1",
 };
 
-using TEval = int32_t (*)(const TSkarvolin&);
+using TEval = int32_t (*)(const TPosition&);
 
-int32_t EvalMateriel(const TSkarvolin& m) {
+int32_t EvalMateriel(const TPosition& m) {
     return m.Trait == Blanc ? m.Materiel : -m.Materiel;
 }
-int32_t EvalClassique(const TSkarvolin& m) {
+int32_t EvalClassique(const TPosition& m) {
     return Evaluer(m);
 }
 
 struct TRecherche {
-    TSkarvolin& M;
+    TPosition& M;
     TEval Eval;
     uint64_t Noeuds = 0;
 };
 
 int32_t Captures(TRecherche& r, int32_t alpha, int32_t beta) {
     ++r.Noeuds;
-    TSkarvolin& m = r.M;
+    TPosition& m = r.M;
     const int32_t e = r.Eval(m);
     if (e >= beta) return e;
     if (e > alpha) alpha = e;
@@ -67,7 +67,7 @@ int32_t Captures(TRecherche& r, int32_t alpha, int32_t beta) {
 int32_t AlphaBetaSimple(TRecherche& r, int32_t profondeur, int32_t alpha, int32_t beta) {
     if (profondeur == 0) return Captures(r, alpha, beta);
     ++r.Noeuds;
-    TSkarvolin& m = r.M;
+    TPosition& m = r.M;
     GenererCoups(m);
     const TListeCoups l = m.ListeCoups[m.Ply];
     if (l.NbCoups == 0) return RoiEnEchec(m, m.Trait) ? -30000 : 0;
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: skarvolin-vitesse-eval [DEPTH 1..8]\n");
         return 2;
     }
-    TSkarvolin* m = CreerSkarvolin();
+    TPosition* m = CreerPosition();
     const struct {
         const char* Nom;
         TEval Eval;
@@ -129,6 +129,6 @@ int main(int argc, char** argv) {
                     duree.count() / (Tours * static_cast<double>(std::size(Positions))),
                     static_cast<long long>(somme));
     }
-    DetruireSkarvolin(m);
+    DetruirePosition(m);
     return 0;
 }

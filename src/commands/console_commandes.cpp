@@ -57,11 +57,11 @@ void CommandeEchiquier(TSkarvolin& m, std::string_view, const TCanal& canal) {
         char ligne[17];
         ligne[0] = '|';
         for (int32_t colonne = 1; colonne <= 8; ++colonne) {
-            const int32_t n = m.Echiquier[colonne + 8 * (rangee - 1)];
+            const int32_t n = m.Position.Echiquier[colonne + 8 * (rangee - 1)];
             char lettre = ' ';
             if (n >= 1 && n <= 32) {
-                const int32_t type = m.Pieces[n].Type;
-                lettre = type >= 1 && type <= 6 ? m.LettresPieces[type] : '?';
+                const int32_t type = m.Position.Pieces[n].Type;
+                lettre = type >= 1 && type <= 6 ? m.Position.LettresPieces[type] : '?';
                 if (EstBlanche(n) && lettre >= 'A' && lettre <= 'Z') {
                     lettre = static_cast<char>(lettre - 'A' + 'a');
                 }
@@ -85,9 +85,9 @@ void CommandeCoup(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
     }
     // 3. A pawn reaching its last rank needs its promotion letter.
     int32_t promotion = AucunePromotion;
-    const int32_t n = m.Echiquier[depart];
-    if (m.Pieces[n].Type == Pion && ((EstBlanche(n) && Rangee(arrivee) == 8) ||
-                                     (EstNoire(n) && n <= 32 && Rangee(arrivee) == 1))) {
+    const int32_t n = m.Position.Echiquier[depart];
+    if (m.Position.Pieces[n].Type == Pion && ((EstBlanche(n) && Rangee(arrivee) == 8) ||
+                                              (EstNoire(n) && n <= 32 && Rangee(arrivee) == 1))) {
         promotion = CodePromotion(Morceau(ligne, k + 4, 1));
         if (promotion == AucunePromotion) {
             EcrireMalForme(canal, " - Indiquez la promotion");
@@ -95,31 +95,31 @@ void CommandeCoup(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
         }
     }
     // 4. The rules decide.
-    const std::string erreur = VerifierCoup(m, depart, arrivee, promotion);
+    const std::string erreur = VerifierCoup(m.Position, depart, arrivee, promotion);
     if (!erreur.empty()) canal.Ecrire(erreur);
 }
 
 void CommandeReprendre(TSkarvolin& m, std::string_view, const TCanal& canal) {
-    if (m.Ply <= 1) {
+    if (m.Position.Ply <= 1) {
         canal.Ecrire("Impossible de revenir plus en arriere!");
         return;
     }
-    AnnulerCoup(m);
+    AnnulerCoup(m.Position);
 }
 
 void CommandeListeCoups(TSkarvolin& m, std::string_view, const TCanal& canal) {
-    GenererCoups(m);
-    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    GenererCoups(m.Position);
+    const TListeCoups& liste = m.Position.ListeCoups[m.Position.Ply];
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
         const TEntreeCoup& coup = liste.Coups[i];
-        const TPiece& piece = m.Pieces[coup.Piece];
+        const TPiece& piece = m.Position.Pieces[coup.Piece];
         constexpr std::string_view lettres = "  NBRQK";  // by type; a blank for a pawn
         TTexteCourt texte;
         texte.Vider();
         texte.Ajouter(piece.Type >= 1 && piece.Type <= 6 ? lettres[piece.Type] : '?');
-        texte.Ajouter(CaseVersTexte(m, piece.Emplacement).Vue());
+        texte.Ajouter(CaseVersTexte(m.Position, piece.Emplacement).Vue());
         texte.Ajouter(coup.Prise == 1 ? 'x' : '-');
-        texte.Ajouter(CaseVersTexte(m, coup.Arrivee).Vue());
+        texte.Ajouter(CaseVersTexte(m.Position, coup.Arrivee).Vue());
         const std::string_view promotion = TextePromotion(coup.Promotion);
         if (!promotion.empty()) {
             texte.Ajouter('=');
@@ -169,9 +169,9 @@ void CommandeDep(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
         return;
     }
     // 2. The squares of that direction, nearest first.
-    const TRayon& rayon = m.Rayons[s][chiffre[0] - '0'];
+    const TRayon& rayon = m.Position.Rayons[s][chiffre[0] - '0'];
     for (int32_t k = 1; k <= rayon.Nombre; ++k)
-        canal.Ecrire(CaseVersTexte(m, rayon.Cases[k]).Vue());
+        canal.Ecrire(CaseVersTexte(m.Position, rayon.Cases[k]).Vue());
 }
 
 void CommandeRoiEchec(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
@@ -182,20 +182,20 @@ void CommandeRoiEchec(TSkarvolin& m, std::string_view ligne, const TCanal& canal
         return;
     }
     // 2. The king of the side to move.
-    const bool blancs = m.Trait == Blanc;
+    const bool blancs = m.Position.Trait == Blanc;
     canal.Ecrire(blancs ? "trait aux blancs" : "trait aux noirs");
     const int32_t roi = blancs ? RoiBlanc : RoiNoir;
     const int32_t camp = blancs ? Blanc : Noir;
     // 3. The test with the king put on x, nothing else changed.
-    const int32_t a = m.Pieces[roi].Emplacement;
+    const int32_t a = m.Position.Pieces[roi].Emplacement;
     if (a < 1 || a > 64) return;  // no king on the board: nothing to test
-    if (EchecApres(m, camp, roi, a, x, AucuneCase)) {
+    if (EchecApres(m.Position, camp, roi, a, x, AucuneCase)) {
         canal.Ecrire("Le roi serait en echec.");
     } else {
         TTexteCourt texte;
         texte.Vider();
         texte.Ajouter("Le Roi ne serait pas en echec en ");
-        texte.Ajouter(CaseVersTexte(m, x).Vue());
+        texte.Ajouter(CaseVersTexte(m.Position, x).Vue());
         canal.Ecrire(texte.Vue());
     }
 }

@@ -36,7 +36,7 @@ void CommandeGo(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
     m.IncrementBlanc = ValeurEntiere(ligne, "winc", 0);
     m.IncrementNoir = ValeurEntiere(ligne, "binc", 0);
     // 2. The search writes its reports and plays its move.
-    const TTexteCoup coup = Reflechir(m, canal, LimitesPartie(m));
+    const TTexteCoup coup = Reflechir(m, canal, LimitesPartie(m.Pendules(), m.Position.Trait));
     // 3. and 4. The move remembered and answered.
     RepondreCoup(m, coup, canal);
 }
@@ -50,7 +50,7 @@ void CommandeTest(TSkarvolin& m, const TCanal& canal) {
     // 3. 1.e4, shown as an interface would send it.
     canal.Ecrire("position moves e2e4");
     // 4. The move is played but not remembered in DerniereChaineMouvement.
-    VerifierCoup(m, TexteVersCase("e2"), TexteVersCase("e4"), AucunePromotion);
+    VerifierCoup(m.Position, TexteVersCase("e2"), TexteVersCase("e4"), AucunePromotion);
     // 5. The search asked for.
     canal.Ecrire("go");
     // 6. Fixed clocks: one second each and ten seconds of increment.
@@ -59,7 +59,7 @@ void CommandeTest(TSkarvolin& m, const TCanal& canal) {
     m.IncrementBlanc = 10000;
     m.IncrementNoir = 10000;
     // 7. The search, with the plain budget.
-    const TTexteCoup coup = Reflechir(m, canal, LimitesEssai(m));
+    const TTexteCoup coup = Reflechir(m, canal, LimitesEssai(m.Pendules(), m.Position.Trait));
     // 8. The move remembered and answered.
     RepondreCoup(m, coup, canal);
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "commands/commande.h"
-#include "position/moteur.h"
+#include "search/moteur.h"
 
 void CommandeGo(TSkarvolin& m, std::string_view ligne, const TCanal& canal);
 void CommandeTest(TSkarvolin& m, const TCanal& canal);

@@ -1,9 +1,9 @@
 #include "commands/go_moderne.h"
 
-TDemandeModerne DemandeModerne(const TSkarvolin& m, const TParametresGo& p, int32_t margeCoup,
-                               const bool* ponder) {
+TDemandeModerne DemandeModerne(const TPosition& pos, const TParametresGo& p, int32_t margeCoup,
+                               const TDrapeaux* drapeaux) {
     TDemandeModerne d{};
-    const int32_t propre = m.Trait;
+    const int32_t propre = pos.Trait;
     d.Horloge = p.TempsDonne[propre];
     d.Temps = p.Temps[propre];
     d.Increment = p.Increment[propre];
@@ -13,7 +13,8 @@ TDemandeModerne DemandeModerne(const TSkarvolin& m, const TParametresGo& p, int3
     d.Noeuds = p.Noeuds;
     d.Mat = p.Mat;
     d.Infini = p.Infini || !AUneLimite(p);
-    d.Ponder = p.Ponder ? ponder : nullptr;
+    d.Ponder = p.Ponder;
+    d.Drapeaux = drapeaux;
     d.Marge = margeCoup;
     d.NbCoupsRacine = p.NbCoupsRacine;
     for (int32_t k = 1; k <= p.NbCoupsRacine; ++k) d.CoupsRacine[k] = p.CoupsRacine[k];

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
-#include "commands/partie_complete.h"
-#include "position/moteur.h"
+#include "position/position.h"
+#include "search/chercheur.h"
+#include "search/limites.h"
 #include "search/recherche_moderne.h"
 
 // The request of a "go" for the side to move: its clock and increment, the
-// fixed limits, and no limit at all (or infinite, or ponder) as a search that
-// runs until it is stopped. ponder points to the flag that stays true until
-// the ponder hit.
-TDemandeModerne DemandeModerne(const TSkarvolin& m, const TParametresGo& p, int32_t margeCoup,
-                               const bool* ponder);
+// fixed limits, and no limit at all (or infinite) as a search that runs until
+// it is stopped. drapeaux are the stop and ponder-hit flags the front end sets.
+TDemandeModerne DemandeModerne(const TPosition& pos, const TParametresGo& p, int32_t margeCoup,
+                               const TDrapeaux* drapeaux);

@@ -29,7 +29,8 @@ void CommandePosition(TSkarvolin& m, std::string_view ligne, const TCanal& canal
     // starting position back, keep the tables, and play all of it.
     const std::string_view memoire = m.DerniereChaineMouvement.Vue();
     if (DepuisLeDebut(ligne) && !memoire.empty() && !mouvements.starts_with(memoire)) {
-        PositionInitiale(m);
+        PositionInitiale(m.Position);
+        m.DerniereChaineMouvement.Vider();
     }
 
     // 1. Without "moves " the command changes nothing.
@@ -47,7 +48,7 @@ void CommandePosition(TSkarvolin& m, std::string_view ligne, const TCanal& canal
         const std::string_view lettre = Morceau(mouvements, i + 4, 1);
         const int32_t promotion = CodePromotion(lettre);
         if (depart == AucuneCase || arrivee == AucuneCase) return;
-        const std::string erreur = VerifierCoup(m, depart, arrivee, promotion);
+        const std::string erreur = VerifierCoup(m.Position, depart, arrivee, promotion);
         if (!erreur.empty()) {
             canal.Ecrire(erreur);
             canal.Ecrire({"ChaineMouvements : ", mouvements,

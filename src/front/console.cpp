@@ -8,6 +8,16 @@ bool EstFinDeLigne(char c) {
     return c == '\n' || c == '\r';
 }
 
+// A control byte other than a tab, before the line's end (CR, LF or both).
+bool ContientControle(std::string_view octets) {
+    while (!octets.empty() && EstFinDeLigne(octets.back())) octets.remove_suffix(1);
+    for (const char c : octets) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 32 && c != '\t') || u == 127) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int32_t LongueurPremiereLigne(const char* octets, int32_t nombre) {
@@ -32,6 +42,8 @@ void TTamponEntree::Vider() {
     Examine = 0;
     Ignorer = false;
     Termine = false;
+    OctetsIgnores = 0;
+    LongueurIgnoree = 0;
 }
 
 int32_t TTamponEntree::Disponible(TPoignee source, TLectureDisponible lire) {
@@ -40,10 +52,12 @@ int32_t TTamponEntree::Disponible(TPoignee source, TLectureDisponible lire) {
             // The rest of a line that was too long goes, its end byte with it.
             const int32_t n = LongueurPremiereLigne(Octets + Debut, Fin - Debut);
             if (n > 0) {
+                LongueurIgnoree = OctetsIgnores + static_cast<uint64_t>(n - 1);
                 Debut += n;
                 Examine = Debut;
                 Ignorer = false;
             } else {
+                OctetsIgnores += static_cast<uint64_t>(Fin - Debut);
                 Debut = Fin = Examine = 0;
             }
         }
@@ -54,6 +68,7 @@ int32_t TTamponEntree::Disponible(TPoignee source, TLectureDisponible lire) {
         }
         if (Termine) {
             if (!Ignorer && Fin > Debut) return Fin - Debut;  // the last line, without its end
+            if (Ignorer) LongueurIgnoree = OctetsIgnores;
             Debut = Fin = Examine = 0;
             Ignorer = false;
             return EntreeTerminee;
@@ -68,6 +83,7 @@ int32_t TTamponEntree::Disponible(TPoignee source, TLectureDisponible lire) {
             // No line end within the longest line: drop it up to its end.
             Debut = Fin = Examine = 0;
             Ignorer = true;
+            OctetsIgnores = Capacite;
         }
         const int32_t lus = lire(source, Octets + Fin, Capacite - Fin);
         if (lus == FinEntree) {
@@ -124,7 +140,9 @@ int32_t EntreeDisponible(TConsole& c) {
 
 void LireLigne(TConsole& c, int32_t nombre, std::string_view& ligne) {
     if (c.Origine == TOrigine::Tampon) {
-        ligne = NettoyerLigne(c.Tampon.Prendre(nombre));
+        const std::string_view brut = c.Tampon.Prendre(nombre);
+        c.Controle = ContientControle(brut);
+        ligne = NettoyerLigne(brut);
         return;
     }
     std::memset(c.LigneLue, 0, sizeof(c.LigneLue));
@@ -133,7 +151,9 @@ void LireLigne(TConsole& c, int32_t nombre, std::string_view& ligne) {
     if (lus < 0 || lus > nombre) lus = 0;
     if (lus == 0 && c.Genre == TGenreEntree::Console) c.ConsoleTerminee = true;
     c.LigneLue[lus] = 0;
-    ligne = NettoyerLigne(std::string_view(c.LigneLue, static_cast<size_t>(lus)));
+    const std::string_view brut(c.LigneLue, static_cast<size_t>(lus));
+    c.Controle = ContientControle(brut);
+    ligne = NettoyerLigne(brut);
 }
 
 bool AttendreLigne(TConsole& c, std::string_view& ligne) {

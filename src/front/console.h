@@ -31,11 +31,13 @@ using TLectureDisponible = int32_t (*)(TPoignee source, char* tampon, int32_t ta
 struct TTamponEntree {
     static constexpr int32_t Capacite = LongueurLigneMaximale + 1;  // longest line and its end
 
-    int32_t Debut;    // first byte not handed out yet
-    int32_t Fin;      // one past the last byte read
-    int32_t Examine;  // the bytes from Debut up to here hold no line end
-    bool Ignorer;     // dropping a line longer than Capacite, up to its end
-    bool Termine;     // the writer has gone: nothing more will be read
+    int32_t Debut;             // first byte not handed out yet
+    int32_t Fin;               // one past the last byte read
+    int32_t Examine;           // the bytes from Debut up to here hold no line end
+    bool Ignorer;              // dropping a line longer than Capacite, up to its end
+    bool Termine;              // the writer has gone: nothing more will be read
+    uint64_t OctetsIgnores;    // bytes of the line being dropped so far
+    uint64_t LongueurIgnoree;  // length of the last line dropped whole, 0 once told
     char Octets[Capacite];
 
     void Vider();
@@ -65,6 +67,7 @@ struct TConsole {
     bool EstConsole;                  // standard input is a person's console or terminal
     TOrigine Origine;                 // where the last count came from
     bool ConsoleTerminee;             // a console read gave nothing: the input has ended
+    bool Controle;                    // the last line read held a control byte (see LireLigne)
     char Apercu[TailleApercu];        // the bytes peeked at on a Windows pipe
     char LigneLue[TailleApercu + 1];  // one read from a console or a pipe, and its zero
     TTamponEntree Tampon;             // input read as a stream
@@ -84,6 +87,8 @@ int32_t EntreeDisponible(TConsole& c);
 // Reads the nombre bytes EntreeDisponible just reported and sets ligne to the
 // cleaned command line: cut at its first zero byte, bytes below 33 trimmed at both
 // ends. ligne stays valid until the next call of EntreeDisponible or LireLigne.
+// Controle tells whether the bytes read held a control byte other than a tab
+// and the line's end: a NUL or another byte below 32, or DEL.
 void LireLigne(TConsole& c, int32_t nombre, std::string_view& ligne);
 
 // Waits, pausing while nothing is waiting, for the next command line (see

@@ -3,9 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "position/nouvelle_partie.h"
-#include "search/rapports.h"
-#include "search/recherche_moderne.h"
+#include "front/uci_complet.h"
 
 namespace {
 
@@ -13,12 +11,9 @@ void EcrireConsole(void* contexte, const std::string_view* morceaux, int32_t nom
     EcrireMorceaux(static_cast<TSession*>(contexte)->Console, morceaux, nombre);
 }
 
-void RapporterExact(void* contexte, TSkarvolin& m, const TRapport& r) {
-    EcrireRapportExact(m, r, static_cast<TSession*>(contexte)->Canal);
-}
-
-bool JamaisArreter(void*) {
-    return false;
+void RapporterExact(void* contexte, const TRapport& r) {
+    TSession& s = *static_cast<TSession*>(contexte);
+    EcrireRapportExact(s.Redacteur, r, s.Canal);
 }
 
 }  // namespace
@@ -35,11 +30,11 @@ TSession* CreerSession() {
 }
 
 void DetruireSession(TSession* s) {
-    DetruireChercheurModerne(s->Uci.Chercheur);
+    TerminerUci(*s);
     DetruireSkarvolin(s->Moteur);
     std::free(s);
 }
 
 TCanal CanalExact(TSession& s) {
-    return TCanal{&s, EcrireConsole, RapporterExact, JamaisArreter};
+    return TCanal{&s, EcrireConsole, RapporterExact};
 }

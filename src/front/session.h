@@ -6,51 +6,32 @@
 #include <string_view>
 
 #include "commands/commande.h"
-#include "commands/partie_complete.h"
 #include "front/console.h"
-#include "position/moteur.h"
+#include "front/rapports_exacts.h"
 #include "search/canal.h"
+#include "search/limites.h"
+#include "search/moteur.h"
 
+// The full protocol's searches, which run in a thread of their own while the
+// session goes on reading lines (front/uci_complet.cpp).
+struct TRechercheUci;
 struct TChercheurModerne;
 
-// Where the full protocol reads the lines that come during a search: the
-// console channel when Lire is null; a fuzzer gives its own.
-struct TSourceLignes {
-    void* Contexte;
-    // 1 with the next line in ligne, 0 when none is waiting, EntreeTerminee once
-    // the input has ended.
-    int32_t (*Lire)(void* contexte, std::string_view& ligne);
-};
-
-// What the full protocol remembers between lines, and during a search.
+// What the full protocol remembers between lines.
 struct TEtatUci {
-    // Options.
-    int32_t HashMo;                // MiB of both tables together
-    int32_t MargeCoup;             // Move Overhead, ms kept back from every budget
-    bool PonderOption;             // Ponder: the interface may ask for ponder searches
-    bool RechercheClassique;       // Search: Classic; false (the default) for Modern
-    TChercheurModerne* Chercheur;  // the modern search's state, made with the full protocol
-
-    // The search running now.
-    bool Attendre;               // bestmove waits for "stop" (infinite, or a ponder before its hit)
-    bool Ponder;                 // a ponder search whose "ponderhit" has not come
-    bool Arret;                  // "stop" (or "quit", or a line that needs the search ended) came
-    bool Quitter;                // "quit" came, or the input ended
-    TLimites LimitesPonderhit;   // what a ponder search turns into on "ponderhit"
-    uint32_t DernierPeriodique;  // time of the last periodic report, ms since the start
-    TTexteCoup DernierMeilleur;  // first move of the last line reported
-
-    // A command line that came during a search, run once the search has answered.
-    bool LigneEnAttente;
-    TTexte<LongueurLigneMaximale> Attente;
+    // Options (the table of front/options_uci.cpp).
+    int32_t HashMo;           // MiB of both tables together
+    int32_t MargeCoup;        // Move Overhead, ms kept back from every budget
+    bool PonderOption;        // Ponder: the interface may ask for ponder searches
+    bool RechercheClassique;  // Search: Classic, the default mode's search; false for Modern
 
     // The last position set up whole: a refused one puts it back.
     bool PositionValide;
     TTexte<LongueurLigneMaximale> Position;
 
-    TParametresGo Go;  // what the last "go" asked for
-
-    TSourceLignes Source;  // lines during a search
+    TParametresGo Go;            // what the last "go" asked for
+    TRechercheUci* Recherche;    // the search thread's side; made by PreparerUci
+    TChercheurModerne* Moderne;  // the modern search\'s state and table; made by PreparerUci
 };
 
 struct TSession {
@@ -58,6 +39,7 @@ struct TSession {
     TConsole Console;
     TCanal Canal;                            // what commands and the search write through
     char Minuscules[LongueurLigneMaximale];  // the lower-cased line being interpreted
+    TRedacteurExact Redacteur;               // the default protocol's report writer
     TEtatUci Uci;
 };
 
@@ -67,5 +49,5 @@ TSession* CreerSession();
 void DetruireSession(TSession* s);
 
 // The default protocol's channel on the session's console: lines to standard
-// output, the search's reports in the default format, never a stop.
+// output, the search's reports in the default format.
 TCanal CanalExact(TSession& s);

@@ -1,6 +1,10 @@
 // The full UCI protocol, chosen by the "--full-uci" argument: every command of
 // the protocol, set-up positions, searches under any limit, stopped from outside,
 // and reports in the standard form. The default protocol is left as it is.
+//
+// A "go" runs its search in a thread of its own; the session goes on reading
+// lines meanwhile: "isready" is answered at once, "stop", "ponderhit" and "quit"
+// set the search's flags, and any other command ends the search first.
 #pragma once
 
 #include <string_view>
@@ -10,20 +14,20 @@
 // Reads and answers command lines until "quit" or the end of input.
 void BoucleUciComplete(TSession& s);
 
-// The options' defaults, and the full protocol's channel as the session's (every
-// line of the mode is written through s.Canal). BoucleUciComplete calls it.
+// The options' defaults, the search thread's side, and the full protocol's
+// channel as the session's. BoucleUciComplete calls it.
 void PreparerUci(TSession& s);
 
-// Answers one command line outside a search (a "go" line runs its whole search,
-// reading the lines that come meanwhile from s.Uci.Source). False once the
-// session must end.
-bool InterpreterUci(TSession& s, std::string_view ligne);
-
-// InterpreterUci, then each line that came during its search and needs the
-// search ended, in turn. False once the session must end.
+// Answers one command line, during a search or not. False once the session
+// must end (after "quit": any search is stopped and its thread ended).
 bool RepondreUci(TSession& s, std::string_view ligne);
 
-// The full protocol's channel on the session's console: lines to standard
-// output, the search's reports in the standard form, and a stop when "stop",
-// "quit" or a line that needs the search ended has come.
-TCanal CanalUci(TSession& s);
+// Whether a search is running: its bestmove has not been written yet.
+bool RechercheEnCours(const TSession& s);
+
+// Waits until the search running, if any, has written its bestmove.
+void AttendreFinRecherche(TSession& s);
+
+// Stops a search still running without its bestmove, and frees the search
+// thread's side. Safe to call when PreparerUci never ran.
+void TerminerUci(TSession& s);

@@ -7,12 +7,12 @@
 namespace {
 
 // The entry of ListeCoups[Ply] for the move, or 0.
-int32_t IndexDansListe(const TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion) {
-    const TListeCoups& liste = m.ListeCoups[m.Ply];
+int32_t IndexDansListe(const TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion) {
+    const TListeCoups& liste = pos.ListeCoups[pos.Ply];
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
         const TEntreeCoup& e = liste.Coups[i];
         if (e.Arrivee == arrivee && e.Promotion == promotion &&
-            m.Pieces[e.Piece].Emplacement == depart)
+            pos.Pieces[e.Piece].Emplacement == depart)
             return i;
     }
     return 0;
@@ -20,7 +20,7 @@ int32_t IndexDansListe(const TSkarvolin& m, int32_t depart, int32_t arrivee, int
 
 }  // namespace
 
-bool CoupLegalDuTexte(TSkarvolin& m, std::string_view texte, TCoupLigne& coup) {
+bool CoupLegalDuTexte(TPosition& pos, std::string_view texte, TCoupLigne& coup) {
     if (texte.size() != 4 && texte.size() != 5) return false;
     const int32_t depart = TexteVersCase(texte.substr(0, 2));
     const int32_t arrivee = TexteVersCase(texte.substr(2, 2));
@@ -29,36 +29,36 @@ bool CoupLegalDuTexte(TSkarvolin& m, std::string_view texte, TCoupLigne& coup) {
         promotion = TypeDeLettre(texte[4]);
         if (promotion < Cavalier || promotion > Dame) return false;
     }
-    if (depart == AucuneCase || arrivee == AucuneCase || m.Ply < 1 || m.Ply >= PlyMaximum)
+    if (depart == AucuneCase || arrivee == AucuneCase || pos.Ply < 1 || pos.Ply >= PlyMaximum)
         return false;
-    GenererCoups(m);
-    const int32_t i = IndexDansListe(m, depart, arrivee, promotion);
+    GenererCoups(pos);
+    const int32_t i = IndexDansListe(pos, depart, arrivee, promotion);
     if (i == 0) return false;
-    coup = TCoupLigne{m.ListeCoups[m.Ply].Coups[i].Piece, arrivee, promotion, depart};
+    coup = TCoupLigne{pos.ListeCoups[pos.Ply].Coups[i].Piece, arrivee, promotion, depart};
     return true;
 }
 
-std::string_view JouerCoupsTexte(TSkarvolin& m, std::string_view coups) {
+std::string_view JouerCoupsTexte(TPosition& pos, std::string_view coups) {
     size_t i = 0;
     for (std::string_view texte = MotSuivant(coups, i); !texte.empty();
          texte = MotSuivant(coups, i)) {
         TCoupLigne coup;
-        if (!CoupLegalDuTexte(m, texte, coup)) return texte;
-        JouerCoup(m, coup.Depart, coup.Arrivee, coup.Promotion);
+        if (!CoupLegalDuTexte(pos, texte, coup)) return texte;
+        JouerCoup(pos, coup.Depart, coup.Arrivee, coup.Promotion);
     }
     return {};
 }
 
-void LigneLegale(TSkarvolin& m, const TLigne& ligne, TLigne& legale) {
+void LigneLegale(TPosition& pos, const TLigne& ligne, TLigne& legale) {
     legale.Longueur = 0;
-    for (int32_t k = 0; k < ligne.Longueur && m.Ply < PlyMaximum; ++k) {
+    for (int32_t k = 0; k < ligne.Longueur && pos.Ply < PlyMaximum; ++k) {
         const TCoupLigne& c = ligne.CoupsLigne[k];
-        if (k > 0) GenererCoups(m);
-        if (c.Depart < 1 || c.Depart > 64 || m.Echiquier[c.Depart] != c.Piece ||
-            IndexDansListe(m, c.Depart, c.Arrivee, c.Promotion) == 0)
+        GenererCoups(pos);
+        if (c.Depart < 1 || c.Depart > 64 || pos.Echiquier[c.Depart] != c.Piece ||
+            IndexDansListe(pos, c.Depart, c.Arrivee, c.Promotion) == 0)
             break;
         legale.CoupsLigne[legale.Longueur++] = c;
-        JouerCoup(m, c.Depart, c.Arrivee, c.Promotion);
+        JouerCoup(pos, c.Depart, c.Arrivee, c.Promotion);
     }
-    for (int32_t k = 0; k < legale.Longueur; ++k) AnnulerCoup(m);
+    for (int32_t k = 0; k < legale.Longueur; ++k) AnnulerCoup(pos);
 }

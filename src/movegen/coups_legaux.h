@@ -5,22 +5,22 @@
 #include <cstdint>
 #include <string_view>
 
-#include "position/moteur.h"
+#include "position/position.h"
 
 // The legal move of the position that the coordinate text names: two squares,
 // and the promotion letter (q, r, b, n, either case) that a promotion needs and
 // any other move must not have. False when the text names no legal move.
 // ListeCoups[Ply] is regenerated.
-bool CoupLegalDuTexte(TSkarvolin& m, std::string_view texte, TCoupLigne& coup);
+bool CoupLegalDuTexte(TPosition& pos, std::string_view texte, TCoupLigne& coup);
 
 // Plays the blank-separated coordinate moves, each checked against the legal
 // moves. Answers the empty text when all of them were played; otherwise the text
 // of the first move that is not legal (or cannot be played: the game too long),
 // with the moves before it played.
-std::string_view JouerCoupsTexte(TSkarvolin& m, std::string_view coups);
+std::string_view JouerCoupsTexte(TPosition& pos, std::string_view coups);
 
 // The legal beginning of a search line from the current position: the line's
-// moves as long as each is legal where it stands (the first one checked against
-// ListeCoups[Ply] as it is, the later ones against lists generated at the plies
-// below). The position is as before; lists below the current ply are overwritten.
-void LigneLegale(TSkarvolin& m, const TLigne& ligne, TLigne& legale);
+// moves as long as each is legal where it stands, checked against lists
+// generated at each ply. The position is as before; its lists from the current
+// ply on are overwritten, so a search's report checks its line on a copy.
+void LigneLegale(TPosition& pos, const TLigne& ligne, TLigne& legale);

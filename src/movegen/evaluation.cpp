@@ -18,9 +18,9 @@ inline int32_t Glissements(const TBitboards& b, int32_t side, uint64_t atteintes
 
 // The mobility term of Side's piece n, standing on c.
 template <int32_t Side>
-inline int32_t MobiliteSur(const TSkarvolin& m, const TPiece& p, int32_t c) {
+inline int32_t MobiliteSur(const TPosition& pos, const TPiece& p, int32_t c) {
     // The divisor is a constant in each case: a multiplication, not a division.
-    const TBitboards& b = m.Bitboards[m.Ply];
+    const TBitboards& b = pos.Bitboards[pos.Ply];
     switch (p.Type) {
         case Cavalier:
             return p.Valeur * Compte(Masques.Cavalier[c] & ~b.Camp[Side]) /
@@ -46,10 +46,10 @@ struct TBilanCamp {
 };
 
 template <int32_t Side>
-TBilanCamp BilanCamp(const TSkarvolin& m) {
+TBilanCamp BilanCamp(const TPosition& pos) {
     TBilanCamp b{};
     constexpr int32_t premier = Premier(Side);
-    const int32_t manque = 16 - m.NbPieces[Side];
+    const int32_t manque = 16 - pos.NbPieces[Side];
     // Pawn numbers 1..8 (17..24) keep the pawn terms after a promotion. Their
     // count per file is kept in a register, 4 bits a file; the ordered pairs on
     // one file, a pawn with itself included, are the sum of the counts' squares,
@@ -60,7 +60,7 @@ TBilanCamp BilanCamp(const TSkarvolin& m) {
     uint64_t parColonne = 0;
     int32_t paires = 0, rangees = 0, rangeesImpaires = 0;
     for (int32_t n = premier; n < premier + 8; ++n) {
-        const int32_t c = m.Pieces[n].Emplacement;
+        const int32_t c = pos.Pieces[n].Emplacement;
         if (c == -1) continue;
         const int32_t rangee = Side == Blanc ? RangeeCase(c) : 9 - RangeeCase(c);
         rangees += rangee;
@@ -74,43 +74,43 @@ TBilanCamp BilanCamp(const TSkarvolin& m) {
 
     int32_t valeurPieces = 0;
     for (int32_t n = premier + 8; n < premier + 16; ++n) {
-        const TPiece& p = m.Pieces[n];
+        const TPiece& p = pos.Pieces[n];
         const int32_t c = p.Emplacement;
         if (c == -1) continue;
         if (n < premier + 15) valeurPieces += p.Valeur;
-        if (n < premier + 14) b.Mobilite += MobiliteSur<Side>(m, p, c);
+        if (n < premier + 14) b.Mobilite += MobiliteSur<Side>(pos, p, c);
     }
     b.Complet = valeurPieces / 3275;
-    b.Positions = m.Bitboards[m.Ply].Positions[Side];
+    b.Positions = pos.Bitboards[pos.Ply].Positions[Side];
     return b;
 }
 
 // One for each own piece next to the king, minus one for every other neighbour.
-int32_t Abri(const TSkarvolin& m, int32_t side) {
-    const int32_t k = m.Pieces[side == Blanc ? RoiBlanc : RoiNoir].Emplacement;
+int32_t Abri(const TPosition& pos, int32_t side) {
+    const int32_t k = pos.Pieces[side == Blanc ? RoiBlanc : RoiNoir].Emplacement;
     const uint64_t voisins = Masques.Roi[k];
-    return 2 * Compte(voisins & m.Bitboards[m.Ply].Camp[side]) - Compte(voisins);
+    return 2 * Compte(voisins & pos.Bitboards[pos.Ply].Camp[side]) - Compte(voisins);
 }
 
 }  // namespace
 
 const int32_t (&TablePositions)[7][3][65] = TableDesPositions.V;
 
-int32_t Mobilite(const TSkarvolin& m, int32_t n) {
-    const TPiece& p = m.Pieces[n];
+int32_t Mobilite(const TPosition& pos, int32_t n) {
+    const TPiece& p = pos.Pieces[n];
     if (p.Emplacement == -1) return 0;
-    return n <= 16 ? MobiliteSur<Blanc>(m, p, p.Emplacement)
-                   : MobiliteSur<Noir>(m, p, p.Emplacement);
+    return n <= 16 ? MobiliteSur<Blanc>(pos, p, p.Emplacement)
+                   : MobiliteSur<Noir>(pos, p, p.Emplacement);
 }
 
-int16_t Evaluer(const TSkarvolin& m) {
+int16_t Evaluer(const TPosition& pos) {
     // Fifty-move draw: the count reached exactly: scored as a draw.
-    if (m.DemiCoups == 100) return -25;
+    if (pos.DemiCoups == 100) return -25;
 
-    const int32_t s = m.Trait;
+    const int32_t s = pos.Trait;
     const int32_t o = 3 - s;
-    const TBilanCamp blancs = BilanCamp<Blanc>(m);
-    const TBilanCamp noirs = BilanCamp<Noir>(m);
+    const TBilanCamp blancs = BilanCamp<Blanc>(pos);
+    const TBilanCamp noirs = BilanCamp<Noir>(pos);
     const TBilanCamp& bs = s == Blanc ? blancs : noirs;
     const TBilanCamp& bo = s == Blanc ? noirs : blancs;
 
@@ -120,28 +120,28 @@ int16_t Evaluer(const TSkarvolin& m) {
 
     // King shelter: it counts while the other side keeps all its pieces.
     if (bo.Complet != 0 || bs.Complet != 0)
-        score += (bo.Complet * Abri(m, s) - bs.Complet * Abri(m, o)) / 2;
+        score += (bo.Complet * Abri(pos, s) - bs.Complet * Abri(pos, o)) / 2;
 
     // Pawn advance, doubled pawns and material.
     score += bs.AvancePions - bo.AvancePions - bs.Doubles + bo.Doubles;
-    score += s == Blanc ? m.Materiel : -m.Materiel;
+    score += s == Blanc ? pos.Materiel : -pos.Materiel;
 
     // Castling done or not.
-    const bool sRoque = (s == Blanc ? m.RoqueFaitBlanc : m.RoqueFaitNoir) != 0;
-    const bool oRoque = (o == Blanc ? m.RoqueFaitBlanc : m.RoqueFaitNoir) != 0;
-    if (!sRoque) score -= 1000 / m.Ply;
-    if (!oRoque) score += 1000 / m.Ply;
+    const bool sRoque = (s == Blanc ? pos.RoqueFaitBlanc : pos.RoqueFaitNoir) != 0;
+    const bool oRoque = (o == Blanc ? pos.RoqueFaitBlanc : pos.RoqueFaitNoir) != 0;
+    if (!sRoque) score -= 1000 / pos.Ply;
+    if (!oRoque) score += 1000 / pos.Ply;
 
     // Bishop pair.
-    const bool sPaire = (s == Blanc ? m.PaireFousBlanc : m.PaireFousNoir) != 0;
-    const bool oPaire = (o == Blanc ? m.PaireFousBlanc : m.PaireFousNoir) != 0;
+    const bool sPaire = (s == Blanc ? pos.PaireFousBlanc : pos.PaireFousNoir) != 0;
+    const bool oPaire = (o == Blanc ? pos.PaireFousBlanc : pos.PaireFousNoir) != 0;
     if (!sPaire && oPaire) score -= 45;
     if (sPaire && !oPaire) score += 45;
 
     // Lone minor piece: it cannot win.
-    if (m.NbPieces[s] == 2 && score > 0) {
+    if (pos.NbPieces[s] == 2 && score > 0) {
         for (int32_t n = Premier(s) + 8; n <= Premier(s) + 11; ++n)
-            if (m.Pieces[n].Emplacement != -1) return -25;
+            if (pos.Pieces[n].Emplacement != -1) return -25;
     }
 
     return static_cast<int16_t>(score);

@@ -358,7 +358,7 @@ int32_t Echelle(const TBitboards& b, int32_t fort) {
 
 }  // namespace
 
-int32_t EvaluerModerne(const TSkarvolin& m) {
+int32_t EvaluerModerne(const TPosition& m) {
     const TBitboards& b = m.Bitboards[m.Ply];
     TSommes s;
     Termes(b, m.Trait, s);
@@ -370,7 +370,7 @@ int32_t EvaluerModerne(const TSkarvolin& m) {
     return m.Trait == Blanc ? v : -v;
 }
 
-void TracerEvaluation(const TSkarvolin& m, TTraceEvaluation& t) {
+void TracerEvaluation(const TPosition& m, TTraceEvaluation& t) {
     const TBitboards& b = m.Bitboards[m.Ply];
     for (int32_t& c : t.Coef) c = 0;
     TCoefficients coefs{t};

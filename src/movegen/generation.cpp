@@ -12,7 +12,7 @@ namespace {
 // The ply and side a generator started with, and what its legality test reads:
 // every candidate appends to that ply's list and is tested for that side's king.
 struct TContexte {
-    TSkarvolin& m;
+    TPosition& Pos;
     int32_t Ply;
     int32_t Side;
     int32_t Premier, Dernier;  // own piece numbers
@@ -29,9 +29,9 @@ struct TContexte {
     bool Ennemi(int32_t n) const { return n != 0 && !Ami(n); }
 };
 
-inline void AjouterCoup(TSkarvolin& m, int32_t ply, int32_t piece, bool prise, int32_t promotion,
+inline void AjouterCoup(TPosition& pos, int32_t ply, int32_t piece, bool prise, int32_t promotion,
                         int32_t arrivee) {
-    TListeCoups& liste = m.ListeCoups[ply];
+    TListeCoups& liste = pos.ListeCoups[ply];
     TEntreeCoup& e = liste.Coups[++liste.NbCoups];
     e.Piece = piece;
     e.Arrivee = arrivee;
@@ -39,9 +39,9 @@ inline void AjouterCoup(TSkarvolin& m, int32_t ply, int32_t piece, bool prise, i
     e.Promotion = promotion;
 }
 
-inline void AjouterCapture(TSkarvolin& m, int32_t ply, int32_t piece, int32_t promotion,
+inline void AjouterCapture(TPosition& pos, int32_t ply, int32_t piece, int32_t promotion,
                            int32_t arrivee) {
-    TListeCoups& liste = m.ListeCoups[ply];
+    TListeCoups& liste = pos.ListeCoups[ply];
     TEntreeCoup& e = liste.Coups[++liste.NbCoups];
     e.Piece = piece;
     e.Arrivee = arrivee;
@@ -60,25 +60,21 @@ inline bool Legal(const TContexte& c, int32_t de, int32_t vers, bool roi) {
 
 inline void Essayer(TContexte& c, int32_t piece, int32_t de, int32_t vers, int32_t promotion,
                     bool prise, bool roi = false) {
-    if (Legal(c, de, vers, roi)) AjouterCoup(c.m, c.Ply, piece, prise, promotion, vers);
+    if (Legal(c, de, vers, roi)) AjouterCoup(c.Pos, c.Ply, piece, prise, promotion, vers);
 }
 
 // Make, test the mover's king, take back: for en passant, where two pawns leave
 // the rank of the move.
 inline void EssayerEnJouant(TContexte& c, int32_t piece, int32_t de, int32_t vers) {
-    JouerCoup(c.m, de, vers, AucunePromotion);
-    if (!RoiEnEchec(c.m, c.Side)) AjouterCoup(c.m, c.Ply, piece, true, AucunePromotion, vers);
-    AnnulerCoup(c.m);
+    JouerCoup(c.Pos, de, vers, AucunePromotion);
+    if (!RoiEnEchec(c.Pos, c.Side)) AjouterCoup(c.Pos, c.Ply, piece, true, AucunePromotion, vers);
+    AnnulerCoup(c.Pos);
 }
 
 inline void EssayerCapture(TContexte& c, int32_t piece, int32_t de, int32_t vers, int32_t promotion,
                            bool roi = false) {
     if (!Legal(c, de, vers, roi)) return;
-    // The quiescence search probes its table for this child next: asking for
-    // the slot now hides part of the memory's latency.
-    const TSkarvolin& m = c.m;
-    __builtin_prefetch(&m.TableHachageQ[CleApproximative(m, piece, de, vers) % TailleTables]);
-    AjouterCapture(c.m, c.Ply, piece, promotion, vers);
+    AjouterCapture(c.Pos, c.Ply, piece, promotion, vers);
 }
 
 inline bool EstRoi(int32_t n) {
@@ -108,10 +104,10 @@ inline void GenererRayons(TContexte& c, int32_t piece, int32_t s) {
 }
 
 void GenererCavalier(TContexte& c, int32_t piece, int32_t s) {
-    const TRayon& sauts = c.m.Rayons[s][9];
+    const TRayon& sauts = c.Pos.Rayons[s][9];
     for (int32_t i = 1; i <= sauts.Nombre; ++i) {
         const int32_t t = sauts.Cases[i];
-        const int32_t n = c.m.Echiquier[t];
+        const int32_t n = c.Pos.Echiquier[t];
         if (c.Ami(n) || EstRoi(n)) continue;
         Essayer(c, piece, s, t, AucunePromotion, n != 0);
     }
@@ -126,24 +122,24 @@ void EssayerPromotions(TContexte& c, int32_t piece, int32_t s, int32_t t, bool p
 }
 
 void GenererPion(TContexte& c, int32_t piece, int32_t s) {
-    TSkarvolin& m = c.m;
+    TPosition& pos = c.Pos;
     const int32_t f = c.Side == Blanc ? 8 : -8;
 
     // Push and double step.
     const int32_t t = s + f;
-    if (m.Echiquier[t] == 0) {
+    if (pos.Echiquier[t] == 0) {
         if (DerniereRangee(c.Side, t))
             EssayerPromotions(c, piece, s, t, false);
         else
             Essayer(c, piece, s, t, AucunePromotion, false);
         const int32_t rangeeDepart = c.Side == Blanc ? 2 : 7;
-        if (RangeeCase(s) == rangeeDepart && m.Echiquier[s + 2 * f] == 0)
+        if (RangeeCase(s) == rangeeDepart && pos.Echiquier[s + 2 * f] == 0)
             Essayer(c, piece, s, s + 2 * f, AucunePromotion, false);
     }
 
     // Captures toward the lower, then the higher file.
     const auto capture = [&](int32_t cible) {
-        const int32_t n = m.Echiquier[cible];
+        const int32_t n = pos.Echiquier[cible];
         if (!c.Ennemi(n) || EstRoi(n)) return;
         if (DerniereRangee(c.Side, cible))
             EssayerPromotions(c, piece, s, cible, true);
@@ -154,7 +150,7 @@ void GenererPion(TContexte& c, int32_t piece, int32_t s) {
     if (ColonneCase(s) < 8) capture(s + f + 1);
 
     // En passant onto the square the opponent's double step passed over.
-    const int32_t e = m.PriseEnPassant;
+    const int32_t e = pos.PriseEnPassant;
     if (e != -1) {
         bool depuis = false;
         if (c.Side == Blanc)
@@ -166,13 +162,13 @@ void GenererPion(TContexte& c, int32_t piece, int32_t s) {
 }
 
 void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
-    TSkarvolin& m = c.m;
+    TPosition& pos = c.Pos;
     const int32_t autreRoi = piece == RoiBlanc ? RoiNoir : RoiBlanc;
     for (int32_t d = 1; d <= 8; ++d) {
-        const TRayon& rayon = m.Rayons[s][d];
+        const TRayon& rayon = pos.Rayons[s][d];
         if (rayon.Nombre == 0) continue;
         const int32_t t = rayon.Cases[1];
-        const int32_t n = m.Echiquier[t];
+        const int32_t n = pos.Echiquier[t];
         if (c.Ami(n) || n == autreRoi) continue;
         Essayer(c, piece, s, t, AucunePromotion, n != 0, true);
     }
@@ -182,22 +178,22 @@ void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
     const bool blanc = c.Side == Blanc;
     const int32_t e1 = blanc ? 5 : 61;
     const auto roquer = [&](int32_t pas) {
-        JouerCoup(m, e1, e1 + pas, AucunePromotion);
-        if (!RoiEnEchec(m, c.Side)) {
-            JouerCoup(m, e1 + pas, e1 + 2 * pas, AucunePromotion);
-            if (!RoiEnEchec(m, c.Side))
-                AjouterCoup(m, c.Ply, piece, false, AucunePromotion, e1 + 2 * pas);
-            AnnulerCoup(m);
+        JouerCoup(pos, e1, e1 + pas, AucunePromotion);
+        if (!RoiEnEchec(pos, c.Side)) {
+            JouerCoup(pos, e1 + pas, e1 + 2 * pas, AucunePromotion);
+            if (!RoiEnEchec(pos, c.Side))
+                AjouterCoup(pos, c.Ply, piece, false, AucunePromotion, e1 + 2 * pas);
+            AnnulerCoup(pos);
         }
-        AnnulerCoup(m);
+        AnnulerCoup(pos);
     };
     // King side.
-    if ((blanc ? m.RoquePetitBlanc : m.RoquePetitNoir) != -1 && m.Echiquier[e1 + 1] == 0 &&
-        m.Echiquier[e1 + 2] == 0)
+    if ((blanc ? pos.RoquePetitBlanc : pos.RoquePetitNoir) != -1 && pos.Echiquier[e1 + 1] == 0 &&
+        pos.Echiquier[e1 + 2] == 0)
         roquer(1);
     // Queen side: b1 (b8) must be empty but may be attacked.
-    if ((blanc ? m.RoqueGrandBlanc : m.RoqueGrandNoir) != -1 && m.Echiquier[e1 - 1] == 0 &&
-        m.Echiquier[e1 - 2] == 0 && m.Echiquier[e1 - 3] == 0)
+    if ((blanc ? pos.RoqueGrandBlanc : pos.RoqueGrandNoir) != -1 && pos.Echiquier[e1 - 1] == 0 &&
+        pos.Echiquier[e1 - 2] == 0 && pos.Echiquier[e1 - 3] == 0)
         roquer(-1);
 }
 
@@ -210,8 +206,9 @@ inline void CaptureRayon(TContexte& c, int32_t piece, int32_t s) {
     if ((rayon & c.Cibles) == 0) return;  // nothing to take on the whole ray
     const uint64_t bloqueurs = rayon & c.Occupees;
     const int32_t t = Croissante(D) ? PremiereCase(bloqueurs) : DerniereCase(bloqueurs);
-    const int32_t n = c.m.Echiquier[t];
-    if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 100) EssayerCapture(c, piece, s, t, AucunePromotion);
+    const int32_t n = c.Pos.Echiquier[t];
+    if (c.Ennemi(n) && c.Pos.Pieces[n].Valeur > 100)
+        EssayerCapture(c, piece, s, t, AucunePromotion);
 }
 
 template <const auto& Directions, size_t... I>
@@ -225,25 +222,25 @@ inline void CapturesRayons(TContexte& c, int32_t piece, int32_t s) {
 
 // A knight's or the king's capture on one square: only of pieces worth more than 200.
 inline void CaptureSaut(TContexte& c, int32_t piece, int32_t s, int32_t t, bool roi) {
-    const int32_t n = c.m.Echiquier[t];
-    if (c.Ennemi(n) && c.m.Pieces[n].Valeur > 200)
+    const int32_t n = c.Pos.Echiquier[t];
+    if (c.Ennemi(n) && c.Pos.Pieces[n].Valeur > 200)
         EssayerCapture(c, piece, s, t, AucunePromotion, roi);
 }
 
 void CapturesPion(TContexte& c, int32_t piece, int32_t s) {
-    TSkarvolin& m = c.m;
+    TPosition& pos = c.Pos;
     const int32_t f = c.Side == Blanc ? 8 : -8;
     const int32_t t = s + f;
     // Neither a push to the last rank nor anything to take: no move. A pawn's
     // two capture squares are those from which an enemy pawn would attack it.
     if (!DerniereRangee(c.Side, t) && (Masques.PionAttaque[c.Side][s] & c.Cibles) == 0) return;
     // Promotion pushes only.
-    if (m.Echiquier[t] == 0 && DerniereRangee(c.Side, t))
+    if (pos.Echiquier[t] == 0 && DerniereRangee(c.Side, t))
         for (int32_t k = Cavalier; k <= Dame; ++k) EssayerCapture(c, piece, s, t, k);
     // Captures toward the lower, then the higher file.
     const auto capture = [&](int32_t cible) {
-        const int32_t n = m.Echiquier[cible];
-        if (!c.Ennemi(n) || m.Pieces[n].Valeur <= 100) return;
+        const int32_t n = pos.Echiquier[cible];
+        if (!c.Ennemi(n) || pos.Pieces[n].Valeur <= 100) return;
         if (DerniereRangee(c.Side, cible))
             for (int32_t k = Cavalier; k <= Dame; ++k) EssayerCapture(c, piece, s, cible, k);
         else
@@ -253,11 +250,11 @@ void CapturesPion(TContexte& c, int32_t piece, int32_t s) {
     if (ColonneCase(s) < 8) capture(t + 1);
 }
 
-TContexte Contexte(TSkarvolin& m) {
-    const bool blanc = m.Trait == Blanc;
-    const int32_t side = m.Trait;
-    const TBitboards& b = m.Bitboards[m.Ply];
-    const int32_t k = m.Pieces[blanc ? RoiBlanc : RoiNoir].Emplacement;
+TContexte Contexte(TPosition& pos) {
+    const bool blanc = pos.Trait == Blanc;
+    const int32_t side = pos.Trait;
+    const TBitboards& b = pos.Bitboards[pos.Ply];
+    const int32_t k = pos.Pieces[blanc ? RoiBlanc : RoiNoir].Emplacement;
     const uint64_t occupees = Occupees(b);
     const uint64_t ennemis = b.Camp[3 - side];
     // Own pieces alone between the king and an enemy slider on its line.
@@ -272,20 +269,20 @@ TContexte Contexte(TSkarvolin& m) {
     const uint64_t cibles =
         ennemis & (b.Types[Cavalier] | b.Types[Fou] | b.Types[Tour] | b.Types[Dame]);
     const uint64_t interdites = b.Camp[side] | b.Types[Roi];
-    return TContexte{m,        m.Ply,   side,  blanc ? 1 : 17, blanc ? 16 : 32, b,         k,
+    return TContexte{pos,      pos.Ply, side,  blanc ? 1 : 17, blanc ? 16 : 32, b,         k,
                      occupees, ennemis, echec, clouees,        cibles,          interdites};
 }
 
 }  // namespace
 
-void GenererCoups(TSkarvolin& m) {
-    TContexte c = Contexte(m);
+void GenererCoups(TPosition& pos) {
+    TContexte c = Contexte(pos);
     // An empty list, then own pieces in increasing number, each by its current type.
-    m.ListeCoups[c.Ply].NbCoups = 0;
+    pos.ListeCoups[c.Ply].NbCoups = 0;
     for (int32_t piece = c.Premier; piece <= c.Dernier; ++piece) {
-        const int32_t s = m.Pieces[piece].Emplacement;
+        const int32_t s = pos.Pieces[piece].Emplacement;
         if (s == -1) continue;
-        switch (m.Pieces[piece].Type) {
+        switch (pos.Pieces[piece].Type) {
             case Pion:
                 GenererPion(c, piece, s);
                 break;
@@ -310,8 +307,8 @@ void GenererCoups(TSkarvolin& m) {
     }
 }
 
-void GenererCaptures(TSkarvolin& m) {
-    TContexte c = Contexte(m);
+void GenererCaptures(TPosition& pos) {
+    TContexte c = Contexte(pos);
     // Whether any own pawn has a move here: one on the rank before the last, or
     // a piece worth taking on a square the pawns attack (all pawns at once).
     constexpr uint64_t ColonneA = 0x0101010101010101u, ColonneH = ColonneA << 7;
@@ -322,18 +319,18 @@ void GenererCaptures(TSkarvolin& m) {
     const uint64_t avantDerniere = c.Side == Blanc ? uint64_t{0xFF} << 48 : uint64_t{0xFF} << 8;
     const bool pionsActifs = (attaques & c.Cibles) != 0 || (pions & avantDerniere) != 0;
     // An empty list, then own pieces in increasing number.
-    m.ListeCoups[c.Ply].NbCoups = 0;
+    pos.ListeCoups[c.Ply].NbCoups = 0;
     for (int32_t piece = c.Premier; piece <= c.Dernier; ++piece) {
-        const int32_t s = m.Pieces[piece].Emplacement;
+        const int32_t s = pos.Pieces[piece].Emplacement;
         if (s == -1) continue;
-        switch (m.Pieces[piece].Type) {
+        switch (pos.Pieces[piece].Type) {
             case Pion:
                 if (pionsActifs) CapturesPion(c, piece, s);
                 break;
             case Cavalier: {
                 // Knights take only pieces worth more than 200.
                 if ((Masques.Cavalier[s] & c.Cibles) == 0) break;
-                const TRayon& sauts = m.Rayons[s][9];
+                const TRayon& sauts = pos.Rayons[s][9];
                 for (int32_t i = 1; i <= sauts.Nombre; ++i)
                     CaptureSaut(c, piece, s, sauts.Cases[i], false);
                 break;
@@ -354,8 +351,8 @@ void GenererCaptures(TSkarvolin& m) {
                 // The king takes what stands next to it and is worth more than 200.
                 if ((Masques.Roi[s] & c.Cibles) == 0) break;
                 for (int32_t d = 1; d <= 8; ++d)
-                    if (m.Rayons[s][d].Nombre != 0)
-                        CaptureSaut(c, piece, s, m.Rayons[s][d].Cases[1], true);
+                    if (pos.Rayons[s][d].Nombre != 0)
+                        CaptureSaut(c, piece, s, pos.Rayons[s][d].Cases[1], true);
                 break;
             default:
                 break;

@@ -3,11 +3,11 @@
 // on the bitboards (en passant and castling are made, tested and taken back).
 #pragma once
 
-#include "position/moteur.h"
+#include "position/position.h"
 
 // Fills ListeCoups[Ply] with the legal moves of the side to move, in the fixed order.
-void GenererCoups(TSkarvolin& m);
+void GenererCoups(TPosition& pos);
 
 // Fills ListeCoups[Ply] with the legal captures of pieces worth more than a pawn
 // and the legal promotions.
-void GenererCaptures(TSkarvolin& m);
+void GenererCaptures(TPosition& pos);

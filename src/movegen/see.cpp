@@ -27,7 +27,7 @@ inline uint64_t MoinsCher(const TBitboards& b, uint64_t attaquants, int32_t& typ
 
 }  // namespace
 
-int32_t EchangeStatique(const TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion) {
+int32_t EchangeStatique(const TPosition& m, int32_t depart, int32_t arrivee, int32_t promotion) {
     const TBitboards& b = m.Bitboards[m.Ply];
     const int32_t mobile = m.Echiquier[depart];
     int32_t typeMobile = m.Pieces[mobile].Type;

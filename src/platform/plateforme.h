@@ -99,6 +99,13 @@ void PlateformePause();
 // the block; Windows: nothing. Only advice: the block's contents never change.
 void PlateformeConseillerGrandesPages(void* debut, std::size_t taille);
 
+// A large zero-filled block of at least taille bytes, untouched until used,
+// aligned on a 2 MiB boundary and backed with large pages where the system
+// offers them (POSIX: mmap and madvise; Windows: VirtualAlloc). Null when the
+// system refuses. PlateformeLiberer gives it back, with the same size.
+void* PlateformeAllouer(std::size_t taille);
+void PlateformeLiberer(void* bloc, std::size_t taille);
+
 // ---- Facts shown by "infos" -------------------------------------------------
 
 struct TInfosSysteme {

@@ -2,14 +2,14 @@
 
 #include "position/tables_positions.h"
 
-void ConstruireBitboards(TSkarvolin& m) {
-    TBitboards& b = m.Bitboards[m.Ply];
+void ConstruireBitboards(TPosition& pos) {
+    TBitboards& b = pos.Bitboards[pos.Ply];
     b = TBitboards{};
     for (int32_t c = 1; c <= 64; ++c) {
-        const int32_t n = m.Echiquier[c];
+        const int32_t n = pos.Echiquier[c];
         if (n == 0) continue;
         const int32_t side = n <= 16 ? Blanc : Noir;
-        const int32_t type = m.Pieces[n].Type;
+        const int32_t type = pos.Pieces[n].Type;
         b.Camp[side] |= Bit(c);
         b.Types[type] |= Bit(c);
         b.Positions[side] += TableDesPositions.V[type][side][c];

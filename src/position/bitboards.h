@@ -1,10 +1,10 @@
 // Bitboards: bit c - 1 stands for square c (a1 = 1 ... h8 = 64). The per-ply
-// sets of TSkarvolin::Bitboards follow the board; the masks below never change.
+// sets of TPosition::Bitboards follow the board; the masks below never change.
 #pragma once
 
 #include <cstdint>
 
-#include "position/moteur.h"
+#include "position/position.h"
 
 // [direction 1..8] the file and rank steps of each ray: east, south-east, south,
 // south-west, west, north-west, north, north-east (clockwise from east), and the
@@ -160,4 +160,4 @@ inline bool CaseAttaquee(const TBitboards& b, int32_t c, int32_t side, uint64_t 
 
 // Builds the current ply's bitboards from Echiquier and the piece types. Anything
 // that edits the board outside JouerCoup ends with this.
-void ConstruireBitboards(TSkarvolin& m);
+void ConstruireBitboards(TPosition& pos);

@@ -7,17 +7,17 @@
 #include "position/fen.h"
 #include "position/tables_positions.h"
 
-const char* Incoherence(const TSkarvolin& m) {
-    if (m.Ply < 1 || m.Ply > NbPlies) return "the ply is outside the per-ply arrays";
+const char* Incoherence(const TPosition& pos) {
+    if (pos.Ply < 1 || pos.Ply > NbPlies) return "the ply is outside the per-ply arrays";
     // Piece table and board name each other.
     int32_t materiel = 0, nombre[3] = {0, 0, 0};
     TBitboards b{};
-    if (m.Pieces[0].Emplacement != 0 || m.Pieces[0].Type != 0 || m.Pieces[0].Valeur != 0)
+    if (pos.Pieces[0].Emplacement != 0 || pos.Pieces[0].Type != 0 || pos.Pieces[0].Valeur != 0)
         return "the empty piece changed";
     for (int32_t n = 1; n <= 32; ++n) {
-        const TPiece& p = m.Pieces[n];
+        const TPiece& p = pos.Pieces[n];
         if (p.Emplacement == -1) continue;
-        if (p.Emplacement < 1 || p.Emplacement > 64 || m.Echiquier[p.Emplacement] != n)
+        if (p.Emplacement < 1 || p.Emplacement > 64 || pos.Echiquier[p.Emplacement] != n)
             return "a piece is not on its square";
         if (p.Type < Pion || p.Type > Roi || p.Valeur != ValeurType[p.Type])
             return "a piece has a wrong type or value";
@@ -29,14 +29,14 @@ const char* Incoherence(const TSkarvolin& m) {
         b.Positions[side] += TableDesPositions.V[p.Type][side][p.Emplacement];
     }
     for (int32_t c = 1; c <= 64; ++c) {
-        const int32_t n = m.Echiquier[c];
-        if (n < 0 || n > 32 || (n != 0 && m.Pieces[n].Emplacement != c))
+        const int32_t n = pos.Echiquier[c];
+        if (n < 0 || n > 32 || (n != 0 && pos.Pieces[n].Emplacement != c))
             return "a square names a piece that stands elsewhere";
     }
-    if (m.Pieces[RoiBlanc].Emplacement == -1 || m.Pieces[RoiNoir].Emplacement == -1)
+    if (pos.Pieces[RoiBlanc].Emplacement == -1 || pos.Pieces[RoiNoir].Emplacement == -1)
         return "a king is missing";
     // The ply's bitboards.
-    const TBitboards& courant = m.Bitboards[m.Ply];
+    const TBitboards& courant = pos.Bitboards[pos.Ply];
     for (int32_t i = 0; i < 3; ++i)
         if (courant.Camp[i] != b.Camp[i]) return "the side bitboards differ from the board";
     for (int32_t i = 0; i < 7; ++i)
@@ -45,20 +45,20 @@ const char* Incoherence(const TSkarvolin& m) {
         courant.Positions[Noir] != b.Positions[Noir])
         return "the piece-square sums differ from the board";
     // Counts, material, key.
-    if (nombre[Blanc] != m.NbPieces[Blanc] || nombre[Noir] != m.NbPieces[Noir])
+    if (nombre[Blanc] != pos.NbPieces[Blanc] || nombre[Noir] != pos.NbPieces[Noir])
         return "the piece counts differ from the board";
-    if (materiel != m.Materiel) return "the material differs from the board";
-    if (CleCalculee(m) != m.CleHachage) return "the key differs from a fresh computation";
-    if (m.HistoriqueCles[m.Ply] != m.CleHachage) return "the key history is out of step";
+    if (materiel != pos.Materiel) return "the material differs from the board";
+    if (CleCalculee(pos) != pos.CleHachage) return "the key differs from a fresh computation";
+    if (pos.HistoriqueCles[pos.Ply] != pos.CleHachage) return "the key history is out of step";
     return nullptr;
 }
 
 #ifdef SKARVOLIN_VERIFIER
-void VerifierPosition(const TSkarvolin& m, const char* apres) {
-    const char* erreur = Incoherence(m);
+void VerifierPosition(const TPosition& pos, const char* apres) {
+    const char* erreur = Incoherence(pos);
     if (erreur == nullptr) return;
     std::fprintf(stderr, "skarvolin: inconsistent position after %s at ply %d: %s\n", apres,
-                 static_cast<int>(m.Ply), erreur);
+                 static_cast<int>(pos.Ply), erreur);
     std::abort();
 }
 #endif

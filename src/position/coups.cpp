@@ -31,25 +31,25 @@ struct TJournaliseur {
 };
 
 // A lost right folds its key into the position key once, at the move that loses it.
-inline void PerdreRoque(TSkarvolin& m, TJournaliseur& journal, int32_t& droit, uint64_t cle) {
-    if (droit != -1) m.CleHachage ^= cle;
+inline void PerdreRoque(TPosition& pos, TJournaliseur& journal, int32_t& droit, uint64_t cle) {
+    if (droit != -1) pos.CleHachage ^= cle;
     journal.Affecter(droit, -1);
 }
 
 // Only the four starting rooks carry castling rights; a promoted rook never does.
-void PerdreRoqueDeTour(TSkarvolin& m, TJournaliseur& journal, int32_t tour) {
+void PerdreRoqueDeTour(TPosition& pos, TJournaliseur& journal, int32_t tour) {
     switch (tour) {
         case 13:
-            PerdreRoque(m, journal, m.RoqueGrandBlanc, m.CleRoqueGrandBlanc);
+            PerdreRoque(pos, journal, pos.RoqueGrandBlanc, pos.CleRoqueGrandBlanc);
             break;
         case 14:
-            PerdreRoque(m, journal, m.RoquePetitBlanc, m.CleRoquePetitBlanc);
+            PerdreRoque(pos, journal, pos.RoquePetitBlanc, pos.CleRoquePetitBlanc);
             break;
         case 29:
-            PerdreRoque(m, journal, m.RoqueGrandNoir, m.CleRoqueGrandNoir);
+            PerdreRoque(pos, journal, pos.RoqueGrandNoir, pos.CleRoqueGrandNoir);
             break;
         case 30:
-            PerdreRoque(m, journal, m.RoquePetitNoir, m.CleRoquePetitNoir);
+            PerdreRoque(pos, journal, pos.RoquePetitNoir, pos.CleRoquePetitNoir);
             break;
         default:
             break;
@@ -69,141 +69,141 @@ inline void Poser(TBitboards& b, int32_t side, int32_t type, int32_t c) {
 }
 
 // Moves the castling rook from its corner to its square beside the king.
-void DeplacerTour(TSkarvolin& m, TJournaliseur& journal, TBitboards& b, int32_t side, int32_t de,
+void DeplacerTour(TPosition& pos, TJournaliseur& journal, TBitboards& b, int32_t side, int32_t de,
                   int32_t vers) {
-    const int32_t r = m.Echiquier[de];
-    Retirer(b, side, m.Pieces[r].Type, de);
-    Poser(b, side, m.Pieces[r].Type, vers);
-    m.CleHachage ^= m.ClesPieces[r][de] ^ m.ClesPieces[r][vers];
-    journal.Affecter(m.Echiquier[vers], r);
-    journal.Affecter(m.Echiquier[de], 0);
-    journal.Affecter(m.Pieces[r].Emplacement, vers);
+    const int32_t r = pos.Echiquier[de];
+    Retirer(b, side, pos.Pieces[r].Type, de);
+    Poser(b, side, pos.Pieces[r].Type, vers);
+    pos.CleHachage ^= pos.ClesPieces[r][de] ^ pos.ClesPieces[r][vers];
+    journal.Affecter(pos.Echiquier[vers], r);
+    journal.Affecter(pos.Echiquier[de], 0);
+    journal.Affecter(pos.Pieces[r].Emplacement, vers);
 }
 
 }  // namespace
 
-void JouerCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion) {
-    const int32_t ply = m.Ply;
-    TJournalCoup& record = m.Journal[ply];
+void JouerCoup(TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion) {
+    const int32_t ply = pos.Ply;
+    TJournalCoup& record = pos.Journal[ply];
     TJournaliseur journal{&record.Ecritures[1], &record.Ecritures[1],
-                          reinterpret_cast<const char*>(&m)};
-    const int32_t trait = m.Trait;
-    const int32_t piece = m.Echiquier[depart];
-    const int32_t t = m.Pieces[piece].Type;
-    const int32_t x = m.Echiquier[arrivee];
+                          reinterpret_cast<const char*>(&pos)};
+    const int32_t trait = pos.Trait;
+    const int32_t piece = pos.Echiquier[depart];
+    const int32_t t = pos.Pieces[piece].Type;
+    const int32_t x = pos.Echiquier[arrivee];
     const bool prise = x != 0;
     const int32_t adv = 3 - trait;
     const int32_t signe = trait == Blanc ? 1 : -1;
     // The child's bitboards start as the parent's: taking back needs no record.
     // They follow the mover's colour, not the side to move: the castling test
     // of move generation makes two king steps in a row.
-    TBitboards& b = m.Bitboards[ply + 1];
-    b = m.Bitboards[ply];
+    TBitboards& b = pos.Bitboards[ply + 1];
+    b = pos.Bitboards[ply];
     const int32_t camp = EstBlanche(piece) ? Blanc : Noir;
 
     // Material is recorded before anything can change it.
-    journal.Journaliser(m.Materiel);
+    journal.Journaliser(pos.Materiel);
 
     // Capture counts: a capture lowers the other side's count; bishops 11, 12, 27, 28 end a pair.
     if (prise) {
-        journal.Affecter(m.NbPieces[adv], m.NbPieces[adv] - 1);
-        if (x == 11 || x == 12) journal.Affecter(m.PaireFousBlanc, 0);
-        if (x == 27 || x == 28) journal.Affecter(m.PaireFousNoir, 0);
+        journal.Affecter(pos.NbPieces[adv], pos.NbPieces[adv] - 1);
+        if (x == 11 || x == 12) journal.Affecter(pos.PaireFousBlanc, 0);
+        if (x == 27 || x == 28) journal.Affecter(pos.PaireFousNoir, 0);
     }
 
-    if (t == Pion && arrivee == m.PriseEnPassant) {
+    if (t == Pion && arrivee == pos.PriseEnPassant) {
         // En passant: the pawn taken stands behind the target square.
-        const int32_t ep = m.PriseEnPassant;
+        const int32_t ep = pos.PriseEnPassant;
         const int32_t v = Rangee(ep) == 6 ? ep - 8 : ep + 8;
-        const int32_t p = m.Echiquier[v];
-        Retirer(b, 3 - camp, m.Pieces[p].Type, v);
+        const int32_t p = pos.Echiquier[v];
+        Retirer(b, 3 - camp, pos.Pieces[p].Type, v);
         Retirer(b, camp, Pion, depart);
         Poser(b, camp, Pion, arrivee);
-        m.Materiel += signe * m.Pieces[p].Valeur;
-        journal.Affecter(m.NbPieces[adv], m.NbPieces[adv] - 1);
-        m.CleHachage ^= m.ClesPieces[p][v];
-        journal.Affecter(m.Pieces[p].Emplacement, -1);
-        journal.Affecter(m.Echiquier[v], 0);
-        m.CleHachage ^= m.ClesPieces[piece][arrivee];
-        journal.Affecter(m.Echiquier[arrivee], piece);
-        journal.Affecter(m.Pieces[piece].Emplacement, arrivee);
-        m.CleHachage ^= m.ClesPieces[piece][depart];
-        journal.Affecter(m.Echiquier[depart], 0);
-        journal.Affecter(m.PriseEnPassant, -1);
+        pos.Materiel += signe * pos.Pieces[p].Valeur;
+        journal.Affecter(pos.NbPieces[adv], pos.NbPieces[adv] - 1);
+        pos.CleHachage ^= pos.ClesPieces[p][v];
+        journal.Affecter(pos.Pieces[p].Emplacement, -1);
+        journal.Affecter(pos.Echiquier[v], 0);
+        pos.CleHachage ^= pos.ClesPieces[piece][arrivee];
+        journal.Affecter(pos.Echiquier[arrivee], piece);
+        journal.Affecter(pos.Pieces[piece].Emplacement, arrivee);
+        pos.CleHachage ^= pos.ClesPieces[piece][depart];
+        journal.Affecter(pos.Echiquier[depart], 0);
+        journal.Affecter(pos.PriseEnPassant, -1);
     } else {
         // Rights of a captured rook: a captured starting rook takes its right with it.
-        if (prise && m.Pieces[x].Type == Tour) PerdreRoqueDeTour(m, journal, x);
+        if (prise && pos.Pieces[x].Type == Tour) PerdreRoqueDeTour(pos, journal, x);
 
         // King move and castling: a king move loses both rights of its side (king side first); two
         // squares sideways is castling, which brings the rook beside the king.
         if (t == Roi) {
             const bool blanc = piece == RoiBlanc;
-            PerdreRoque(m, journal, blanc ? m.RoquePetitBlanc : m.RoquePetitNoir,
-                        blanc ? m.CleRoquePetitBlanc : m.CleRoquePetitNoir);
-            PerdreRoque(m, journal, blanc ? m.RoqueGrandBlanc : m.RoqueGrandNoir,
-                        blanc ? m.CleRoqueGrandBlanc : m.CleRoqueGrandNoir);
+            PerdreRoque(pos, journal, blanc ? pos.RoquePetitBlanc : pos.RoquePetitNoir,
+                        blanc ? pos.CleRoquePetitBlanc : pos.CleRoquePetitNoir);
+            PerdreRoque(pos, journal, blanc ? pos.RoqueGrandBlanc : pos.RoqueGrandNoir,
+                        blanc ? pos.CleRoqueGrandBlanc : pos.CleRoqueGrandNoir);
             if (arrivee - depart == 2 || depart - arrivee == 2) {
-                journal.Affecter(blanc ? m.RoqueFaitBlanc : m.RoqueFaitNoir, 1);
+                journal.Affecter(blanc ? pos.RoqueFaitBlanc : pos.RoqueFaitNoir, 1);
                 const int32_t rangee = blanc ? 0 : 56;  // squares of the first rank, less 1..8
                 if (arrivee > depart)
-                    DeplacerTour(m, journal, b, camp, rangee + 8, rangee + 6);
+                    DeplacerTour(pos, journal, b, camp, rangee + 8, rangee + 6);
                 else
-                    DeplacerTour(m, journal, b, camp, rangee + 1, rangee + 4);
+                    DeplacerTour(pos, journal, b, camp, rangee + 1, rangee + 4);
             }
         }
 
         // Rights of a moving rook: a starting rook that moves loses its right.
-        if (t == Tour) PerdreRoqueDeTour(m, journal, piece);
+        if (t == Tour) PerdreRoqueDeTour(pos, journal, piece);
 
         // Promotion: new type and value; material gains the difference.
         if (promotion != AucunePromotion) {
-            journal.Affecter(m.Pieces[piece].Type, promotion);
+            journal.Affecter(pos.Pieces[piece].Type, promotion);
             const int32_t valeur = ValeurType[promotion];
-            journal.Affecter(m.Pieces[piece].Valeur, valeur);
-            m.Materiel += signe * (valeur - 100);
+            journal.Affecter(pos.Pieces[piece].Valeur, valeur);
+            pos.Materiel += signe * (valeur - 100);
         }
 
         // Capture: the captured piece leaves the board.
         if (prise) {
-            Retirer(b, 3 - camp, m.Pieces[x].Type, arrivee);
-            m.Materiel += signe * m.Pieces[x].Valeur;
-            m.CleHachage ^= m.ClesPieces[x][arrivee];
-            journal.Affecter(m.Pieces[x].Emplacement, -1);
+            Retirer(b, 3 - camp, pos.Pieces[x].Type, arrivee);
+            pos.Materiel += signe * pos.Pieces[x].Valeur;
+            pos.CleHachage ^= pos.ClesPieces[x][arrivee];
+            journal.Affecter(pos.Pieces[x].Emplacement, -1);
         }
 
         // The move itself: the piece moves (its type already the promoted one).
         Retirer(b, camp, t, depart);
-        Poser(b, camp, m.Pieces[piece].Type, arrivee);
-        m.CleHachage ^= m.ClesPieces[piece][arrivee];
-        journal.Affecter(m.Echiquier[arrivee], piece);
-        m.CleHachage ^= m.ClesPieces[piece][depart];
-        journal.Affecter(m.Echiquier[depart], 0);
-        journal.Affecter(m.Pieces[piece].Emplacement, arrivee);
+        Poser(b, camp, pos.Pieces[piece].Type, arrivee);
+        pos.CleHachage ^= pos.ClesPieces[piece][arrivee];
+        journal.Affecter(pos.Echiquier[arrivee], piece);
+        pos.CleHachage ^= pos.ClesPieces[piece][depart];
+        journal.Affecter(pos.Echiquier[depart], 0);
+        journal.Affecter(pos.Pieces[piece].Emplacement, arrivee);
 
         // En passant square: a double step leaves the square it passed over.
         int32_t ep = -1;
         if (t == Pion && (arrivee - depart == 16 || depart - arrivee == 16))
             ep = arrivee < 33 ? arrivee - 8 : arrivee + 8;
-        journal.Affecter(m.PriseEnPassant, ep);
+        journal.Affecter(pos.PriseEnPassant, ep);
     }
 
     // Fifty-move count, side to move, ply and key history.
-    journal.Affecter(m.DemiCoups, prise || t == Pion ? 0 : m.DemiCoups + 1);
-    journal.Affecter(m.Trait, adv);
-    m.CleHachage ^= m.CleTrait;
-    journal.Affecter(m.Ply, ply + 1);
-    m.HistoriqueCles[ply + 1] = m.CleHachage;
+    journal.Affecter(pos.DemiCoups, prise || t == Pion ? 0 : pos.DemiCoups + 1);
+    journal.Affecter(pos.Trait, adv);
+    pos.CleHachage ^= pos.CleTrait;
+    journal.Affecter(pos.Ply, ply + 1);
+    pos.HistoriqueCles[ply + 1] = pos.CleHachage;
     record.NbEcritures = journal.Nombre();
-    VerifierPosition(m, "a move");
+    VerifierPosition(pos, "a move");
 }
 
-void AnnulerCoup(TSkarvolin& m) {
-    const int32_t p = m.Ply - 1;
-    TJournalCoup& journal = m.Journal[p];
-    m.CleHachage = m.HistoriqueCles[p];
+void AnnulerCoup(TPosition& pos) {
+    const int32_t p = pos.Ply - 1;
+    TJournalCoup& journal = pos.Journal[p];
+    pos.CleHachage = pos.HistoriqueCles[p];
     const int32_t n = journal.NbEcritures;
     const TEcriture* e = &journal.Ecritures[1];
-    char* base = reinterpret_cast<char*>(&m);
+    char* base = reinterpret_cast<char*>(&pos);
     const auto retablir = [base](const TEcriture& ecriture) {
         std::memcpy(base + ecriture.Decalage, &ecriture.AncienneValeur, sizeof(int32_t));
     };
@@ -218,5 +218,5 @@ void AnnulerCoup(TSkarvolin& m) {
     }
     for (; i < n; ++i) retablir(e[i]);
     journal.NbEcritures = 0;
-    VerifierPosition(m, "a take-back");
+    VerifierPosition(pos, "a take-back");
 }

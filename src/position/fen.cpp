@@ -141,21 +141,21 @@ std::string_view Numeroter(TPlacement* pieces, int32_t nombre, TPiece* table) {
 
 }  // namespace
 
-uint64_t CleCalculee(const TSkarvolin& m) {
+uint64_t CleCalculee(const TPosition& pos) {
     uint64_t cle = 0;
     for (int32_t n = 1; n <= 32; ++n) {
-        const int32_t c = m.Pieces[n].Emplacement;
-        if (c > 0) cle ^= m.ClesPieces[n][c];
+        const int32_t c = pos.Pieces[n].Emplacement;
+        if (c > 0) cle ^= pos.ClesPieces[n][c];
     }
-    if (m.Trait == Noir) cle ^= m.CleTrait;
-    if (m.RoquePetitBlanc == -1) cle ^= m.CleRoquePetitBlanc;
-    if (m.RoqueGrandBlanc == -1) cle ^= m.CleRoqueGrandBlanc;
-    if (m.RoquePetitNoir == -1) cle ^= m.CleRoquePetitNoir;
-    if (m.RoqueGrandNoir == -1) cle ^= m.CleRoqueGrandNoir;
+    if (pos.Trait == Noir) cle ^= pos.CleTrait;
+    if (pos.RoquePetitBlanc == -1) cle ^= pos.CleRoquePetitBlanc;
+    if (pos.RoqueGrandBlanc == -1) cle ^= pos.CleRoqueGrandBlanc;
+    if (pos.RoquePetitNoir == -1) cle ^= pos.CleRoquePetitNoir;
+    if (pos.RoqueGrandNoir == -1) cle ^= pos.CleRoqueGrandNoir;
     return cle;
 }
 
-std::string_view ChargerFen(TSkarvolin& m, std::string_view fen) {
+std::string_view ChargerFen(TPosition& pos, std::string_view fen) {
     // Fields and their defaults.
     TChampsFen f;
     if (!Decouper(fen, f)) return "more than six fields";
@@ -202,78 +202,77 @@ std::string_view ChargerFen(TSkarvolin& m, std::string_view fen) {
     if (numeroCoup < 1) return "the move number must be a number from 1";
 
     // The position written.
-    for (int32_t n = 0; n <= 32; ++n) m.Pieces[n] = table[n];
-    for (int32_t c = 1; c <= 64; ++c) m.Echiquier[c] = echiquier[c];
-    for (int32_t p = 1; p <= NbPlies; ++p) m.Journal[p].NbEcritures = 0;
-    m.DerniereChaineMouvement.Vider();
-    m.Trait = side;
-    m.Ply = 1;
+    for (int32_t n = 0; n <= 32; ++n) pos.Pieces[n] = table[n];
+    for (int32_t c = 1; c <= 64; ++c) pos.Echiquier[c] = echiquier[c];
+    for (int32_t p = 1; p <= NbPlies; ++p) pos.Journal[p].NbEcritures = 0;
+    pos.Trait = side;
+    pos.Ply = 1;
     const auto droit = [&](char lettre, int32_t roi, int32_t caseRoi, int32_t tour,
                            int32_t caseTour) {
         const bool garde = roques.find(lettre) != std::string_view::npos &&
-                           m.Pieces[roi].Emplacement == caseRoi &&
-                           m.Pieces[tour].Emplacement == caseTour;
+                           pos.Pieces[roi].Emplacement == caseRoi &&
+                           pos.Pieces[tour].Emplacement == caseTour;
         return garde ? 0 : -1;
     };
-    m.RoquePetitBlanc = droit('K', RoiBlanc, 5, 14, 8);
-    m.RoqueGrandBlanc = droit('Q', RoiBlanc, 5, 13, 1);
-    m.RoquePetitNoir = droit('k', RoiNoir, 61, 30, 64);
-    m.RoqueGrandNoir = droit('q', RoiNoir, 61, 29, 57);
-    m.NbPieces[Blanc] = m.NbPieces[Noir] = 0;
-    m.Materiel = 0;
+    pos.RoquePetitBlanc = droit('K', RoiBlanc, 5, 14, 8);
+    pos.RoqueGrandBlanc = droit('Q', RoiBlanc, 5, 13, 1);
+    pos.RoquePetitNoir = droit('k', RoiNoir, 61, 30, 64);
+    pos.RoqueGrandNoir = droit('q', RoiNoir, 61, 29, 57);
+    pos.NbPieces[Blanc] = pos.NbPieces[Noir] = 0;
+    pos.Materiel = 0;
     for (int32_t n = 1; n <= 32; ++n) {
-        if (m.Pieces[n].Emplacement == -1) continue;
-        ++m.NbPieces[n <= 16 ? Blanc : Noir];
-        m.Materiel += n <= 16 ? m.Pieces[n].Valeur : -m.Pieces[n].Valeur;
+        if (pos.Pieces[n].Emplacement == -1) continue;
+        ++pos.NbPieces[n <= 16 ? Blanc : Noir];
+        pos.Materiel += n <= 16 ? pos.Pieces[n].Valeur : -pos.Pieces[n].Valeur;
     }
-    m.DemiCoups = demiCoups;
-    m.PriseEnPassant = ep;
-    m.NumeroCoupDepart = numeroCoup;
-    m.RoqueFaitBlanc = m.RoqueFaitNoir = 0;
-    m.PaireFousBlanc = m.Pieces[11].Emplacement != -1 && m.Pieces[12].Emplacement != -1;
-    m.PaireFousNoir = m.Pieces[27].Emplacement != -1 && m.Pieces[28].Emplacement != -1;
-    m.CleHachage = CleCalculee(m);
-    m.HistoriqueCles[1] = m.CleHachage;
-    ConstruireBitboards(m);
-    if (RoiEnEchec(m, 3 - m.Trait)) return "the side not to move is in check";
+    pos.DemiCoups = demiCoups;
+    pos.PriseEnPassant = ep;
+    pos.NumeroCoupDepart = numeroCoup;
+    pos.RoqueFaitBlanc = pos.RoqueFaitNoir = 0;
+    pos.PaireFousBlanc = pos.Pieces[11].Emplacement != -1 && pos.Pieces[12].Emplacement != -1;
+    pos.PaireFousNoir = pos.Pieces[27].Emplacement != -1 && pos.Pieces[28].Emplacement != -1;
+    pos.CleHachage = CleCalculee(pos);
+    pos.HistoriqueCles[1] = pos.CleHachage;
+    ConstruireBitboards(pos);
+    if (RoiEnEchec(pos, 3 - pos.Trait)) return "the side not to move is in check";
     return {};
 }
 
-TTexteFen EcrireFen(const TSkarvolin& m) {
+TTexteFen EcrireFen(const TPosition& pos) {
     TTexteFen f;
     f.Vider();
     for (int32_t rangee = 8; rangee >= 1; --rangee) {
         int32_t vides = 0;
         for (int32_t colonne = 1; colonne <= 8; ++colonne) {
-            const int32_t n = m.Echiquier[colonne + 8 * (rangee - 1)];
+            const int32_t n = pos.Echiquier[colonne + 8 * (rangee - 1)];
             if (n == 0) {
                 ++vides;
                 continue;
             }
             if (vides > 0) f.Ajouter(static_cast<char>('0' + vides));
             vides = 0;
-            const char lettre = "?PNBRQK"[m.Pieces[n].Type];
+            const char lettre = "?PNBRQK"[pos.Pieces[n].Type];
             f.Ajouter(EstBlanche(n) ? lettre : static_cast<char>(lettre | 0x20));
         }
         if (vides > 0) f.Ajouter(static_cast<char>('0' + vides));
         if (rangee > 1) f.Ajouter('/');
     }
-    f.Ajouter(m.Trait == Blanc ? " w " : " b ");
+    f.Ajouter(pos.Trait == Blanc ? " w " : " b ");
     const int32_t avant = f.Longueur;
-    if (m.RoquePetitBlanc == 0) f.Ajouter('K');
-    if (m.RoqueGrandBlanc == 0) f.Ajouter('Q');
-    if (m.RoquePetitNoir == 0) f.Ajouter('k');
-    if (m.RoqueGrandNoir == 0) f.Ajouter('q');
+    if (pos.RoquePetitBlanc == 0) f.Ajouter('K');
+    if (pos.RoqueGrandBlanc == 0) f.Ajouter('Q');
+    if (pos.RoquePetitNoir == 0) f.Ajouter('k');
+    if (pos.RoqueGrandNoir == 0) f.Ajouter('q');
     if (f.Longueur == avant) f.Ajouter('-');
     f.Ajouter(' ');
-    f.Ajouter(m.PriseEnPassant == AucuneCase ? std::string_view("-")
-                                             : CaseVersTexte(m, m.PriseEnPassant).Vue());
+    f.Ajouter(pos.PriseEnPassant == AucuneCase ? std::string_view("-")
+                                               : CaseVersTexte(pos, pos.PriseEnPassant).Vue());
     // The move number: plies played since ply 1, and who moved first there.
-    const int32_t plies = m.Ply - 1;
-    const bool noirDAbord = (plies % 2 == 0) == (m.Trait == Noir);
-    const int32_t numero = m.NumeroCoupDepart + (plies + (noirDAbord ? 1 : 0)) / 2;
+    const int32_t plies = pos.Ply - 1;
+    const bool noirDAbord = (plies % 2 == 0) == (pos.Trait == Noir);
+    const int32_t numero = pos.NumeroCoupDepart + (plies + (noirDAbord ? 1 : 0)) / 2;
     char tampon[32];
-    const int n = std::snprintf(tampon, sizeof(tampon), " %d %d", m.DemiCoups, numero);
+    const int n = std::snprintf(tampon, sizeof(tampon), " %d %d", pos.DemiCoups, numero);
     f.Ajouter(std::string_view(tampon, static_cast<size_t>(n)));
     return f;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "position/moteur.h"
+#include "position/position.h"
 
 // Puts the position of fen on the board with an empty journal at ply 1 and no
 // remembered moves (the transposition tables are left as they are). The text has
@@ -18,12 +18,12 @@
 // wrong; the board was either not touched (a text that does not read as a FEN) or
 // holds a position that is not usable (the side not to move in check): the caller
 // sets up a position of its own before searching.
-std::string_view ChargerFen(TSkarvolin& m, std::string_view fen);
+std::string_view ChargerFen(TPosition& pos, std::string_view fen);
 
 // A position's key computed from scratch from the board, the side and the rights.
-uint64_t CleCalculee(const TSkarvolin& m);
+uint64_t CleCalculee(const TPosition& pos);
 
 // The FEN of the position: placement, side, castling rights, en passant square,
 // half-move clock and move number (counted from NumeroCoupDepart).
 using TTexteFen = TTexte<100>;
-TTexteFen EcrireFen(const TSkarvolin& m);
+TTexteFen EcrireFen(const TPosition& pos);

@@ -1,6 +1,6 @@
 #include "position/notation.h"
 
-TTexteCoup CaseVersTexte(const TSkarvolin& m, int32_t c) {
+TTexteCoup CaseVersTexte(const TPosition& pos, int32_t c) {
     TTexteCoup texte;
     texte.Vider();
     if (c < 1 || c > 64) {
@@ -9,8 +9,8 @@ TTexteCoup CaseVersTexte(const TSkarvolin& m, int32_t c) {
     }
     const int32_t rangee = (c - 1) / 8 + 1;
     const int32_t colonne = c - 8 * rangee + 8;
-    texte.Ajouter(m.LettresColonnes[colonne]);
-    texte.Ajouter(m.ChiffresRangees[rangee]);
+    texte.Ajouter(pos.LettresColonnes[colonne]);
+    texte.Ajouter(pos.ChiffresRangees[rangee]);
     return texte;
 }
 
@@ -38,9 +38,9 @@ std::string_view TextePromotion(int32_t type) {
     }
 }
 
-TTexteCoup TexteCoup(const TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion) {
-    TTexteCoup texte = CaseVersTexte(m, depart);
-    texte.Ajouter(CaseVersTexte(m, arrivee).Vue());
+TTexteCoup TexteCoup(const TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion) {
+    TTexteCoup texte = CaseVersTexte(pos, depart);
+    texte.Ajouter(CaseVersTexte(pos, arrivee).Vue());
     texte.Ajouter(TextePromotion(promotion));
     return texte;
 }

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "position/moteur.h"
+#include "position/position.h"
 
 // The next blank-separated word of texte from index i on (blanks are spaces and
 // tabs), with i moved past it; the empty text when none is left.
@@ -19,7 +19,7 @@ inline std::string_view MotSuivant(std::string_view texte, size_t& i) {
 int32_t TypeDeLettre(char c);
 
 // "e4" for 29; "-1" for -1.
-TTexteCoup CaseVersTexte(const TSkarvolin& m, int32_t c);
+TTexteCoup CaseVersTexte(const TPosition& pos, int32_t c);
 
 // A two-character square text to 1..64, anything else to -1.
 int32_t TexteVersCase(std::string_view texte);
@@ -28,4 +28,4 @@ int32_t TexteVersCase(std::string_view texte);
 std::string_view TextePromotion(int32_t type);
 
 // From-square, to-square and promotion letter: e2e4, e7e8q.
-TTexteCoup TexteCoup(const TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion);
+TTexteCoup TexteCoup(const TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion);

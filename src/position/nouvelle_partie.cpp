@@ -1,7 +1,5 @@
 #include "position/nouvelle_partie.h"
 
-#include <initializer_list>
-
 #include "position/bitboards.h"
 
 namespace {
@@ -18,67 +16,48 @@ constexpr TDepart PiecesBlanches[17] = {
 
 }  // namespace
 
-void PositionInitiale(TSkarvolin& m) {
+void PositionInitiale(TPosition& pos) {
     // The piece table.
-    m.Pieces[0] = TPiece{0, 0, 0};
+    pos.Pieces[0] = TPiece{0, 0, 0};
     for (int32_t n = 1; n <= 16; ++n) {
         const TDepart& d = PiecesBlanches[n];
         // Black piece n + 16 stands on the same file, rank 8 for 1 and 7 for 2.
         const int32_t caseNoire = d.Case <= 8 ? d.Case + 56 : d.Case + 40;
-        m.Pieces[n] = TPiece{d.Case, d.Type, ValeurType[d.Type]};
-        m.Pieces[n + 16] = TPiece{caseNoire, d.Type, ValeurType[d.Type]};
+        pos.Pieces[n] = TPiece{d.Case, d.Type, ValeurType[d.Type]};
+        pos.Pieces[n + 16] = TPiece{caseNoire, d.Type, ValeurType[d.Type]};
     }
 
     // The board: ranks 3 to 6 emptied, every piece on its square.
-    for (int32_t c = 17; c <= 48; ++c) m.Echiquier[c] = 0;
-    for (int32_t n = 1; n <= 32; ++n) m.Echiquier[m.Pieces[n].Emplacement] = n;
+    for (int32_t c = 17; c <= 48; ++c) pos.Echiquier[c] = 0;
+    for (int32_t n = 1; n <= 32; ++n) pos.Echiquier[pos.Pieces[n].Emplacement] = n;
 
     // An empty journal.
-    for (int32_t p = 1; p <= NbPlies; ++p) m.Journal[p].NbEcritures = 0;
-
-    // No move remembered.
-    m.DerniereChaineMouvement.Vider();
+    for (int32_t p = 1; p <= NbPlies; ++p) pos.Journal[p].NbEcritures = 0;
 
     // Side, rights and counters.
-    m.Trait = Blanc;
-    m.RoquePetitBlanc = 0;
-    m.RoqueGrandBlanc = 0;
-    m.RoquePetitNoir = 0;
-    m.RoqueGrandNoir = 0;
-    m.Ply = 1;
-    m.NbPieces[Blanc] = 16;
-    m.NbPieces[Noir] = 16;
-    m.DemiCoups = 0;
-    m.PriseEnPassant = AucuneCase;
-    m.Materiel = 0;
-    m.RoqueFaitBlanc = 0;
-    m.RoqueFaitNoir = 0;
-    m.PaireFousBlanc = 1;
-    m.PaireFousNoir = 1;
-    m.NumeroCoupDepart = 1;
+    pos.Trait = Blanc;
+    pos.RoquePetitBlanc = 0;
+    pos.RoqueGrandBlanc = 0;
+    pos.RoquePetitNoir = 0;
+    pos.RoqueGrandNoir = 0;
+    pos.Ply = 1;
+    pos.NbPieces[Blanc] = 16;
+    pos.NbPieces[Noir] = 16;
+    pos.DemiCoups = 0;
+    pos.PriseEnPassant = AucuneCase;
+    pos.Materiel = 0;
+    pos.RoqueFaitBlanc = 0;
+    pos.RoqueFaitNoir = 0;
+    pos.PaireFousBlanc = 1;
+    pos.PaireFousNoir = 1;
+    pos.NumeroCoupDepart = 1;
 
     // The key: it holds the 32 piece keys alone.
-    m.CleHachage = 0;
-    for (int32_t n = 1; n <= 32; ++n) m.CleHachage ^= m.ClesPieces[n][m.Pieces[n].Emplacement];
+    pos.CleHachage = 0;
+    for (int32_t n = 1; n <= 32; ++n)
+        pos.CleHachage ^= pos.ClesPieces[n][pos.Pieces[n].Emplacement];
 
     // The key history starts with the start position.
-    m.HistoriqueCles[1] = m.CleHachage;
-    ConstruireBitboards(m);
-}
-
-void ViderTables(TSkarvolin& m) {
-    // Only the key and the move mark a slot empty; the loop is a plain strided
-    // store over 100 MB and runs at memory speed.
-    for (EntreeHachage* table : {m.TableHachage, m.TableHachageQ})
-        for (int32_t i = 0; i < NbEntreesTable; ++i) {
-            table[i].Cle = CleVide;
-            table[i].Piece = -1;
-        }
-    m.NbEntreesRemplies = 0;
-}
-
-void NouvellePartie(TSkarvolin& m) {
-    PositionInitiale(m);
-    // Both transposition tables emptied.
-    ViderTables(m);
+    pos.HistoriqueCles[1] = pos.CleHachage;
+    ConstruireBitboards(pos);
 }

@@ -13,13 +13,13 @@ int32_t CaseDansDirection(int32_t c, int32_t d, int32_t m) {
     return f >= 1 && f <= 8 && r >= 1 && r <= 8 ? c + m * PasDirection[d] : 0;
 }
 
-void ConstruireRayons(TSkarvolin& m) {
+void ConstruireRayons(TPosition& pos) {
     for (int32_t c = 1; c <= 64; ++c) {
         const int32_t f = Colonne(c);
         const int32_t r = Rangee(c);
-        for (int32_t d = 1; d <= 9; ++d) m.Rayons[c][d] = TRayon{};
+        for (int32_t d = 1; d <= 9; ++d) pos.Rayons[c][d] = TRayon{};
         for (int32_t d = 1; d <= 8; ++d) {
-            TRayon& rayon = m.Rayons[c][d];
+            TRayon& rayon = pos.Rayons[c][d];
             for (int32_t pas = 1; pas <= 7; ++pas) {
                 const int32_t cible = CaseDansDirection(c, d, pas);
                 if (cible == 0) continue;
@@ -36,7 +36,7 @@ void ConstruireRayons(TSkarvolin& m) {
             {15, f >= 2 && r <= 6},  {17, f <= 7 && r <= 6},  {10, f <= 6 && r <= 7},
             {-6, f <= 6 && r >= 2},  {-15, f <= 7 && r >= 3},
         };
-        TRayon& cavalier = m.Rayons[c][9];
+        TRayon& cavalier = pos.Rayons[c][9];
         int32_t n = 0;
         for (const auto& s : sauts) {
             if (!s.Garde) continue;
@@ -45,7 +45,7 @@ void ConstruireRayons(TSkarvolin& m) {
         }
         // Nombre counts the leading filled slots.
         for (int32_t d = 1; d <= 9; ++d) {
-            TRayon& rayon = m.Rayons[c][d];
+            TRayon& rayon = pos.Rayons[c][d];
             int32_t k = 0;
             while (k < 9 && rayon.Cases[k + 1] != 0) ++k;
             rayon.Nombre = k;
@@ -73,24 +73,24 @@ uint64_t Cle(std::mt19937& generateur, uint64_t limite, bool zeroAccepte) {
 
 }  // namespace
 
-void ConstruireTables(TSkarvolin& m) {
-    ConstruireRayons(m);
+void ConstruireTables(TPosition& pos) {
+    ConstruireRayons(pos);
 
     const char pieces[] = "PNBRQK";
-    for (int32_t t = 1; t <= 6; ++t) m.LettresPieces[t] = pieces[t - 1];
+    for (int32_t t = 1; t <= 6; ++t) pos.LettresPieces[t] = pieces[t - 1];
     for (int32_t i = 1; i <= 8; ++i) {
-        m.LettresColonnes[i] = static_cast<char>('a' + i - 1);
-        m.ChiffresRangees[i] = static_cast<char>('1' + i - 1);
+        pos.LettresColonnes[i] = static_cast<char>('a' + i - 1);
+        pos.ChiffresRangees[i] = static_cast<char>('1' + i - 1);
     }
 
-    for (int32_t t = 1; t <= 6; ++t) m.MobiliteMax[t] = DiviseurMobilite[t];
+    for (int32_t t = 1; t <= 6; ++t) pos.MobiliteMax[t] = DiviseurMobilite[t];
 
     std::mt19937 generateur(0);
     for (int32_t n = 1; n <= 32; ++n)
-        for (int32_t c = 1; c <= 64; ++c) m.ClesPieces[n][c] = Cle(generateur, 4294967294u, true);
-    m.CleTrait = Cle(generateur, 4294967293u, false);
-    m.CleRoquePetitBlanc = Cle(generateur, 4294967293u, false);
-    m.CleRoqueGrandBlanc = Cle(generateur, 4294967293u, false);
-    m.CleRoquePetitNoir = Cle(generateur, 4294967293u, false);
-    m.CleRoqueGrandNoir = Cle(generateur, 4294967293u, false);
+        for (int32_t c = 1; c <= 64; ++c) pos.ClesPieces[n][c] = Cle(generateur, 4294967294u, true);
+    pos.CleTrait = Cle(generateur, 4294967293u, false);
+    pos.CleRoquePetitBlanc = Cle(generateur, 4294967293u, false);
+    pos.CleRoqueGrandBlanc = Cle(generateur, 4294967293u, false);
+    pos.CleRoquePetitNoir = Cle(generateur, 4294967293u, false);
+    pos.CleRoqueGrandNoir = Cle(generateur, 4294967293u, false);
 }

@@ -2,8 +2,8 @@
 // and the random keys of the position key.
 #pragma once
 
-#include "position/moteur.h"
+#include "position/position.h"
 
 // Fills Rayons, the letter tables, MobiliteMax and every random key, in that
-// order. Run once by CreerSkarvolin on the zero-filled object.
-void ConstruireTables(TSkarvolin& m);
+// order. Run once by CreerPosition on the zero-filled record.
+void ConstruireTables(TPosition& pos);

@@ -2,7 +2,7 @@
 // ply keeps their sum over each side's pieces up to date (TBitboards).
 #pragma once
 
-#include "position/moteur.h"
+#include "position/position.h"
 
 // White's tables as a player reads them: rank 8 first, files a to h.
 using TDiagramme = int32_t[8][8];

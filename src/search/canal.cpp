@@ -3,11 +3,8 @@
 namespace {
 
 void NeRienEcrire(void*, const std::string_view*, int32_t) {}
-void NeRienRapporter(void*, TSkarvolin&, const TRapport&) {}
-bool JamaisArreter(void*) {
-    return false;
-}
+void NeRienRapporter(void*, const TRapport&) {}
 
 }  // namespace
 
-const TCanal CanalMuet = {nullptr, NeRienEcrire, NeRienRapporter, JamaisArreter};
+const TCanal CanalMuet = {nullptr, NeRienEcrire, NeRienRapporter};

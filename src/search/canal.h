@@ -8,10 +8,11 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "position/moteur.h"
+#include "position/position.h"
 
 // When a report is made.
 enum class TGenreRapport : int32_t {
+    DebutIteration,   // an iteration starts
     DebutCoupRacine,  // a root move is about to be searched
     CoupRacine,       // a root move has been searched; Score is that move's
     Periodique,       // now and then from inside the tree
@@ -33,16 +34,15 @@ struct TRapport {
     uint64_t NoeudsTotal;         // nodes of the whole search
     uint64_t Remplissage;         // per mille of the main table's slots filled
     const TLigne* Ligne;          // the best line of the iteration so far
+    const TPosition* Position;    // the position searched: read it, never play on it
 };
 
 struct TCanal {
     void* Contexte;
     // Writes one line made of the pieces, and its line feed, in one write.
     void (*EcrireMorceaux)(void* contexte, const std::string_view* morceaux, int32_t nombre);
-    // Formats and writes a search report (the position is the search's root).
-    void (*Rapporter)(void* contexte, TSkarvolin& m, const TRapport& rapport);
-    // Whether a stop is asked for; asked at the search's clock test.
-    bool (*ArretDemande)(void* contexte);
+    // Formats and writes a search report.
+    void (*Rapporter)(void* contexte, const TRapport& rapport);
 
     void Ecrire(std::string_view texte) const { EcrireMorceaux(Contexte, &texte, 1); }
     void Ecrire(std::initializer_list<std::string_view> morceaux) const {
@@ -50,5 +50,5 @@ struct TCanal {
     }
 };
 
-// A channel that writes nothing, reports nothing and never stops (tools, tests).
+// A channel that writes nothing and reports nothing (tools, tests).
 extern const TCanal CanalMuet;

@@ -1,11 +1,11 @@
-// Move ordering: scores for the entries of ListeCoups[Ply] and the stable sort.
+// Move ordering: scores for the entries of the position's ListeCoups[Ply] and the stable sort.
 #pragma once
 
 #include <cstdint>
 
-#include "position/moteur.h"
+#include "search/chercheur.h"
 
-int32_t NoteCoup(const TSkarvolin& m, int32_t i);
-int32_t NoteCoupQ(const TSkarvolin& m, int32_t i);
-void TrieCoups(TSkarvolin& m);
-void TrieCoupsQ(TSkarvolin& m);
+int32_t NoteCoup(const TChercheur& ch, int32_t i);
+int32_t NoteCoupQ(const TChercheur& ch, int32_t i);
+void TrieCoups(const TChercheur& ch);
+void TrieCoupsQ(const TChercheur& ch);

@@ -1,33 +1,24 @@
-// The search's report records, and their text in the default protocol.
+// The search's reports: what the searcher knows, handed to its channel.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
-#include "position/moteur.h"
+#include "position/position.h"
 #include "search/canal.h"
+#include "search/chercheur.h"
 
-inline constexpr int32_t LongueurRapportMax = 1024;
-using TTexteRapport = TTexte<LongueurRapportMax>;
+// A report of the given kind with what the searcher knows now: depth,
+// selective depth, time since TopDepart, nodes, table fill and the position.
+// The caller adds what belongs to the kind (score, move, line).
+TRapport PreparerRapport(const TChercheur& ch, TGenreRapport genre);
 
-// A report of the given kind with what the engine object knows now: depth,
-// selective depth, time since TopDepart, nodes and table fill. The caller adds
-// what belongs to the kind (score, move, line).
-TRapport PreparerRapport(const TSkarvolin& m, TGenreRapport genre);
-
-// Sends a report through the search's channel.
-inline void Rapporter(TSkarvolin& m, const TRapport& r) {
-    m.Canal->Rapporter(m.Canal->Contexte, m, r);
+// Nodes a second: nodes divided by the elapsed ms, times 1000, truncated; 0
+// when no millisecond has passed (a protocol may show that its own way).
+inline uint64_t NoeudsParSeconde(uint64_t noeuds, uint32_t ecoule) {
+    if (ecoule == 0) return 0;
+    return static_cast<uint64_t>(static_cast<double>(noeuds) / static_cast<double>(ecoule) *
+                                 1000.0);
 }
 
-// ---- The default protocol's text -------------------------------------------
-
-// The line of a CoupRacine report; updates TexteMeilleureLigne.
-TTexteRapport RapportRacine(TSkarvolin& m, const TRapport& r);
-
-// The line of a Periodique report.
-TTexteRapport RapportPeriodique(const TRapport& r);
-
-// The default protocol's reports written through canal: the two lines above, and
-// nothing for the other kinds.
-void EcrireRapportExact(TSkarvolin& m, const TRapport& r, const TCanal& canal);
+// Sends a report through the search's channel.
+inline void Rapporter(const TChercheur& ch, const TRapport& r) {
+    ch.Etat.Canal->Rapporter(ch.Etat.Canal->Contexte, r);
+}

@@ -8,6 +8,7 @@
 #include "movegen/generation.h"
 #include "position/coups.h"
 #include "search/canal.h"
+#include "search/chercheur.h"
 #include "search/ordre.h"
 #include "search/rapports.h"
 #include "search/tables_hachage.h"
@@ -15,29 +16,32 @@
 namespace {
 
 // The clock test of both searches, made when the node count is a multiple of
-// 2048 before the node is counted: the budget, then the node limit, then a stop
-// asked for from outside. The first iteration is never stopped: it always
-// completes, so every search has a move to play.
-inline bool HorlogeArrete(TSkarvolin& m) {
-    if ((m.NbNoeuds & 2047) != 0 || m.ProfondeurIteration <= 1) return false;
-    if (TempsRestant(m)) {
-        const bool limiteNoeuds =
-            m.Limites.Noeuds != 0 && m.NbNoeudsPrecedents + m.NbNoeuds >= m.Limites.Noeuds;
-        if (!limiteNoeuds && !m.Canal->ArretDemande(m.Canal->Contexte)) return false;
+// 2048 before the node is counted: a ponder hit first, then the budget, the node
+// limit and a stop asked for by the front end. The first iteration is never
+// stopped: it always completes, so every search has a move to play.
+inline bool HorlogeArrete(TEtatRecherche& etat) {
+    if ((etat.NbNoeuds & 2047) != 0 || etat.ProfondeurIteration <= 1) return false;
+    PrendrePonderhit(etat);
+    if (TempsRestant(etat)) {
+        const bool limiteNoeuds = etat.Limites.Noeuds != 0 &&
+                                  etat.NbNoeudsPrecedents + etat.NbNoeuds >= etat.Limites.Noeuds;
+        const bool arret =
+            etat.Drapeaux != nullptr && etat.Drapeaux->Arret.load(std::memory_order_relaxed);
+        if (!limiteNoeuds && !arret) return false;
     }
-    m.RechercheActive = false;
+    etat.RechercheActive = false;
     return true;
 }
 
 // A search restricted to some root moves: the root list keeps only those, in
 // their generation order. A restriction that keeps nothing is not applied.
-void GarderCoupsRacine(TSkarvolin& m) {
-    TListeCoups& liste = m.ListeCoups[m.Ply];
+void GarderCoupsRacine(TPosition& pos, const TEtatRecherche& etat) {
+    TListeCoups& liste = pos.ListeCoups[pos.Ply];
     int32_t gardes = 0;
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
         const TEntreeCoup& e = liste.Coups[i];
-        for (int32_t k = 1; k <= m.Limites.NbCoupsRacine; ++k) {
-            const TCoupMemorise& c = m.Limites.CoupsRacine[k];
+        for (int32_t k = 1; k <= etat.Limites.NbCoupsRacine; ++k) {
+            const TCoupMemorise& c = etat.Limites.CoupsRacine[k];
             if (c.Piece == e.Piece && c.Arrivee == e.Arrivee && c.Promotion == e.Promotion) {
                 liste.Coups[++gardes] = e;
                 break;
@@ -49,12 +53,13 @@ void GarderCoupsRacine(TSkarvolin& m) {
 
 // TexteLigne of a ply: the coordinate text of the move searched there, written in
 // place (no temporary text per move).
-inline void EcritTexteCoup(TSkarvolin& m, int32_t depart, int32_t arrivee, int32_t promotion) {
-    TTexteCoup& t = m.TexteLigne[m.Ply];
-    t.Car[0] = m.LettresColonnes[Colonne(depart)];
-    t.Car[1] = m.ChiffresRangees[Rangee(depart)];
-    t.Car[2] = m.LettresColonnes[Colonne(arrivee)];
-    t.Car[3] = m.ChiffresRangees[Rangee(arrivee)];
+inline void EcritTexteCoup(const TPosition& pos, TEtatRecherche& etat, int32_t depart,
+                           int32_t arrivee, int32_t promotion) {
+    TTexteCoup& t = etat.TexteLigne[pos.Ply];
+    t.Car[0] = pos.LettresColonnes[Colonne(depart)];
+    t.Car[1] = pos.ChiffresRangees[Rangee(depart)];
+    t.Car[2] = pos.LettresColonnes[Colonne(arrivee)];
+    t.Car[3] = pos.ChiffresRangees[Rangee(arrivee)];
     int32_t n = 4;
     if (promotion >= Cavalier && promotion <= Dame) t.Car[n++] = "nbrq"[promotion - Cavalier];
     t.Car[n] = 0;
@@ -77,74 +82,80 @@ inline int8_t Octet(int32_t v) {
 
 }  // namespace
 
-int16_t AlphaBeta(TSkarvolin& m, int16_t profondeur, int16_t alpha, int16_t beta, TLigne& ligne) {
+int16_t AlphaBeta(const TChercheur& ch, int16_t profondeur, int16_t alpha, int16_t beta,
+                  TLigne& ligne) {
+    TPosition& pos = ch.Position;
+    TEtatRecherche& etat = ch.Etat;
     // Step 1. Clock test.
-    if (HorlogeArrete(m)) return 0;
+    if (HorlogeArrete(etat)) return 0;
     // Step 2. Count the node.
-    ++m.NbNoeuds;
-    if (m.Ply >= PlyMaximum) return Evaluer(m);  // the per-ply arrays end close by
+    ++etat.NbNoeuds;
+    if (pos.Ply >= PlyMaximum) return Evaluer(pos);  // the per-ply arrays end close by
     // Step 3. Transposition table probe, at the root too, for the sake of CoupHachage.
-    int16_t v = SondeHachage(m, profondeur, alpha, beta);
+    int16_t v = SondeHachage(ch, profondeur, alpha, beta);
     // Step 4. Below the root: a table cut, or a repetition.
-    const bool racine = m.Ply == m.PlyRacine;
+    const bool racine = pos.Ply == etat.PlyRacine;
     if (!racine) {
         if (v != PasDeCoupure) return v;
-        if (EstRepetition(m)) return ScoreRepetition;
+        if (EstRepetition(pos)) return ScoreRepetition;
     }
-    // Step 6. Depth 0: the quiescence search with the full window, stored as exact.
+    // Step 5. Depth 0: the quiescence search with the full window, stored as exact.
     if (profondeur == 0) {
-        v = Quiescence(m, FenetreMin, FenetreMax);
-        if (!m.RechercheActive) return 0;
-        StockeHachage(m, 0, v, BorneExacte, -1, -1, -1);
+        v = Quiescence(ch, FenetreMin, FenetreMax);
+        if (!etat.RechercheActive) return 0;
+        StockeHachage(ch, 0, v, BorneExacte, -1, -1, -1);
         return v;
     }
-    // Step 5. The child line, emptied once for the whole node.
+    // Step 6. The child line, emptied once for the whole node.
     TLigne enfant;
     enfant.Longueur = 0;
     bool alphaRelevee = false;
     // Step 7. The legal moves (at the root, only those the search is restricted to).
-    GenererCoups(m);
-    if (racine && m.Limites.NbCoupsRacine > 0) GarderCoupsRacine(m);
-    const int32_t n = m.ListeCoups[m.Ply].NbCoups;
+    GenererCoups(pos);
+    if (racine && etat.Limites.NbCoupsRacine > 0) GarderCoupsRacine(pos, etat);
+    const int32_t n = pos.ListeCoups[pos.Ply].NbCoups;
     // Step 8. Mate or stalemate, not stored.
     if (n == 0)
-        return RoiEnEchec(m, m.Trait) ? static_cast<int16_t>(-(Mat - (m.Ply - m.PlyRacine))) : 0;
+        return RoiEnEchec(pos, pos.Trait)
+                   ? static_cast<int16_t>(-(Mat - (pos.Ply - etat.PlyRacine)))
+                   : 0;
     // Step 9. The moves, best first.
-    TrieCoups(m);
+    TrieCoups(ch);
     const int16_t sousProfondeur = static_cast<int16_t>(profondeur - 1);
     for (int32_t i = n; i >= 1; --i) {
-        const TEntreeCoup e = m.ListeCoups[m.Ply].Coups[i];
-        const int32_t depart = m.Pieces[e.Piece].Emplacement;
+        const TEntreeCoup e = pos.ListeCoups[pos.Ply].Coups[i];
+        const int32_t depart = pos.Pieces[e.Piece].Emplacement;
         // Step 9.1 The move's text, for the reports.
-        EcritTexteCoup(m, depart, e.Arrivee, e.Promotion);
+        EcritTexteCoup(pos, etat, depart, e.Arrivee, e.Promotion);
         if (racine) {
-            TRapport r = PreparerRapport(m, TGenreRapport::DebutCoupRacine);
+            TRapport r = PreparerRapport(ch, TGenreRapport::DebutCoupRacine);
             r.NumeroCoup = n - i + 1;
-            r.TexteCoup = m.TexteLigne[m.Ply].Vue();
+            r.TexteCoup = etat.TexteLigne[pos.Ply].Vue();
             r.Ligne = &ligne;
-            Rapporter(m, r);
+            Rapporter(ch, r);
         }
         // Step 9.2 Make the move.
-        JouerCoup(m, depart, e.Arrivee, e.Promotion);
+        JouerCoup(pos, depart, e.Arrivee, e.Promotion);
         // Step 9.3 Null window once a move has raised Alpha, searched again when it falls inside.
         if (alphaRelevee) {
-            v = static_cast<int16_t>(-AlphaBeta(m, sousProfondeur, static_cast<int16_t>(-alpha - 1),
+            v = static_cast<int16_t>(-AlphaBeta(ch, sousProfondeur,
+                                                static_cast<int16_t>(-alpha - 1),
                                                 static_cast<int16_t>(-alpha), enfant));
-            if (m.RechercheActive && v > alpha && v < beta) {
-                v = static_cast<int16_t>(-AlphaBeta(m, sousProfondeur, static_cast<int16_t>(-beta),
+            if (etat.RechercheActive && v > alpha && v < beta) {
+                v = static_cast<int16_t>(-AlphaBeta(ch, sousProfondeur, static_cast<int16_t>(-beta),
                                                     static_cast<int16_t>(-alpha), enfant));
             }
         } else {
-            v = static_cast<int16_t>(-AlphaBeta(m, sousProfondeur, static_cast<int16_t>(-beta),
+            v = static_cast<int16_t>(-AlphaBeta(ch, sousProfondeur, static_cast<int16_t>(-beta),
                                                 static_cast<int16_t>(-alpha), enfant));
         }
         // Step 9.4 Take the move back.
-        AnnulerCoup(m);
-        if (!m.RechercheActive) return 0;  // stopped: nothing more is kept
+        AnnulerCoup(pos);
+        if (!etat.RechercheActive) return 0;  // stopped: nothing more is kept
         // Step 9.5 Beta cut: killer and a lower bound with its move.
         if (v >= beta) {
-            m.CoupsTueurs[m.Ply] = TCoupMemorise{e.Piece, e.Arrivee, e.Promotion};
-            StockeHachage(m, profondeur, beta, BorneInferieure, Octet(e.Piece), Octet(e.Arrivee),
+            etat.CoupsTueurs[pos.Ply] = TCoupMemorise{e.Piece, e.Arrivee, e.Promotion};
+            StockeHachage(ch, profondeur, beta, BorneInferieure, Octet(e.Piece), Octet(e.Arrivee),
                           Octet(e.Promotion));
             return beta;
         }
@@ -153,78 +164,80 @@ int16_t AlphaBeta(TSkarvolin& m, int16_t profondeur, int16_t alpha, int16_t beta
         if (meilleur) {
             alpha = v;
             alphaRelevee = true;
-            RemplitLigne(ligne, e, m.Pieces[e.Piece].Emplacement, enfant);
+            RemplitLigne(ligne, e, pos.Pieces[e.Piece].Emplacement, enfant);
         }
         // Step 9.7 Reports: after every root move, now and then below.
         if (racine) {
-            TRapport r = PreparerRapport(m, TGenreRapport::CoupRacine);
+            TRapport r = PreparerRapport(ch, TGenreRapport::CoupRacine);
             r.Score = v;
             r.NouvelleLigne = meilleur;
             r.NumeroCoup = n - i + 1;
-            r.TexteCoup = m.TexteLigne[m.Ply].Vue();
+            r.TexteCoup = etat.TexteLigne[pos.Ply].Vue();
             r.Ligne = &ligne;
-            Rapporter(m, r);
-        } else if ((m.NbNoeuds & 65535) == 0) {
-            Rapporter(m, PreparerRapport(m, TGenreRapport::Periodique));
+            Rapporter(ch, r);
+        } else if ((etat.NbNoeuds & 65535) == 0) {
+            Rapporter(ch, PreparerRapport(ch, TGenreRapport::Periodique));
         }
     }
     // Step 10. Transposition table store: exact when a move raised Alpha, else an
     // upper bound; no move.
-    StockeHachage(m, profondeur, alpha, alphaRelevee ? BorneExacte : BorneSuperieure, -1, -1, -1);
+    StockeHachage(ch, profondeur, alpha, alphaRelevee ? BorneExacte : BorneSuperieure, -1, -1, -1);
     return alpha;
 }
 
-int16_t Quiescence(TSkarvolin& m, int16_t alpha, int16_t beta) {
+int16_t Quiescence(const TChercheur& ch, int16_t alpha, int16_t beta) {
+    TPosition& pos = ch.Position;
+    TEtatRecherche& etat = ch.Etat;
     // Step 1. Clock test.
-    if (HorlogeArrete(m)) return 0;
+    if (HorlogeArrete(etat)) return 0;
     // Step 2. Count the node.
-    ++m.NbNoeuds;
-    if (m.Ply >= PlyMaximum) return Evaluer(m);  // the per-ply arrays end close by
+    ++etat.NbNoeuds;
+    if (pos.Ply >= PlyMaximum) return Evaluer(pos);  // the per-ply arrays end close by
     // Step 3. Quiescence table probe.
-    int16_t v = SondeHachageQ(m, alpha, beta);
+    int16_t v = SondeHachageQ(ch, alpha, beta);
     if (v != PasDeCoupure) return v;
     // Step 4. In check: every reply, one ply of the main search; nothing stored.
-    if (RoiEnEchec(m, m.Trait)) {
-        v = AlphaBeta(m, 1, alpha, beta, *m.LigneQuiescence);
-        return m.RechercheActive ? v : 0;
+    if (RoiEnEchec(pos, pos.Trait)) {
+        v = AlphaBeta(ch, 1, alpha, beta, *etat.LigneQuiescence);
+        return etat.RechercheActive ? v : 0;
     }
     // Step 5. Stand pat.
-    const int16_t e = Evaluer(m);
+    const int16_t e = Evaluer(pos);
     if (e >= beta) return beta;
     if (e > alpha) alpha = e;
     // Step 6. Captures and promotions, best first.
-    GenererCaptures(m);
-    TrieCoupsQ(m);
+    GenererCaptures(pos);
+    TrieCoupsQ(ch);
     bool alphaRelevee = false;
     // Step 7. The captures.
-    for (int32_t i = m.ListeCoups[m.Ply].NbCoups; i >= 1; --i) {
-        const TEntreeCoup c = m.ListeCoups[m.Ply].Coups[i];
+    for (int32_t i = pos.ListeCoups[pos.Ply].NbCoups; i >= 1; --i) {
+        const TEntreeCoup c = pos.ListeCoups[pos.Ply].Coups[i];
         // Step 7.1 A promotion onto an empty square ends the loop.
-        if (m.Pieces[m.Echiquier[c.Arrivee]].Valeur < 200) break;
+        if (pos.Pieces[pos.Echiquier[c.Arrivee]].Valeur < 200) break;
         // Step 7.2 Make the capture.
-        JouerCoup(m, m.Pieces[c.Piece].Emplacement, c.Arrivee, c.Promotion);
+        JouerCoup(pos, pos.Pieces[c.Piece].Emplacement, c.Arrivee, c.Promotion);
         // Step 7.3 The selective depth.
-        if (m.Ply - m.PlyRacine > m.ProfondeurSelective)
-            m.ProfondeurSelective = m.Ply - m.PlyRacine;
+        if (pos.Ply - etat.PlyRacine > etat.ProfondeurSelective)
+            etat.ProfondeurSelective = pos.Ply - etat.PlyRacine;
         // Step 7.4 Null window once Alpha is raised, searched again when it falls inside.
         if (alphaRelevee) {
             v = static_cast<int16_t>(
-                -Quiescence(m, static_cast<int16_t>(-alpha - 1), static_cast<int16_t>(-alpha)));
-            if (m.RechercheActive && v > alpha && v < beta) {
+                -Quiescence(ch, static_cast<int16_t>(-alpha - 1), static_cast<int16_t>(-alpha)));
+            if (etat.RechercheActive && v > alpha && v < beta) {
                 v = static_cast<int16_t>(
-                    -Quiescence(m, static_cast<int16_t>(-beta), static_cast<int16_t>(-alpha)));
+                    -Quiescence(ch, static_cast<int16_t>(-beta), static_cast<int16_t>(-alpha)));
             }
         } else {
             v = static_cast<int16_t>(
-                -Quiescence(m, static_cast<int16_t>(-beta), static_cast<int16_t>(-alpha)));
+                -Quiescence(ch, static_cast<int16_t>(-beta), static_cast<int16_t>(-alpha)));
         }
         // Step 7.5 Take the capture back.
-        AnnulerCoup(m);
-        if (!m.RechercheActive) return 0;  // stopped: nothing more is kept
+        AnnulerCoup(pos);
+        if (!etat.RechercheActive) return 0;  // stopped: nothing more is kept
         // Step 7.6 Beta cut: killer and a lower bound with its move.
         if (v >= beta) {
-            m.CoupsTueurs[m.Ply] = TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
-            StockeHachageQ(m, beta, BorneInferieure, Octet(c.Piece), Octet(c.Arrivee),
+            etat.CoupsTueurs[pos.Ply] = TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
+            StockeHachageQ(ch, beta, BorneInferieure, Octet(c.Piece), Octet(c.Arrivee),
                            Octet(c.Promotion));
             return beta;
         }
@@ -236,19 +249,30 @@ int16_t Quiescence(TSkarvolin& m, int16_t alpha, int16_t beta) {
     }
     // Step 8. Quiescence table store: exact when a capture raised Alpha, else an
     // upper bound; no move.
-    StockeHachageQ(m, alpha, alphaRelevee ? BorneExacte : BorneSuperieure, -1, -1, -1);
+    StockeHachageQ(ch, alpha, alphaRelevee ? BorneExacte : BorneSuperieure, -1, -1, -1);
     return alpha;
 }
 
-bool TempsRestant(const TSkarvolin& m) {
+bool TempsRestant(const TEtatRecherche& etat) {
     // The tick count wraps; the unsigned difference is the elapsed time all the same.
-    return m.Horloge() - m.TopChrono < m.TempsAlloue;
+    return etat.Horloge() - etat.TopChrono < etat.TempsAlloue;
 }
 
-bool EstRepetition(const TSkarvolin& m) {
-    const int32_t debut = std::max(m.Ply - 2 - m.DemiCoups, 1);
-    for (int32_t i = debut; i <= m.Ply - 3; ++i) {
-        if (m.HistoriqueCles[i] == m.CleHachage) return true;
+void PrendrePonderhit(TEtatRecherche& etat) {
+    // The search goes on under the limits of its "go", counted from the "go".
+    if (!etat.Limites.Ponder || etat.Drapeaux == nullptr ||
+        !etat.Drapeaux->PonderHit.load(std::memory_order_relaxed))
+        return;
+    etat.Limites = etat.LimitesPonderhit;
+    etat.Limites.Ponder = false;
+    etat.TempsAlloue =
+        etat.Limites.Mode == TModeTemps::SansChrono ? UINT32_MAX : etat.Limites.TempsAlloue;
+}
+
+bool EstRepetition(const TPosition& pos) {
+    const int32_t debut = std::max(pos.Ply - 2 - pos.DemiCoups, 1);
+    for (int32_t i = debut; i <= pos.Ply - 3; ++i) {
+        if (pos.HistoriqueCles[i] == pos.CleHachage) return true;
     }
     return false;
 }

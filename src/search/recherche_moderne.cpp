@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "movegen/attaques.h"
 #include "movegen/evaluation.h"
 #include "movegen/evaluation_moderne.h"
 #include "movegen/generation.h"
 #include "movegen/see.h"
+#include "platform/plateforme.h"
 #include "position/bitboards.h"
 #include "position/coups.h"
 #include "position/notation.h"
@@ -80,7 +82,8 @@ struct TChercheurModerne {
     int32_t LongueurPv[PlyMaxModerne + 1];
 
     // The current search.
-    TSkarvolin* M;
+    TPosition* M;
+    THorloge Horloge;  // the search's tick source
     const TCanal* Canal;
     const TDemandeModerne* Demande;
     TBudgetModerne Budget;
@@ -115,24 +118,24 @@ inline TNoeud& Noeud(TChercheurModerne& c, int32_t ply) {
     return c.Pile[ply + 2];
 }
 
-inline int32_t IndicePiece(const TSkarvolin& m, int32_t piece) {
+inline int32_t IndicePiece(const TPosition& m, int32_t piece) {
     return (EstBlanche(piece) ? 0 : 6) + m.Pieces[piece].Type - 1;
 }
 
 inline uint32_t Ecoule(const TChercheurModerne& c) {
-    return c.M->Horloge() - c.Depart;
+    return c.Horloge() - c.Depart;
 }
 
 inline bool EstTactique(const TEntreeCoup& e) {
     return e.Prise != 0 || e.Promotion == Dame;
 }
 
-inline TCoupCode CodeDe(const TSkarvolin& m, const TEntreeCoup& e) {
+inline TCoupCode CodeDe(const TPosition& m, const TEntreeCoup& e) {
     return CoderCoup(m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion);
 }
 
 // The value of what a move takes (en passant takes a pawn).
-inline int32_t ValeurPrise(const TSkarvolin& m, const TEntreeCoup& e) {
+inline int32_t ValeurPrise(const TPosition& m, const TEntreeCoup& e) {
     const int32_t x = m.Echiquier[e.Arrivee];
     if (x != 0) return ValeurSee[m.Pieces[x].Type];
     return e.Prise != 0 ? ValeurSee[Pion] : 0;
@@ -147,13 +150,13 @@ inline int32_t Bonus(int32_t profondeur) {
     return std::min(16 * profondeur * profondeur + 32 * profondeur, 1200);
 }
 
-inline int32_t EvalStatique(const TSkarvolin& m) {
+inline int32_t EvalStatique(const TPosition& m) {
     return std::clamp<int32_t>(EvaluerModerne(m), -EvalMax, EvalMax);
 }
 
 }  // namespace
 
-bool EstNulleModerne(const TSkarvolin& m) {
+bool EstNulleModerne(const TPosition& m) {
     if (m.DemiCoups >= 100) return true;
     const int32_t limite = std::max(m.Ply - m.DemiCoups, 1);
     for (int32_t i = m.Ply - 4; i >= limite; i -= 2) {
@@ -167,7 +170,7 @@ bool EstNulleModerne(const TSkarvolin& m) {
 namespace {
 
 // Whether the side to move has a piece other than pawns and the king.
-inline bool APieces(const TSkarvolin& m) {
+inline bool APieces(const TPosition& m) {
     const TBitboards& b = m.Bitboards[m.Ply];
     return (b.Camp[m.Trait] & (b.Types[Cavalier] | b.Types[Fou] | b.Types[Tour] | b.Types[Dame])) !=
            0;
@@ -179,7 +182,7 @@ inline bool APieces(const TSkarvolin& m) {
 struct TNul {
     int32_t Trait, PriseEnPassant, DemiCoups;
 };
-inline TNul JouerNul(TSkarvolin& m) {
+inline TNul JouerNul(TPosition& m) {
     const TNul n{m.Trait, m.PriseEnPassant, m.DemiCoups};
     m.Bitboards[m.Ply + 1] = m.Bitboards[m.Ply];
     m.Trait = 3 - m.Trait;
@@ -190,7 +193,7 @@ inline TNul JouerNul(TSkarvolin& m) {
     m.HistoriqueCles[m.Ply] = m.CleHachage;
     return n;
 }
-inline void AnnulerNul(TSkarvolin& m, const TNul& n) {
+inline void AnnulerNul(TPosition& m, const TNul& n) {
     --m.Ply;
     m.CleHachage = m.HistoriqueCles[m.Ply];
     m.Trait = n.Trait;
@@ -203,6 +206,7 @@ inline void AnnulerNul(TSkarvolin& m, const TNul& n) {
 TRapport Rapport(TChercheurModerne& c, TGenreRapport genre) {
     TRapport r{};
     r.Genre = genre;
+    r.Position = c.M;
     r.Profondeur = c.ProfondeurRacine;
     r.ProfondeurSelective = c.ProfondeurSelective;
     r.Temps = Ecoule(c);
@@ -220,16 +224,17 @@ bool DoitArreter(TChercheurModerne& c) {
     const TDemandeModerne& d = *c.Demande;
     if (d.Noeuds != 0 && c.Noeuds >= d.Noeuds) return c.Arret = true;
     if ((++c.Compteur & MasqueSondage) != 0) return false;
-    if (c.Canal->ArretDemande(c.Canal->Contexte)) return c.Arret = true;
-    if (c.EnPonder && (d.Ponder == nullptr || !*d.Ponder)) {
+    if (d.Drapeaux != nullptr && d.Drapeaux->Arret.load(std::memory_order_relaxed))
+        return c.Arret = true;
+    if (c.EnPonder && d.Drapeaux->PonderHit.load(std::memory_order_relaxed)) {
         // The ponder hit: the clock starts now.
         c.EnPonder = false;
-        c.DepartChrono = c.M->Horloge();
+        c.DepartChrono = c.Horloge();
     }
     if ((c.Compteur & MasquePeriodique) == 0 && c.ProfondeurRacine > 1)
-        c.Canal->Rapporter(c.Canal->Contexte, *c.M, Rapport(c, TGenreRapport::Periodique));
+        c.Canal->Rapporter(c.Canal->Contexte, Rapport(c, TGenreRapport::Periodique));
     if (c.EnPonder || c.Budget.Dur < 0 || c.ProfondeurRacine <= 1) return false;
-    if (static_cast<int64_t>(c.M->Horloge() - c.DepartChrono) >= c.Budget.Dur) c.Arret = true;
+    if (static_cast<int64_t>(c.Horloge() - c.DepartChrono) >= c.Budget.Dur) c.Arret = true;
     return c.Arret;
 }
 
@@ -239,7 +244,7 @@ bool DoitArreter(TChercheurModerne& c) {
 // Without calmes (quiescence out of check), quiet moves are noted 0 and come
 // after the good captures, where that search stops.
 void NoterCoups(TChercheurModerne& c, int32_t ply, TCoupCode coupTable, bool calmes) {
-    TSkarvolin& m = *c.M;
+    TPosition& m = *c.M;
     TListeCoups& liste = m.ListeCoups[m.Ply];
     const TNoeud& n = Noeud(c, ply);
     const TNoeud& p1 = Noeud(c, ply - 1);
@@ -292,7 +297,7 @@ inline const TEntreeCoup& Choisir(TListeCoups& liste, int32_t i) {
 void RecompenserCalme(TChercheurModerne& c, int32_t ply, int32_t profondeur, TCoupCode coup,
                       int32_t ip, const TCoupCode* calmes, const int32_t* piecesCalmes,
                       int32_t nbCalmes) {
-    TSkarvolin& m = *c.M;
+    TPosition& m = *c.M;
     TNoeud& n = Noeud(c, ply);
     const TNoeud& p1 = Noeud(c, ply - 1);
     const TNoeud& p2 = Noeud(c, ply - 2);
@@ -319,7 +324,7 @@ void RecompenserCalme(TChercheurModerne& c, int32_t ply, int32_t profondeur, TCo
 // ---- Quiescence -------------------------------------------------------------
 
 int32_t Quiescence(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t ply, bool pv) {
-    TSkarvolin& m = *c.M;
+    TPosition& m = *c.M;
     // Step 1. Stop, count, line, depth reached.
     if (DoitArreter(c)) return 0;
     ++c.Noeuds;
@@ -427,7 +432,7 @@ inline bool EstCoupRacineAutorise(const TChercheurModerne& c, const TEntreeCoup&
 
 int32_t Chercher(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t profondeur, int32_t ply,
                  bool pv, bool coupure) {
-    TSkarvolin& m = *c.M;
+    TPosition& m = *c.M;
     const bool racine = ply == 0;
     // Step 1. Depth exhausted: the quiescence search.
     if (profondeur <= 0) return Quiescence(c, alpha, beta, ply, pv);
@@ -564,7 +569,7 @@ int32_t Chercher(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t prof
             r.NumeroCoup = nbCoups;
             r.TexteCoup = c.TexteCourant.Vue();
             r.Ligne = &c.LigneRapport;
-            if (r.Temps >= 1000) c.Canal->Rapporter(c.Canal->Contexte, m, r);
+            if (r.Temps >= 1000) c.Canal->Rapporter(c.Canal->Contexte, r);
         }
         noeud.Coup = code;
         noeud.IndicePiece = ip;
@@ -641,7 +646,7 @@ int32_t Chercher(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t prof
 
 // A coded line as the reports and the front end take it: piece numbers and
 // departure squares, as far as every move is legal.
-void LigneDe(TSkarvolin& m, const TCoupCode* coups, int32_t longueur, TLigne& ligne) {
+void LigneDe(TPosition& m, const TCoupCode* coups, int32_t longueur, TLigne& ligne) {
     ligne.Longueur = 0;
     int32_t joues = 0;
     for (int32_t k = 0; k < longueur && k < LongueurLigneMax && m.Ply < PlyMaximum; ++k) {
@@ -665,7 +670,7 @@ void LigneDe(TSkarvolin& m, const TCoupCode* coups, int32_t longueur, TLigne& li
 }
 
 void RapporterIteration(TChercheurModerne& c, int32_t score, uint8_t borne) {
-    TSkarvolin& m = *c.M;
+    TPosition& m = *c.M;
     TRapport r = Rapport(c, TGenreRapport::FinIteration);
     r.Score = score;
     r.Borne = borne;
@@ -675,7 +680,7 @@ void RapporterIteration(TChercheurModerne& c, int32_t score, uint8_t borne) {
         c.LigneRapport.Longueur = 0;
     }
     r.Ligne = &c.LigneRapport;
-    c.Canal->Rapporter(c.Canal->Contexte, m, r);
+    c.Canal->Rapporter(c.Canal->Contexte, r);
 }
 
 }  // namespace
@@ -710,7 +715,11 @@ TChercheurModerne* CreerChercheurModerne(int32_t mo) {
             c->Reductions[d][n] = static_cast<int8_t>(std::min(r, 40.0));
         }
     }
-    c->Table.Redimensionner(mo);
+    if (!c->Table.Redimensionner(mo)) {
+        delete c;
+        throw std::bad_alloc();
+    }
+    c->Horloge = PlateformeTicks;
     return c;
 }
 
@@ -718,8 +727,8 @@ void DetruireChercheurModerne(TChercheurModerne* c) {
     delete c;
 }
 
-void RedimensionnerChercheurModerne(TChercheurModerne& c, int32_t mo) {
-    c.Table.Redimensionner(mo);
+bool RedimensionnerChercheurModerne(TChercheurModerne& c, int32_t mo) {
+    return c.Table.Redimensionner(mo);
 }
 
 void ViderChercheurModerne(TChercheurModerne& c) {
@@ -734,7 +743,7 @@ int32_t ScoreModerne(const TChercheurModerne& c) {
     return c.ScoreRetenu;
 }
 
-TResultatRecherche RechercherModerne(TChercheurModerne& c, TSkarvolin& m, const TCanal& canal,
+TResultatRecherche RechercherModerne(TChercheurModerne& c, TPosition& m, const TCanal& canal,
                                      const TDemandeModerne& demande) {
     TResultatRecherche resultat{};
     if (m.Ply < 1 || m.Ply >= PlyMaximum) return resultat;
@@ -746,8 +755,9 @@ TResultatRecherche RechercherModerne(TChercheurModerne& c, TSkarvolin& m, const 
     c.Canal = &canal;
     c.Demande = &demande;
     c.Budget = demande.Infini ? TBudgetModerne{-1, -1} : BudgetModerne(demande);
-    c.Depart = c.DepartChrono = m.Horloge();
-    c.EnPonder = demande.Ponder != nullptr && *demande.Ponder;
+    c.Depart = c.DepartChrono = c.Horloge();
+    c.EnPonder = demande.Ponder && demande.Drapeaux != nullptr &&
+                 !demande.Drapeaux->PonderHit.load(std::memory_order_relaxed);
     c.Arret = false;
     c.Compteur = 0;
     c.Noeuds = 0;
@@ -826,7 +836,7 @@ TResultatRecherche RechercherModerne(TChercheurModerne& c, TSkarvolin& m, const 
             if (profondeur >= 6 && score < scorePrecedent - 20) facteur *= 1.3;
             const int64_t doux =
                 std::min<int64_t>(static_cast<int64_t>(c.Budget.Doux * facteur), c.Budget.Dur);
-            if (static_cast<int64_t>(m.Horloge() - c.DepartChrono) >= doux) break;
+            if (static_cast<int64_t>(c.Horloge() - c.DepartChrono) >= doux) break;
         }
         scorePrecedent = score;
     }
@@ -850,13 +860,8 @@ TResultatRecherche RechercherModerne(TChercheurModerne& c, TSkarvolin& m, const 
     resultat.Coup = resultat.LigneRetenue.CoupsLigne[0];
     resultat.LigneInterrompue.Longueur = 0;
     resultat.Bilan = TBilanRecherche{c.Noeuds, std::max(c.ProfondeurRetenue, 1)};
-
-    // Step 4. The last report: depth reached, the move's score, the whole search.
-    TRapport r = Rapport(c, TGenreRapport::FinIteration);
-    r.Profondeur = std::max(c.ProfondeurRetenue, 1);
-    r.Score = c.ScoreRetenu;
-    r.Borne = BorneExacte;
-    r.Ligne = &resultat.LigneRetenue;
-    canal.Rapporter(canal.Contexte, m, r);
+    resultat.Score = c.ScoreRetenu;
+    resultat.ProfondeurLigne = std::max(c.ProfondeurRetenue, 1);
+    resultat.SelectiveLigne = c.ProfondeurSelective;
     return resultat;
 }

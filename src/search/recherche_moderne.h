@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-#include "position/moteur.h"
+#include "position/position.h"
 #include "search/canal.h"
+#include "search/chercheur.h"
 #include "search/reflechir.h"
 #include "search/table_moderne.h"
 
@@ -17,18 +18,19 @@ inline constexpr int32_t ProfondeurMaxModerne = 100;
 // What a search is asked for, as a "go" line gives it. Clocks are those of the
 // side to move; every field is absent (false, 0, -1) unless given.
 struct TDemandeModerne {
-    bool Horloge;           // a clock is given
-    int64_t Temps;          // its time in ms
-    int64_t Increment;      // its increment in ms
-    int32_t CoupsRestants;  // moves to the next time control, 0 when absent
-    int64_t TempsFixe;      // movetime in ms, -1 when absent
-    int32_t Profondeur;     // last iteration, 0 when absent
-    uint64_t Noeuds;        // node budget, 0 when absent
-    int32_t Mat;            // mate in so many moves, 0 when absent
-    bool Infini;            // until stopped (infinite, or no limit at all)
-    const bool* Ponder;     // true while the search is a ponder search; may be null
-    int32_t Marge;          // Move Overhead in ms
-    int32_t NbCoupsRacine;  // searchmoves, 0 for all
+    bool Horloge;               // a clock is given
+    int64_t Temps;              // its time in ms
+    int64_t Increment;          // its increment in ms
+    int32_t CoupsRestants;      // moves to the next time control, 0 when absent
+    int64_t TempsFixe;          // movetime in ms, -1 when absent
+    int32_t Profondeur;         // last iteration, 0 when absent
+    uint64_t Noeuds;            // node budget, 0 when absent
+    int32_t Mat;                // mate in so many moves, 0 when absent
+    bool Infini;                // until stopped (infinite, or no limit at all)
+    bool Ponder;                // a ponder search: no clock until the ponder hit
+    const TDrapeaux* Drapeaux;  // stop and ponder hit, set by the front end; may be null
+    int32_t Marge;              // Move Overhead in ms
+    int32_t NbCoupsRacine;      // searchmoves, 0 for all
     TCoupMemorise CoupsRacine[NbCoupsMax + 1];
 };
 
@@ -45,21 +47,20 @@ struct TChercheurModerne;
 // Created once, with its table of mo MiB; everything the search needs lives in it.
 TChercheurModerne* CreerChercheurModerne(int32_t mo);
 void DetruireChercheurModerne(TChercheurModerne* c);
-void RedimensionnerChercheurModerne(TChercheurModerne& c, int32_t mo);
+// A table of mo MiB; false, with the old table kept, when the memory is not there.
+bool RedimensionnerChercheurModerne(TChercheurModerne& c, int32_t mo);
 // A new game: the table, the histories and the killers emptied.
 void ViderChercheurModerne(TChercheurModerne& c);
 
-// Searches the position and answers what it found; the position is as before.
-// The reports go through canal, the last one, before the answer, with the
-// depth reached, the move's score, the whole search's nodes and time, and the
-// line of the move played.
-TResultatRecherche RechercherModerne(TChercheurModerne& c, TSkarvolin& m, const TCanal& canal,
+// Searches the position and answers what it found, with the kept line's score
+// and depth; the position is as before. The reports go through canal.
+TResultatRecherche RechercherModerne(TChercheurModerne& c, TPosition& m, const TCanal& canal,
                                      const TDemandeModerne& demande);
 
 // The draws the search sees: the fifty-move rule, a position seen before since
 // the last capture or pawn move (once is enough inside the tree), and material
 // that cannot mate (bare kings, or one knight or bishop).
-bool EstNulleModerne(const TSkarvolin& m);
+bool EstNulleModerne(const TPosition& m);
 
 // The score of the last search's move, for the tools.
 int32_t ScoreModerne(const TChercheurModerne& c);

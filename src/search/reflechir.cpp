@@ -4,45 +4,28 @@
 #include <cstdlib>
 
 #include "movegen/generation.h"
+#include "platform/plateforme.h"
 #include "position/coups.h"
 #include "position/notation.h"
 #include "search/rapports.h"
 #include "search/recherche.h"
+#include "search/scores.h"
 
 namespace {
 
 inline constexpr int32_t NbIterationsMax = 100;
 
-struct THorlogePartie {
-    int64_t Propre;      // T, own time
-    int64_t Increment;   // I, own increment
-    int64_t Adversaire;  // O, the opponent's time
-};
-
-THorlogePartie LitHorloge(const TSkarvolin& m) {
-    if (m.Trait == Noir) return THorlogePartie{m.TempsNoir, m.IncrementNoir, m.TempsBlanc};
-    return THorlogePartie{m.TempsBlanc, m.IncrementBlanc, m.TempsNoir};
-}
-
-// The plain budget, in 64 bits: a tenth of the own time plus the increment, half
-// of any lead on the opponent's clock, less 300 ms.
-int64_t BudgetBrut(const THorlogePartie& h) {
-    int64_t b = h.Propre / 10 + h.Increment;
-    if (h.Propre > h.Adversaire) b += (h.Propre - h.Adversaire) / 2;
-    return b - 300;
-}
-
 // True when the iteration played right now must be the last one because of the
 // time it took: 7 x D > R, with R the time left of the budget.
-bool IterationTropLongue(const TSkarvolin& m, TModeTemps mode, uint32_t debutIteration) {
-    const uint32_t maintenant = m.Horloge();
+bool IterationTropLongue(const TEtatRecherche& etat, TModeTemps mode, uint32_t debutIteration) {
+    const uint32_t maintenant = etat.Horloge();
     const uint32_t duree = maintenant - debutIteration;
-    const uint32_t consomme = maintenant - m.TopChrono;
+    const uint32_t consomme = maintenant - etat.TopChrono;
     if (mode == TModeTemps::Essai) {
-        const auto reste = static_cast<int32_t>(m.TempsAlloue - consomme);
+        const auto reste = static_cast<int32_t>(etat.TempsAlloue - consomme);
         return 7 * static_cast<int64_t>(static_cast<int32_t>(duree)) > reste;
     }
-    const int64_t reste = static_cast<int64_t>(m.TempsAlloue) - static_cast<int64_t>(consomme);
+    const int64_t reste = static_cast<int64_t>(etat.TempsAlloue) - static_cast<int64_t>(consomme);
     return 7 * static_cast<int64_t>(duree) > reste;
 }
 
@@ -54,140 +37,134 @@ bool EstDansListe(const TListeCoups& liste, const TCoupMemorise& c) {
     return false;
 }
 
-TLimites LimitesDe(TModeTemps mode, uint32_t tempsAlloue) {
-    TLimites l{};
-    l.Mode = mode;
-    l.TempsAlloue = tempsAlloue;
-    return l;
-}
-
 }  // namespace
 
-int64_t CalculeTempsAlloue(const TSkarvolin& m) {
-    const THorlogePartie h = LitHorloge(m);
-    return std::max<int64_t>(std::min<int64_t>(BudgetBrut(h), h.Propre / 2), 0);
+void PreparerEtatRecherche(TEtatRecherche& etat) {
+    etat.Horloge = PlateformeTicks;
+    etat.Limites = LimitesSansChrono();
+    etat.LigneQuiescence = &etat.LigneQuiescenceStockage;
 }
 
-int32_t CalculeTempsAlloueSimple(const TSkarvolin& m) {
-    // The plain formula worked out in 64 bits, given back as its 32-bit image.
-    return static_cast<int32_t>(BudgetBrut(LitHorloge(m)));
-}
-
-TLimites LimitesPartie(const TSkarvolin& m) {
-    return LimitesDe(TModeTemps::Partie, static_cast<uint32_t>(CalculeTempsAlloue(m)));
-}
-
-TLimites LimitesEssai(const TSkarvolin& m) {
-    return LimitesDe(TModeTemps::Essai, static_cast<uint32_t>(CalculeTempsAlloueSimple(m)));
-}
-
-TLimites LimitesSansChrono() {
-    return LimitesDe(TModeTemps::SansChrono, UINT32_MAX);
-}
-
-TResultatRecherche Rechercher(TSkarvolin& m, const TCanal& canal, const TLimites& limites) {
+TResultatRecherche Rechercher(const TChercheur& ch, const TCanal& canal, const TLimites& limites,
+                              const TDrapeaux* drapeaux) {
+    TPosition& pos = ch.Position;
+    TEtatRecherche& etat = ch.Etat;
     TResultatRecherche resultat{};
     // Nothing to search: no position, a game at the end of the per-ply arrays,
     // or no legal move (mate or stalemate).
-    if (m.Ply < 1 || m.Ply >= PlyMaximum) return resultat;
-    GenererCoups(m);
-    if (m.ListeCoups[m.Ply].NbCoups == 0) return resultat;
+    if (pos.Ply < 1 || pos.Ply >= PlyMaximum) return resultat;
+    GenererCoups(pos);
+    if (pos.ListeCoups[pos.Ply].NbCoups == 0) return resultat;
 
-    // Step 1. The search's state.
-    m.Canal = &canal;
-    m.Limites = limites;
-    m.PlyRacine = m.Ply;
-    m.TopDepart = m.Horloge();
-    m.LimiteLignePrincipale = m.Ply - 1;
-    m.LigneQuiescence = &m.LigneQuiescenceStockage;
-    m.NbNoeuds = 0;
-    m.NbNoeudsPrecedents = 0;
+    // Step 1. The search's state. A ponder search has no budget until its hit.
+    etat.Canal = &canal;
+    etat.Drapeaux = drapeaux;
+    etat.Limites = limites;
+    etat.LimitesPonderhit = limites;
+    if (limites.Ponder) etat.Limites.Mode = TModeTemps::SansChrono;
+    etat.PlyRacine = pos.Ply;
+    etat.TopDepart = etat.Horloge();
+    etat.LimiteLignePrincipale = pos.Ply - 1;
+    etat.LigneQuiescence = &etat.LigneQuiescenceStockage;
+    etat.NbNoeuds = 0;
+    etat.NbNoeudsPrecedents = 0;
     int16_t alpha = FenetreMin;
     int16_t beta = FenetreMax;
     // Step 2. The budget, counted from now.
-    m.TempsAlloue = limites.Mode == TModeTemps::SansChrono ? UINT32_MAX : limites.TempsAlloue;
-    m.TopChrono = m.Horloge();
+    etat.TempsAlloue =
+        etat.Limites.Mode == TModeTemps::SansChrono ? UINT32_MAX : etat.Limites.TempsAlloue;
+    etat.TopChrono = etat.Horloge();
     int32_t profondeur = 0;
     TLigne& ligneRacine = resultat.LigneInterrompue;
     bool interrompue = false;
 
     // Step 3. Iterative deepening: the first iteration always runs to its end;
     // later ones start while the budget lasts.
-    while (profondeur == 0 || TempsRestant(m)) {
+    while (profondeur == 0 || TempsRestant(etat)) {
         // Step 3.1 A new iteration, one ply deeper.
-        const uint32_t debutIteration = m.Horloge();
+        const uint32_t debutIteration = etat.Horloge();
         ++profondeur;
         ligneRacine.Longueur = 0;
-        ++m.LimiteLignePrincipale;
-        m.TexteMeilleureLigne.Vider();
-        m.ProfondeurIteration = profondeur;
-        m.NbNoeudsPrecedents += m.NbNoeuds;
-        m.NbNoeuds = 0;
-        m.ProfondeurSelective = 0;
-        m.RechercheActive = true;
+        ++etat.LimiteLignePrincipale;
+        etat.ProfondeurIteration = profondeur;
+        etat.NbNoeudsPrecedents += etat.NbNoeuds;
+        etat.NbNoeuds = 0;
+        etat.ProfondeurSelective = 0;
+        etat.RechercheActive = true;
+        Rapporter(ch, PreparerRapport(ch, TGenreRapport::DebutIteration));
         // Step 3.2 The root search within the window.
-        const int16_t s = AlphaBeta(m, static_cast<int16_t>(profondeur), alpha, beta, ligneRacine);
-        // Step 3.6 Stopped (clock, limit or a stop from outside): the iteration is
+        const int16_t s = AlphaBeta(ch, static_cast<int16_t>(profondeur), alpha, beta, ligneRacine);
+        // Step 3.3 Stopped (clock, limit or a stop from outside): the iteration is
         // dropped and the search ends.
-        if (!m.RechercheActive) {
+        if (!etat.RechercheActive) {
             interrompue = true;
             break;
         }
+        // Step 3.4 The iteration's report.
         {
-            TRapport r = PreparerRapport(m, TGenreRapport::FinIteration);
+            TRapport r = PreparerRapport(ch, TGenreRapport::FinIteration);
             r.Score = s;
             r.Borne = s <= alpha ? BorneSuperieure : s >= beta ? BorneInferieure : BorneExacte;
             r.Ligne = &ligneRacine;
-            Rapporter(m, r);
+            Rapporter(ch, r);
         }
-        // Step 3.3 A mate: play its first move now.
-        if (std::abs(s) > SeuilMat) {
+        // Step 3.5 A mate: play its first move now.
+        if (EstMat(s)) {
             const TCoupLigne& c = ligneRacine.CoupsLigne[0];
-            m.LignePrincipale[m.PlyRacine] = TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
+            etat.LignePrincipale[etat.PlyRacine] = TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
             resultat.LigneRetenue = ligneRacine;
+            resultat.Score = s;
+            resultat.ProfondeurLigne = profondeur;
+            resultat.SelectiveLigne = etat.ProfondeurSelective;
             break;
         }
         if (s <= alpha || s >= beta) {
-            // Step 3.4 The aspiration window failed: the full window, one ply deeper.
+            // Step 3.6 The aspiration window failed: the full window, one ply deeper.
             alpha = FenetreMin;
             beta = FenetreMax;
         } else {
-            // Step 3.5 Keep the line and centre the window on its score.
-            ++m.LimiteLignePrincipale;
-            const int32_t longueur = std::min(ligneRacine.Longueur, NbPlies + 1 - m.PlyRacine);
+            // Step 3.7 Keep the line and centre the window on its score.
+            ++etat.LimiteLignePrincipale;
+            const int32_t longueur = std::min(ligneRacine.Longueur, NbPlies + 1 - etat.PlyRacine);
             for (int32_t k = 0; k < longueur; ++k) {
                 const TCoupLigne& c = ligneRacine.CoupsLigne[k];
-                m.LignePrincipale[m.PlyRacine + k] = TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
+                etat.LignePrincipale[etat.PlyRacine + k] =
+                    TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
             }
             resultat.LigneRetenue = ligneRacine;
+            resultat.Score = s;
+            resultat.ProfondeurLigne = profondeur;
+            resultat.SelectiveLigne = etat.ProfondeurSelective;
             alpha = static_cast<int16_t>(s - DemiFenetre);
             beta = static_cast<int16_t>(s + DemiFenetre);
         }
-        // Step 3.7 The next iteration would not fit the budget, or passes a limit.
-        const TModeTemps mode = m.Limites.Mode;  // a ponder hit may change it during the search
+        // Step 3.8 The next iteration would not fit the budget, or passes a limit.
+        PrendrePonderhit(etat);
+        const TModeTemps mode = etat.Limites.Mode;
         if ((mode == TModeTemps::Partie || mode == TModeTemps::Essai) &&
-            IterationTropLongue(m, mode, debutIteration))
+            IterationTropLongue(etat, mode, debutIteration))
             break;
         if (profondeur >= NbIterationsMax) break;
-        if (m.ProfondeurLimite > 0 && profondeur >= m.ProfondeurLimite) break;
-        if (m.Limites.Profondeur > 0 && profondeur >= m.Limites.Profondeur) break;
-        if (m.Limites.Noeuds != 0 && m.NbNoeudsPrecedents + m.NbNoeuds >= m.Limites.Noeuds) break;
+        if (etat.Limites.Profondeur > 0 && profondeur >= etat.Limites.Profondeur) break;
+        if (etat.Limites.Noeuds != 0 &&
+            etat.NbNoeudsPrecedents + etat.NbNoeuds >= etat.Limites.Noeuds)
+            break;
     }
     if (!interrompue) ligneRacine.Longueur = 0;
-    resultat.Bilan = TBilanRecherche{m.NbNoeudsPrecedents + m.NbNoeuds, profondeur};
+    resultat.Bilan = TBilanRecherche{etat.NbNoeudsPrecedents + etat.NbNoeuds, profondeur};
 
     // Step 4. The move of the last kept iteration. The root list still holds the
     // legal moves; should that move not be one of them, the best-ordered legal
     // move of the last iteration is taken instead.
-    TCoupMemorise coup = m.LignePrincipale[m.PlyRacine];
-    const TListeCoups& racine = m.ListeCoups[m.PlyRacine];
+    TCoupMemorise coup = etat.LignePrincipale[etat.PlyRacine];
+    const TListeCoups& racine = pos.ListeCoups[etat.PlyRacine];
     if (!EstDansListe(racine, coup)) {
         const TEntreeCoup& e = racine.Coups[racine.NbCoups];
         coup = TCoupMemorise{e.Piece, e.Arrivee, e.Promotion};
     }
     resultat.Trouve = true;
     resultat.Coup =
-        TCoupLigne{coup.Piece, coup.Arrivee, coup.Promotion, m.Pieces[coup.Piece].Emplacement};
+        TCoupLigne{coup.Piece, coup.Arrivee, coup.Promotion, pos.Pieces[coup.Piece].Emplacement};
     const TCoupLigne& premier = resultat.LigneRetenue.CoupsLigne[0];
     if (resultat.LigneRetenue.Longueur == 0 || premier.Piece != coup.Piece ||
         premier.Arrivee != coup.Arrivee || premier.Promotion != coup.Promotion) {
@@ -197,15 +174,23 @@ TResultatRecherche Rechercher(TSkarvolin& m, const TCanal& canal, const TLimites
     return resultat;
 }
 
+TLimites LimitesPlafonnees(const TSkarvolin& m, const TLimites& limites) {
+    TLimites l = limites;
+    if (m.ProfondeurLimite > 0)
+        l.Profondeur =
+            l.Profondeur > 0 ? std::min(l.Profondeur, m.ProfondeurLimite) : m.ProfondeurLimite;
+    return l;
+}
+
 TTexteCoup Reflechir(TSkarvolin& m, const TCanal& canal, const TLimites& limites,
                      TBilanRecherche* bilan) {
     TTexteCoup texte;
     texte.Vider();
-    const TResultatRecherche r = Rechercher(m, canal, limites);
+    const TResultatRecherche r = Rechercher(m.Chercheur(), canal, LimitesPlafonnees(m, limites));
     if (bilan != nullptr) *bilan = r.Bilan;
     if (!r.Trouve) return texte;
-    // Step 4 (end). Play the move.
-    texte = TexteCoup(m, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion);
-    JouerCoup(m, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion);
+    // Step 5. Play the move.
+    texte = TexteCoup(m.Position, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion);
+    JouerCoup(m.Position, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion);
     return texte;
 }

@@ -3,8 +3,11 @@
 
 #include <cstdint>
 
-#include "position/moteur.h"
+#include "position/position.h"
 #include "search/canal.h"
+#include "search/chercheur.h"
+#include "search/limites.h"
+#include "search/moteur.h"
 
 // What a search did, for the tools: nodes of every iteration and the last depth.
 struct TBilanRecherche {
@@ -19,27 +22,23 @@ struct TResultatRecherche {
     TLigne LigneRetenue;      // the line that move begins, as far as it was searched
     TLigne LigneInterrompue;  // an iteration stopped midway: its best line so far, else empty
     TBilanRecherche Bilan;
+    int32_t Score;            // the score of LigneRetenue, for the side to move
+    int32_t ProfondeurLigne;  // the depth of the iteration that found LigneRetenue
+    int32_t SelectiveLigne;   // the deepest ply that iteration reached
 };
 
-// Budget in ms of a "go" from the clocks of the side to move: computed in 64 bits,
-// capped at half the own clock and at 0 from below.
-int64_t CalculeTempsAlloue(const TSkarvolin& m);
+// Searches the searcher's position within the limits, reporting through canal
+// and stopped by drapeaux (null: only by the limits), and answers what it found;
+// the position is as before.
+TResultatRecherche Rechercher(const TChercheur& ch, const TCanal& canal, const TLimites& limites,
+                              const TDrapeaux* drapeaux = nullptr);
 
-// Budget in ms of the console's "test": own time div 10 plus own increment, plus
-// half the lead on the clock, minus 300, uncapped (it may be negative). Worked out
-// in 64 bits and given back as its 32-bit image, as the plain formula has it.
-int32_t CalculeTempsAlloueSimple(const TSkarvolin& m);
+// The limits with the engine object's depth cap (tools and tests) as one more
+// depth limit.
+TLimites LimitesPlafonnees(const TSkarvolin& m, const TLimites& limites);
 
-// The limits of a search in each way the budget can count.
-TLimites LimitesPartie(const TSkarvolin& m);  // "go": CalculeTempsAlloue
-TLimites LimitesEssai(const TSkarvolin& m);   // "test": CalculeTempsAlloueSimple
-TLimites LimitesSansChrono();                 // no budget and no limit
-
-// Searches the position within the limits, reporting through canal, and answers
-// what it found; the position is as before.
-TResultatRecherche Rechercher(TSkarvolin& m, const TCanal& canal, const TLimites& limites);
-
-// Rechercher, then plays the move found and answers its text. Answers the empty
-// text, and plays nothing, when the search found nothing to play.
+// The default mode's search: Rechercher on the engine object, with its depth
+// cap, then plays the move found and answers its text. Answers the empty text,
+// and plays nothing, when the search found nothing to play.
 TTexteCoup Reflechir(TSkarvolin& m, const TCanal& canal, const TLimites& limites,
                      TBilanRecherche* bilan = nullptr);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "position/moteur.h"
+#include "position/position.h"
 #include "search/recherche.h"
 
 namespace {
@@ -58,20 +58,28 @@ TTableModerne::~TTableModerne() {
     std::free(Bloc);
 }
 
-void TTableModerne::Redimensionner(int32_t mo) {
-    std::free(Bloc);
-    NbSeaux = std::max<size_t>(1, static_cast<size_t>(mo) * 1024 * 1024 / sizeof(TSeau));
+bool TTableModerne::Redimensionner(int32_t mo) {
     // Zeroed pages from the system cost nothing until the search first writes
     // them: a table of any size is ready at once. All-zero entries are empty.
-    Bloc = std::calloc(NbSeaux * sizeof(TSeau) + alignof(TSeau), 1);
-    if (Bloc == nullptr) throw std::bad_alloc();
+    // The new block is had before the old one goes, so that a refusal keeps it.
+    const size_t seaux = std::max<size_t>(1, static_cast<size_t>(mo) * 1024 * 1024 / sizeof(TSeau));
+    void* bloc = std::calloc(seaux * sizeof(TSeau) + alignof(TSeau), 1);
+    if (bloc == nullptr) return false;
+    std::free(Bloc);
+    Bloc = bloc;
+    Mo = mo;
+    NbSeaux = seaux;
     const auto adresse = reinterpret_cast<uintptr_t>(Bloc);
     Seaux =
         reinterpret_cast<TSeau*>((adresse + alignof(TSeau) - 1) & ~(uintptr_t{alignof(TSeau)} - 1));
     Age = 0;
+    return true;
 }
 
 void TTableModerne::Vider() {
+    // A fresh zeroed block is the quickest empty table, whatever its size; the
+    // entries are written over one by one only when none is to be had.
+    if (Mo >= 1 && Redimensionner(Mo)) return;
     for (size_t i = 0; i < NbSeaux; ++i) {
         for (TEntreeModerne& e : Seaux[i].Entrees) {
             e.CleMelee.store(0, std::memory_order_relaxed);

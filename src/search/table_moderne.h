@@ -64,7 +64,8 @@ public:
     TTableModerne& operator=(const TTableModerne&) = delete;
 
     // Sizes the table to mo MiB (at least one bucket), emptied.
-    void Redimensionner(int32_t mo);
+    // A table of mo MiB, empty; false, with the old table kept, when the memory is not there.
+    bool Redimensionner(int32_t mo);
     void Vider();
     // A new search: entries of older searches become the first to go.
     void NouvelleRecherche() { Age = static_cast<uint8_t>((Age + 1) & 63); }
@@ -87,6 +88,7 @@ public:
 
 private:
     void* Bloc = nullptr;  // what the allocation gave, the buckets aligned inside it
+    int32_t Mo = 0;        // its size as asked for
     TSeau* Seaux = nullptr;
     size_t NbSeaux = 0;
     uint8_t Age = 0;

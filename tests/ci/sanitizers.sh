@@ -22,7 +22,9 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-exclus=()
+# games.arbitre plays a faulty stand-in, never the engine; the games at 10 s
+# a move go through the same code as the shorter ones, at ten times their time.
+exclus=(-E '^games\.(arbitre|complet\.10s)$')
 if [ "${SKARVOLIN_ASAN_SKIP_GAMES:-0}" = 1 ]; then
     exclus=(-LE games)
 fi

@@ -13,7 +13,7 @@
 
 #include "front/interpreteur.h"
 #include "front/session.h"
-#include "position/moteur.h"
+#include "search/moteur.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ void TraiterLigne(std::string_view brute) {
 
     // Whatever came in, the game stays within the per-ply arrays.
     const TSkarvolin& m = *Session->Moteur;
-    if (m.Ply < 1 || m.Ply > PlyMaximum) __builtin_trap();
-    if (m.Trait != Blanc && m.Trait != Noir) __builtin_trap();
+    if (m.Position.Ply < 1 || m.Position.Ply > PlyMaximum) __builtin_trap();
+    if (m.Position.Trait != Blanc && m.Position.Trait != Noir) __builtin_trap();
 }
 
 }  // namespace

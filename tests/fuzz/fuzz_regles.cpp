@@ -40,9 +40,9 @@
 
 namespace {
 
-TSkarvolin* Moteur = nullptr;
-TSkarvolin* Copie = nullptr;  // FENs read back
-TTexteFen Depart;             // the FEN of the position set up last
+TPosition* Moteur = nullptr;
+TPosition* Copie = nullptr;  // FENs read back
+TTexteFen Depart;            // the FEN of the position set up last
 
 [[noreturn]] void Echec(const char* quoi, std::string_view detail = {}) {
     std::fprintf(stderr, "fuzz-regles: %s: '%.*s' in '%s'\n", quoi, static_cast<int>(detail.size()),
@@ -60,7 +60,7 @@ void PoserDepart() {
 
 // The moves of the list at the current ply as sorted keys (from, to, promotion):
 // the same move set whatever the order, and twice the same move shows.
-int32_t ClesCoups(const TSkarvolin& m, int32_t* cles) {
+int32_t ClesCoups(const TPosition& m, int32_t* cles) {
     const TListeCoups& liste = m.ListeCoups[m.Ply];
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
         const TEntreeCoup& e = liste.Coups[i];
@@ -72,7 +72,7 @@ int32_t ClesCoups(const TSkarvolin& m, int32_t* cles) {
 
 // A move of the list: played, the mover's king is safe and the position coherent;
 // taken back, everything is as before.
-void VerifierCoup(TSkarvolin& m, const TEntreeCoup& e, const TInstantane& avant) {
+void VerifierCoup(TPosition& m, const TEntreeCoup& e, const TInstantane& avant) {
     const int32_t depart = m.Pieces[e.Piece].Emplacement;
     const int32_t camp = m.Trait;
     JouerCoup(m, depart, e.Arrivee, e.Promotion);
@@ -88,7 +88,7 @@ void VerifierCoup(TSkarvolin& m, const TEntreeCoup& e, const TInstantane& avant)
 // Every move of the list checked; then the move the byte picks is found again
 // from its text, the way moves from outside are read.
 void ListerCoups(std::string_view argument) {
-    TSkarvolin& m = *Moteur;
+    TPosition& m = *Moteur;
     if (m.Ply >= PlyMaximum) return;
     GenererCoups(m);
     const TInstantane avant = TInstantane::De(m);
@@ -110,7 +110,7 @@ void ListerCoups(std::string_view argument) {
 
 // Whether the quiescence list holds a legal move: promotions, and captures of a
 // piece worth more than a pawn (more than a minor for knights and kings).
-bool EstCaptureQuiescence(const TSkarvolin& m, const TEntreeCoup& e) {
+bool EstCaptureQuiescence(const TPosition& m, const TEntreeCoup& e) {
     if (e.Promotion != AucunePromotion) return true;
     const int32_t prise = m.Echiquier[e.Arrivee];
     if (prise == 0) return false;  // en passant and quiet moves
@@ -120,7 +120,7 @@ bool EstCaptureQuiescence(const TSkarvolin& m, const TEntreeCoup& e) {
 
 // GenererCaptures is the part of GenererCoups that EstCaptureQuiescence keeps.
 void ListerCaptures() {
-    TSkarvolin& m = *Moteur;
+    TPosition& m = *Moteur;
     GenererCoups(m);
     TListeCoups& liste = m.ListeCoups[m.Ply];
     int32_t gardes = 0;
@@ -137,7 +137,7 @@ void ListerCaptures() {
 }
 
 void RelireFen() {
-    TSkarvolin& m = *Moteur;
+    TPosition& m = *Moteur;
     const TTexteFen fen = EcrireFen(m);
     const std::string_view refus = ChargerFen(*Copie, fen.Vue());
     if (!refus.empty()) Echec("the engine's own FEN is refused", refus);
@@ -156,7 +156,7 @@ void RelireFen() {
 }
 
 void JouerParIndex(std::string_view octets) {
-    TSkarvolin& m = *Moteur;
+    TPosition& m = *Moteur;
     for (const char o : octets) {
         if (m.Ply >= PlyMaximum) return;
         GenererCoups(m);
@@ -172,7 +172,7 @@ void JouerParIndex(std::string_view octets) {
 // each move through VerifierCoup, the checker of typed moves, as many moves as
 // the byte says; a walk that neither move continues ends.
 void MarcheLongue(std::string_view argument) {
-    TSkarvolin& m = *Moteur;
+    TPosition& m = *Moteur;
     const int32_t nombre = argument.empty() ? 1 : static_cast<uint8_t>(argument.front());
     for (int32_t k = 0; k < nombre && m.Ply < PlyMaximum; ++k) {
         const int32_t g = m.Trait == Blanc ? 7 : 63;   // g1, g8
@@ -184,7 +184,7 @@ void MarcheLongue(std::string_view argument) {
 }
 
 void Executer(std::string_view ligne) {
-    TSkarvolin& m = *Moteur;
+    TPosition& m = *Moteur;
     if (ligne.empty()) return;
     std::string_view argument = ligne.substr(1);
     if (!argument.empty() && argument.front() == ' ') argument.remove_prefix(1);
@@ -240,8 +240,8 @@ void Executer(std::string_view ligne) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Moteur = CreerSkarvolin();
-    Copie = CreerSkarvolin();
+    Moteur = CreerPosition();
+    Copie = CreerPosition();
     return 0;
 }
 

@@ -1,33 +1,36 @@
 // libFuzzer target of the full-UCI mode: arbitrary bytes, cut into lines the way
 // the console channel cuts them, answered by RepondreUci on one session that lives
-// for the whole run. The lines after a "go" are the lines that come during its
-// search: the session's line source hands them to the front end's own handling
-// (stop, isready, ponderhit, quit, a line that needs the search ended), and the
-// end of the input during a search is the end of input, which quits. An empty
-// line there stands for a poll at which nothing has come yet.
+// for the whole run. The lines after a "go" come while its search runs in its own
+// thread (stop, isready, ponderhit, quit, a line that needs the search ended), and
+// the end of the input is the end of input, which quits. An empty line during a
+// search stands for a moment in which nothing comes.
 //
 // Searches stay short: the depth limit caps every "go" at three iterations, so
 // "go infinite" or a ponder search without its "stop" ends at the input's end.
+// Hash sizes above 64 MiB are not sent: the process must stay within its memory.
 //
 // Checked: every line written is one line; after every line the position is
 // coherent and within the per-ply arrays; every bestmove, ponder move and pv
 // line is legal in the position the last "position" set up (set up again on a
 // second engine object), with "bestmove 0000" only when there is no legal move,
 // and the engine's board is that position again once the search has answered.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#include "position/coherence.h"
 #include "commands/partie_complete.h"
 #include "front/console.h"
 #include "front/session.h"
 #include "front/uci_complet.h"
 #include "movegen/coups_legaux.h"
 #include "movegen/generation.h"
+#include "position/coherence.h"
 #include "position/coups.h"
 #include "position/fen.h"
 #include "position/nouvelle_partie.h"
@@ -35,7 +38,7 @@
 namespace {
 
 TSession* Session = nullptr;
-TSkarvolin* Arbitre = nullptr;  // the last position set up, rebuilt to check the answers
+TPosition* Arbitre = nullptr;  // the last position set up, rebuilt to check the answers
 bool ArbitreAJour = false;
 
 // The lines of the current input, and the next one to hand out.
@@ -43,6 +46,7 @@ std::vector<std::string_view> Lignes;
 size_t Suivante = 0;
 
 std::string LigneEcrite;  // the line being checked, reused
+std::mutex Verrou;        // the session and its search thread both write
 
 [[noreturn]] void Echec(const char* quoi, std::string_view detail) {
     std::fprintf(stderr, "fuzz-uci-complet: %s: '%.*s'\n", quoi, static_cast<int>(detail.size()),
@@ -97,7 +101,7 @@ void PreparerArbitre() {
 // The coordinate moves of a line, each legal where it stands, from the arbiter's
 // position (which is left as it was).
 void VerifierCoups(std::string_view coups, std::string_view ligne) {
-    TSkarvolin& a = *Arbitre;
+    TPosition& a = *Arbitre;
     int32_t joues = 0;
     for (std::string_view texte = Mot(coups); !texte.empty(); texte = Mot(coups)) {
         TCoupLigne c;
@@ -112,7 +116,7 @@ void VerifierCoups(std::string_view coups, std::string_view ligne) {
 // there is no legal move; the board is then the position set up.
 void VerifierMeilleurCoup(std::string_view ligne) {
     PreparerArbitre();
-    TSkarvolin& a = *Arbitre;
+    TPosition& a = *Arbitre;
     std::string_view reste = ligne;
     Mot(reste);
     const std::string_view coup = Mot(reste);
@@ -132,8 +136,8 @@ void VerifierMeilleurCoup(std::string_view ligne) {
         VerifierCoups(coups, ligne);
     }
     const TSkarvolin& m = *Session->Moteur;
-    if (EcrireFen(m).Vue() != EcrireFen(a).Vue() || m.CleHachage != a.CleHachage)
-        Echec("the board after the search is not the position set up", EcrireFen(m).Vue());
+    if (EcrireFen(m.Position).Vue() != EcrireFen(a).Vue() || m.Position.CleHachage != a.CleHachage)
+        Echec("the board after the search is not the position set up", EcrireFen(m.Position).Vue());
     // The next search may start from another position.
     ArbitreAJour = false;
 }
@@ -153,6 +157,7 @@ void VerifierRapport(std::string_view ligne) {
 
 // The session's channel writes here: each line checked, then shown.
 void Ecrire(void*, const std::string_view* morceaux, int32_t nombre) {
+    const std::lock_guard<std::mutex> verrou(Verrou);
     LigneEcrite.clear();
     for (int32_t i = 0; i < nombre; ++i) LigneEcrite.append(morceaux[i]);
     for (char c : LigneEcrite) {
@@ -168,30 +173,23 @@ void Ecrire(void*, const std::string_view* morceaux, int32_t nombre) {
     std::fputc('\n', stdout);
 }
 
-// The search's stop question: an empty line next means nothing has come yet at
-// this poll (so the input says how far a search gets before its "stop");
-// otherwise the front end reads the lines that have come.
-bool (*ArretUci)(void*) = nullptr;
-bool ArretDemande(void* contexte) {
-    if (Suivante < Lignes.size() && Lignes[Suivante].empty()) {
-        ++Suivante;
-        return false;
-    }
-    return ArretUci(contexte);
-}
-
-// The lines that come during a search: the rest of the input, then its end.
-int32_t LireSuivante(void*, std::string_view& ligne) {
-    if (Suivante == Lignes.size()) return EntreeTerminee;
-    ligne = Lignes[Suivante++];
-    return 1;
+// A Hash size past what a fuzzing process may hold: such a line is not sent.
+bool TableTropGrande(std::string_view ligne) {
+    std::string minuscules(ligne);
+    for (char& c : minuscules) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const size_t hash = minuscules.find("hash");
+    const size_t valeur = minuscules.find("value", hash == std::string::npos ? 0 : hash);
+    if (hash == std::string::npos || valeur == std::string::npos) return false;
+    std::string_view reste = std::string_view(minuscules).substr(valeur + 5);
+    const std::string_view nombre = Mot(reste);
+    return nombre.size() > 2 || (nombre.size() == 2 && nombre > "64");
 }
 
 void VerifierEtat() {
     const TSkarvolin& m = *Session->Moteur;
-    if (m.Ply < 1 || m.Ply > PlyMaximum) Echec("ply out of the arrays", {});
-    if (m.Trait != Blanc && m.Trait != Noir) Echec("no side to move", {});
-    if (const char* ecart = Incoherence(m)) Echec("incoherent position", ecart);
+    if (m.Position.Ply < 1 || m.Position.Ply > PlyMaximum) Echec("ply out of the arrays", {});
+    if (m.Position.Trait != Blanc && m.Position.Trait != Noir) Echec("no side to move", {});
+    if (const char* ecart = Incoherence(m.Position)) Echec("incoherent position", ecart);
 }
 
 }  // namespace
@@ -200,11 +198,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Session = CreerSession();
     PreparerUci(*Session);
     Session->Canal.EcrireMorceaux = Ecrire;
-    ArretUci = Session->Canal.ArretDemande;
-    Session->Canal.ArretDemande = ArretDemande;
-    Session->Uci.Source = TSourceLignes{nullptr, LireSuivante};
     Session->Moteur->ProfondeurLimite = 3;
-    Arbitre = CreerSkarvolin();
+    Arbitre = CreerPosition();
     return 0;
 }
 
@@ -225,14 +220,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille) {
 
     // The session goes on from the last input: a quit or the end of input would
     // have ended the process, here they only end this input.
-    Session->Uci.Quitter = false;
-    Session->Uci.LigneEnAttente = false;
     ArbitreAJour = false;
-    while (Suivante < Lignes.size()) {
-        const bool suite = RepondreUci(*Session, Lignes[Suivante++]);
+    bool suite = true;
+    while (suite && Suivante < Lignes.size()) {
+        const std::string_view ligne = Lignes[Suivante++];
+        if (ligne.empty() && RechercheEnCours(*Session)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (TableTropGrande(ligne)) continue;
+        suite = RepondreUci(*Session, ligne);
+        if (RechercheEnCours(*Session)) continue;  // the position is the search's
+        const std::lock_guard<std::mutex> verrou(Verrou);
         ArbitreAJour = false;
         VerifierEtat();
-        if (!suite) break;
     }
+    if (suite) RepondreUci(*Session, "quit");  // the end of input
+    const std::lock_guard<std::mutex> verrou(Verrou);
+    VerifierEtat();
     return 0;
 }

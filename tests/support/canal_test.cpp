@@ -1,6 +1,6 @@
 #include "canal_test.h"
 
-#include "search/rapports.h"
+#include "front/rapports_exacts.h"
 
 namespace {
 
@@ -18,18 +18,14 @@ void EcrireRapports(void* contexte, const std::string_view* morceaux, int32_t no
     static_cast<TCanalMemoire*>(contexte)->Rapports.push_back(Joindre(morceaux, nombre));
 }
 
-void Rapporter(void* contexte, TSkarvolin& m, const TRapport& r) {
-    const TCanal rapports{contexte, EcrireRapports, nullptr, nullptr};
-    EcrireRapportExact(m, r, rapports);
-}
-
-bool ArretDemande(void* contexte) {
-    const auto& c = *static_cast<TCanalMemoire*>(contexte);
-    return c.Arret && c.Arret();
+void Rapporter(void* contexte, const TRapport& r) {
+    auto& c = *static_cast<TCanalMemoire*>(contexte);
+    const TCanal rapports{contexte, EcrireRapports, nullptr};
+    EcrireRapportExact(c.Redacteur, r, rapports);
 }
 
 }  // namespace
 
 TCanal TCanalMemoire::Canal() {
-    return TCanal{this, EcrireLignes, Rapporter, ArretDemande};
+    return TCanal{this, EcrireLignes, Rapporter};
 }

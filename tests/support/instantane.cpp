@@ -1,6 +1,6 @@
 #include "instantane.h"
 
-TInstantane TInstantane::De(const TSkarvolin& m) {
+TInstantane TInstantane::De(const TPosition& m) {
     TInstantane s;
     std::memset(&s, 0, sizeof(s));
     std::memcpy(s.Pieces, m.Pieces, sizeof(s.Pieces));

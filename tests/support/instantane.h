@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "position/moteur.h"
+#include "position/position.h"
 
 struct TInstantane {
     TPiece Pieces[33];
@@ -15,7 +15,7 @@ struct TInstantane {
     int32_t Scalaires[14];
     uint64_t CleHachage;
 
-    static TInstantane De(const TSkarvolin& m);
+    static TInstantane De(const TPosition& m);
     bool operator==(const TInstantane& autre) const {
         return std::memcmp(this, &autre, sizeof(*this)) == 0;
     }

@@ -8,12 +8,12 @@
 #include "position/validation.h"
 
 void MoteurTest::SetUp() {
-    m = CreerSkarvolin();
+    m = CreerPosition();
     PositionInitiale(*m);
 }
 
 void MoteurTest::TearDown() {
-    DetruireSkarvolin(m);
+    DetruirePosition(m);
 }
 
 int32_t MoteurTest::C(std::string_view texte) {
@@ -40,7 +40,7 @@ void MoteurTest::Fen(std::string_view fen) {
     ASSERT_EQ("", ChargerFen(*m, fen)) << fen;
 }
 
-::testing::AssertionResult PositionCoherente(const TSkarvolin& m) {
+::testing::AssertionResult PositionCoherente(const TPosition& m) {
     if (const char* erreur = Incoherence(m)) return ::testing::AssertionFailure() << erreur;
     return ::testing::AssertionSuccess();
 }

@@ -10,7 +10,7 @@
 
 #include "instantane.h"
 #include "position/fen.h"
-#include "position/moteur.h"
+#include "position/position.h"
 
 class MoteurTest : public ::testing::Test {
 protected:
@@ -27,10 +27,10 @@ protected:
     // The checker's answer for one move given as text.
     std::string Verifier(std::string_view coup);
 
-    TSkarvolin* m = nullptr;
+    TPosition* m = nullptr;
 };
 
 // Invariants of the position: board and piece table agree, material and piece
 // counts match the board, the bitboards match the board, the key matches a key
 // computed from scratch.
-::testing::AssertionResult PositionCoherente(const TSkarvolin& m);
+::testing::AssertionResult PositionCoherente(const TPosition& m);

@@ -214,6 +214,13 @@ def check_answer(ctx, position, lines, best_line, *, allowed=None):
         if " pv " in line:
             first = line.split(" pv ")[1].split()[0]
             check(first in legal, f"illegal first pv move {first}: {line}")
+    # The last report tells what was searched: an exact score and a pv that starts
+    # with the move played.
+    if best_line in lines and lines.index(best_line) > 0:
+        last = lines[lines.index(best_line) - 1]
+        check(last.startswith("info depth ") and " score " in last and "bound" not in last
+              and " pv " in last and last.split(" pv ")[1].split()[0] == move,
+              f"the line before {best_line} is not its final report: {last}")
     return move
 
 
@@ -224,6 +231,32 @@ def searched(ctx, engine, position, go, timeout):
     when, lines = engine.until("bestmove", timeout)
     check(all(l.startswith("info ") for l in lines[:-1]), f"stray output: {lines[:-1][:3]}")
     return check_answer(ctx, position, lines, lines[-1]), lines, when - sent
+
+
+def readme_options():
+    """(name, type, default, min, max, choices) of each row of the README's options table."""
+    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    table = text.split("| option | type | default | what it does |\n|---|---|---|---|\n")[1]
+    rows = []
+    for line in table.split("\n\n")[0].splitlines():
+        name, kind, default = (cell.strip() for cell in line.split("|")[1:4])
+        words = kind.split()
+        low, high = words[1].split("..") if words[0] == "spin" else (None, None)
+        choices = words[1].split("/") if words[0] == "combo" else None
+        rows.append((name.strip("`"), words[0], default or None, low, high, choices))
+    return rows
+
+
+def announced(line):
+    """The same fields from an "option name N type T ..." line."""
+    words = line.split()
+    at = words.index("type")
+    fields = {words[i]: words[i + 1] for i in range(at + 2, len(words) - 1, 2)
+              if words[i] in ("default", "min", "max")}
+    choices = [words[i + 1] for i in range(at + 2, len(words) - 1) if words[i] == "var"] or None
+    return (" ".join(words[2:at]), words[at + 1], fields.get("default"), fields.get("min"),
+            fields.get("max"), choices)
 
 
 def start(ctx):
@@ -243,6 +276,9 @@ def case_handshake(ctx):
     for name in ("Hash", "Clear Hash", "Move Overhead", "Ponder"):
         check(any(l.startswith(f"option name {name} type ") for l in options), f"no option {name}")
     check(len(lines) == 3 + len(options), f"unexpected lines: {lines}")
+    # The README's table of options says what the announcement says, row for row.
+    check(readme_options() == [announced(l) for l in options],
+          f"README options {readme_options()} against {[announced(l) for l in options]}")
     check(engine.sync(5 * ctx.slow) == [], "output before readyok")
     # Words before a command are skipped; an unknown command is said.
     engine.send("joho isready")
@@ -323,6 +359,58 @@ def case_limits(ctx):
     # no legal move: 0000.
     move, _, _ = searched(ctx, engine, f"fen {MATED}", "go depth 3", 10 * ctx.slow)
     check(move == "0000", f"mated side answered {move}")
+    engine.close()
+
+
+def case_refused(ctx):
+    engine, _ = start(ctx)
+    position = "startpos moves e2e4"
+    # A refused limit becomes its smallest value, said; the search still answers.
+    for go, word in [("go depth 0", "depth"), ("go depth -1", "depth"), ("go nodes 0", "nodes"),
+                     ("go mate 0", "mate"), ("go movetime -5", "movetime"),
+                     ("go depth many", "depth"), ("go wtime soon btime 5000", "wtime")]:
+        _, lines, _ = searched(ctx, engine, position, go, 10 * ctx.slow)
+        said = [l for l in lines if l.startswith("info string ")]
+        check(len(said) == 1 and f" for {word}, " in said[0] and "used instead" in said[0],
+              f"{go}: {said}")
+    # nodes 1 and depth 1 are what they replace.
+    _, lines, _ = searched(ctx, engine, position, "go depth 0", 10 * ctx.slow)
+    check(lines[-2].startswith("info depth 1 "), f"depth 0 searched as {lines[-2]}")
+    # Clocks without the mover's: the mover has one second, said.
+    for go in ("go wtime 10000", "go wtime 10000 winc 100"):
+        _, lines, seconds = searched(ctx, engine, position, go, 5 * ctx.slow)
+        said = [l for l in lines if l.startswith("info string ")]
+        check(len(said) == 1 and "no clock for the side to move (btime)" in said[0], f"{go}: {said}")
+    # movestogo 0 counts as absent: one second, answered at once.
+    _, _, seconds = searched(ctx, engine, "startpos", "go wtime 1000 btime 1000 movestogo 0",
+                             5 * ctx.slow)
+    check(seconds <= 0.6 * ctx.slow, f"movestogo 0 answered after {seconds:.2f} s")
+    # A line with a NUL or another control byte is refused whole: nothing of it runs.
+    for raw in (b"go\0 depth 3\n", b"go depth\x01 3\n", b"position startpos moves a2a4\x7f\n"):
+        engine.proc.stdin.write(raw)
+        engine.proc.stdin.flush()
+        lines = engine.sync(5 * ctx.slow)
+        check(len(lines) == 1 and lines[0].startswith("info string line refused"), f"{raw}: {lines}")
+    searched(ctx, engine, position, "go depth 1", 5 * ctx.slow)  # the position is still e2e4
+    # A line over the limit is said, idle or during a search, and the search goes on.
+    long_line = "position startpos moves " + "g1f3 f3g1 " * 105000
+    engine.send(long_line)
+    lines = engine.sync(10 * ctx.slow)
+    check(len(lines) == 1 and f"line of {len(long_line)} bytes ignored" in lines[0], f"{lines}")
+    engine.send("go infinite")
+    engine.send(long_line)
+    engine.send("frobnicate")
+    lines = engine.quiet(1.0 * ctx.slow)
+    said = [l for l in lines if l.startswith("info string ")]
+    check(len(said) == 2 and "bytes ignored" in said[0] and "unknown command" in said[1], f"{said}")
+    check(not any(l.startswith("bestmove") for l in lines), "a bad line ended the search")
+    engine.send("stop")
+    _, lines = engine.until("bestmove", 5 * ctx.slow)
+    check_answer(ctx, "startpos moves e2e4", lines, lines[-1])
+    # The last report counts every node searched.
+    _, lines, _ = searched(ctx, engine, "startpos", "go nodes 300000", 30 * ctx.slow)
+    nodes = int(lines[-2].split(" nodes ")[1].split()[0])
+    check(nodes >= 300000, f"go nodes 300000: the last report says {nodes}")
     engine.close()
 
 
@@ -427,10 +515,11 @@ def case_ponder(ctx):
 
 def case_options(ctx):
     engine, _ = start(ctx)
-    good = ["setoption name Hash value 16", "setoption name hash value 96",
+    good = ["setoption name Hash value 16", "setoption name Hash value 1000",
+            "setoption name hash value 96",
             "setoption name Clear Hash", "setoption name Move Overhead value 50",
             "setoption name Ponder value true", "setoption name Ponder value false"]
-    bad = ["setoption name Hash value 0", "setoption name Hash value 1000",
+    bad = ["setoption name Hash value 0", "setoption name Hash value 65537",
            "setoption name Hash value abc", "setoption name Hash", "setoption name Threads value 4",
            "setoption name Move Overhead value -5", "setoption name Ponder value maybe",
            "setoption Hash 16"]
@@ -441,6 +530,15 @@ def case_options(ctx):
         engine.send(line)
         lines = engine.sync(5 * ctx.slow)
         check(len(lines) == 1 and lines[0].startswith("info string "), f"{line}: {lines}")
+    # A size the machine's memory cannot hold is refused, and the old table kept.
+    with open("/proc/meminfo") as meminfo:
+        total_kib = int(next(l for l in meminfo if l.startswith("MemTotal")).split()[1])
+    if total_kib < 65536 * 1024:
+        engine.send("setoption name Hash value 65536")
+        lines = engine.sync(5 * ctx.slow)
+        check(len(lines) == 1 and lines[0].startswith("info string Hash 65536 MiB cannot be")
+              and lines[0].endswith("the table of 96 MiB is kept"), f"Hash 65536: {lines}")
+        searched(ctx, engine, "startpos", "go depth 5", 30 * ctx.slow)
     # A small table still searches soundly; the overhead is taken off a movetime.
     engine.send("setoption name Hash value 1")
     searched(ctx, engine, "startpos", "go depth 6", 60 * ctx.slow)

@@ -16,6 +16,7 @@
 #include "position/nouvelle_partie.h"
 #include "position/validation.h"
 #include "search/canal.h"
+#include "search/moteur.h"
 
 namespace recherche_test {
 
@@ -33,53 +34,53 @@ struct TMoteur {
 // A new game followed by the moves of the list, each checked by the rules.
 inline void JouerListe(TSkarvolin& m, std::string_view coups) {
     NouvellePartie(m);
-    ASSERT_EQ("", JouerCoupsTexte(m, coups));
+    ASSERT_EQ("", JouerCoupsTexte(m.Position, coups));
 }
 
 // The tables emptied, then the position of the FEN.
 inline void ChargerPosition(TSkarvolin& m, std::string_view fen) {
-    ViderTables(m);
-    ASSERT_EQ("", ChargerFen(m, fen)) << fen;
+    ViderTables(m.Tables);
+    ASSERT_EQ("", ChargerFen(m.Position, fen)) << fen;
 }
 
 // The move of the text as the search remembers it: piece number, target, promotion.
-inline TCoupMemorise Coup(const TSkarvolin& m, std::string_view texte) {
+inline TCoupMemorise Coup(const TPosition& pos, std::string_view texte) {
     int32_t promotion = AucunePromotion;
     if (texte.size() == 5)
         promotion = static_cast<int32_t>(std::string_view("..nbrq").find(texte[4]));
-    return TCoupMemorise{m.Echiquier[TexteVersCase(texte.substr(0, 2))],
+    return TCoupMemorise{pos.Echiquier[TexteVersCase(texte.substr(0, 2))],
                          TexteVersCase(texte.substr(2, 2)), promotion};
 }
 
 inline constexpr TCoupMemorise AucunCoup{-1, -1, -1};
 
 // Index in ListeCoups[Ply] of the move of the text, 0 when absent.
-inline int32_t IndexCoup(const TSkarvolin& m, std::string_view texte) {
-    const TListeCoups& liste = m.ListeCoups[m.Ply];
+inline int32_t IndexCoup(const TPosition& pos, std::string_view texte) {
+    const TListeCoups& liste = pos.ListeCoups[pos.Ply];
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
         const TEntreeCoup& e = liste.Coups[i];
-        if (TexteCoup(m, m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion).Vue() == texte)
+        if (TexteCoup(pos, pos.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion).Vue() == texte)
             return i;
     }
     return 0;
 }
 
 // The text of every move of ListeCoups[Ply], from its first entry to its last.
-inline std::string TexteListe(const TSkarvolin& m) {
+inline std::string TexteListe(const TPosition& pos) {
     std::string texte;
-    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    const TListeCoups& liste = pos.ListeCoups[pos.Ply];
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
         const TEntreeCoup& e = liste.Coups[i];
         if (i > 1) texte += ' ';
-        texte += TexteCoup(m, m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion).Vue();
+        texte += TexteCoup(pos, pos.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion).Vue();
     }
     return texte;
 }
 
 // True when the move text is one of the legal moves of the position.
-inline bool EstLegal(TSkarvolin& m, std::string_view texte) {
-    GenererCoups(m);
-    return IndexCoup(m, texte) != 0;
+inline bool EstLegal(TPosition& pos, std::string_view texte) {
+    GenererCoups(pos);
+    return IndexCoup(pos, texte) != 0;
 }
 
 }  // namespace recherche_test

@@ -5,14 +5,14 @@
 #include <random>
 
 #include "position/bitboards.h"
-#include "position/moteur.h"
+#include "position/position.h"
 
 namespace {
 
 class BitboardsTest : public ::testing::Test {
 protected:
-    void SetUp() override { m = CreerSkarvolin(); }
-    void TearDown() override { DetruireSkarvolin(m); }
+    void SetUp() override { m = CreerPosition(); }
+    void TearDown() override { DetruirePosition(m); }
 
     // The squares a slider on c reaches in direction d, walking the mailbox ray.
     uint64_t Marche(int32_t c, int32_t d, uint64_t occupees) const {
@@ -25,7 +25,7 @@ protected:
         return atteintes;
     }
 
-    TSkarvolin* m = nullptr;
+    TPosition* m = nullptr;
 };
 
 TEST_F(BitboardsTest, MasquesDesRayonsEtDesSauts) {

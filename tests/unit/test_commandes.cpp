@@ -37,7 +37,7 @@ TSession* Commandes::Session = nullptr;
 TSkarvolin* Commandes::Moteur = nullptr;
 
 // Every field a move changes, gathered for comparison.
-struct TPosition {
+struct TEtatPartie {
     TPiece Pieces[33];
     int32_t Echiquier[65];
     int32_t Trait, Ply, Roques[4], DemiCoups, PriseEnPassant, Materiel, NbPieces[3];
@@ -45,21 +45,22 @@ struct TPosition {
     std::string Memoire;
     int32_t NbEcritures;
 
-    explicit TPosition(const TSkarvolin& m)
-        : Trait(m.Trait),
-          Ply(m.Ply),
-          Roques{m.RoquePetitBlanc, m.RoqueGrandBlanc, m.RoquePetitNoir, m.RoqueGrandNoir},
-          DemiCoups(m.DemiCoups),
-          PriseEnPassant(m.PriseEnPassant),
-          Materiel(m.Materiel),
-          NbPieces{m.NbPieces[0], m.NbPieces[1], m.NbPieces[2]},
-          CleHachage(m.CleHachage),
+    explicit TEtatPartie(const TSkarvolin& m)
+        : Trait(m.Position.Trait),
+          Ply(m.Position.Ply),
+          Roques{m.Position.RoquePetitBlanc, m.Position.RoqueGrandBlanc, m.Position.RoquePetitNoir,
+                 m.Position.RoqueGrandNoir},
+          DemiCoups(m.Position.DemiCoups),
+          PriseEnPassant(m.Position.PriseEnPassant),
+          Materiel(m.Position.Materiel),
+          NbPieces{m.Position.NbPieces[0], m.Position.NbPieces[1], m.Position.NbPieces[2]},
+          CleHachage(m.Position.CleHachage),
           Memoire(m.DerniereChaineMouvement.Vue()),
-          NbEcritures(m.Journal[m.Ply].NbEcritures) {
-        std::memcpy(Pieces, m.Pieces, sizeof(Pieces));
-        std::memcpy(Echiquier, m.Echiquier, sizeof(Echiquier));
+          NbEcritures(m.Position.Journal[m.Position.Ply].NbEcritures) {
+        std::memcpy(Pieces, m.Position.Pieces, sizeof(Pieces));
+        std::memcpy(Echiquier, m.Position.Echiquier, sizeof(Echiquier));
     }
-    bool operator==(const TPosition& p) const {
+    bool operator==(const TEtatPartie& p) const {
         return std::memcmp(Pieces, p.Pieces, sizeof(Pieces)) == 0 &&
                std::memcmp(Echiquier, p.Echiquier, sizeof(Echiquier)) == 0 && Trait == p.Trait &&
                Ply == p.Ply && std::memcmp(Roques, p.Roques, sizeof(Roques)) == 0 &&
@@ -114,9 +115,9 @@ TEST_F(Commandes, LesCommandesQuiLisentLaissentLaPositionIntacte) {
         "position startpos moves e2e4 g8f6 e4e5 d7d5 e1e2 f6g4 d2d4 g4f2 a1a8",
     };
     for (const std::string& ligne : lignes) {
-        const TPosition avant(*Moteur);
+        const TEtatPartie avant(*Moteur);
         Envoyer(ligne);
-        EXPECT_TRUE(TPosition(*Moteur) == avant) << "\"" << ligne << "\" changed the position";
+        EXPECT_TRUE(TEtatPartie(*Moteur) == avant) << "\"" << ligne << "\" changed the position";
     }
 }
 
@@ -167,18 +168,18 @@ TEST_F(Commandes, PositionSeSouvientDesCoupsJoues) {
         for (const std::string& ligne : c.Lignes) Envoyer(ligne);
         const std::string dernier = c.Lignes.back();
         EXPECT_EQ(Moteur->DerniereChaineMouvement.Vue(), c.Memoire) << dernier;
-        EXPECT_EQ(Moteur->Ply, c.Ply) << dernier;
+        EXPECT_EQ(Moteur->Position.Ply, c.Ply) << dernier;
         EXPECT_EQ(Ecrites.size(), c.NbLignesEcrites) << dernier;
     }
 }
 
 TEST_F(Commandes, RoiEchecRemetLaPieceDeLaCaseEssayee) {
-    const TPosition avant(*Moteur);
+    const TEtatPartie avant(*Moteur);
     Envoyer("roiechec e7");
     ASSERT_EQ(Ecrites, (std::vector<std::string>{"trait aux blancs", "Le roi serait en echec."}));
-    EXPECT_TRUE(TPosition(*Moteur) == avant);
-    EXPECT_EQ(Moteur->Echiquier[53], 21);  // the black e-pawn is back on e7
-    EXPECT_EQ(Moteur->Pieces[RoiBlanc].Emplacement, 5);
+    EXPECT_TRUE(TEtatPartie(*Moteur) == avant);
+    EXPECT_EQ(Moteur->Position.Echiquier[53], 21);  // the black e-pawn is back on e7
+    EXPECT_EQ(Moteur->Position.Pieces[RoiBlanc].Emplacement, 5);
 }
 
 }  // namespace

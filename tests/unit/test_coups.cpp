@@ -24,8 +24,8 @@ TEST_F(CoupsTest, PoussePionDeDeuxCases) {
     EXPECT_TRUE(TInstantane::De(*m) == avant);
 }
 
-TEST_F(CoupsTest, NouvellePartieDonneLePointDeDepart) {
-    NouvellePartie(*m);
+TEST_F(CoupsTest, PositionInitialeDonneLePointDeDepart) {
+    PositionInitiale(*m);
     EXPECT_EQ(m->CleHachage, m->HistoriqueCles[1]);
     uint64_t cle = 0;
     for (int32_t n = 1; n <= 32; ++n) cle ^= m->ClesPieces[n][m->Pieces[n].Emplacement];
@@ -36,9 +36,6 @@ TEST_F(CoupsTest, NouvellePartieDonneLePointDeDepart) {
     EXPECT_EQ(m->Materiel, 0);
     EXPECT_EQ(m->NbPieces[1], 16);
     EXPECT_EQ(m->NbPieces[2], 16);
-    EXPECT_EQ(m->TableHachage[TailleTables].Cle, CleVide);
-    EXPECT_EQ(m->TableHachageQ[0].Piece, -1);
-    EXPECT_EQ(m->NbEntreesRemplies, 0u);
     // A second new game after a long game gives the same fields.
     const TInstantane premiere = TInstantane::De(*m);
     for (int32_t i = 0; i < 130; ++i) {
@@ -46,7 +43,7 @@ TEST_F(CoupsTest, NouvellePartieDonneLePointDeDepart) {
         JouerCoup(*m, navette[i % 4][0], navette[i % 4][1], -1);
     }
     EXPECT_EQ(m->Ply, 131);
-    NouvellePartie(*m);
+    PositionInitiale(*m);
     EXPECT_TRUE(TInstantane::De(*m) == premiere);
 }
 

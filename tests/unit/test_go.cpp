@@ -87,15 +87,15 @@ TEST(Go, HorlogesEtUneSeuleIteration) {
         EXPECT_EQ(c.TempsNoir, m.TempsNoir) << c.Ligne;
         EXPECT_EQ(c.IncrementBlanc, m.IncrementBlanc) << c.Ligne;
         EXPECT_EQ(c.IncrementNoir, m.IncrementNoir) << c.Ligne;
-        EXPECT_EQ(1, m.ProfondeurIteration) << c.Ligne;
+        EXPECT_EQ(1, m.Recherche.ProfondeurIteration) << c.Ligne;
         ASSERT_EQ(1u, Lignes.size()) << c.Ligne;
         ASSERT_EQ(0u, Lignes[0].rfind("bestmove ", 0)) << Lignes[0];
         const std::string coup = Lignes[0].substr(9);
         EXPECT_EQ("e2e4 e7e5 " + coup + " ", m.DerniereChaineMouvement.Vue()) << c.Ligne;
         // The move is on the board: taken back, it is legal in the position before.
-        ASSERT_EQ(4, m.Ply) << c.Ligne;
-        AnnulerCoup(m);
-        EXPECT_TRUE(EstLegal(m, coup)) << coup;
+        ASSERT_EQ(4, m.Position.Ply) << c.Ligne;
+        AnnulerCoup(m.Position);
+        EXPECT_TRUE(EstLegal(m.Position, coup)) << coup;
     }
 }
 
@@ -121,14 +121,14 @@ TEST(Go, RienAJouer) {
             ChargerPosition(m, c.Fen);
         }
         m.DerniereChaineMouvement.Affecter("f2f3 ");
-        const int32_t ply = m.Ply;
-        const uint64_t cle = m.CleHachage;
+        const int32_t ply = m.Position.Ply;
+        const uint64_t cle = m.Position.CleHachage;
         Lignes.clear();
         CommandeGo(m, "go wtime 60000 btime 60000 winc 5 binc 6", Capturer);
         EXPECT_EQ(std::vector<std::string>{"bestmove 0000"}, Lignes) << c.Nom;
         EXPECT_EQ("f2f3 ", m.DerniereChaineMouvement.Vue()) << c.Nom;
-        EXPECT_EQ(ply, m.Ply) << c.Nom;
-        EXPECT_EQ(cle, m.CleHachage) << c.Nom;
+        EXPECT_EQ(ply, m.Position.Ply) << c.Nom;
+        EXPECT_EQ(cle, m.Position.CleHachage) << c.Nom;
         EXPECT_EQ(60000, m.TempsBlanc) << c.Nom;
         EXPECT_EQ(6, m.IncrementNoir) << c.Nom;
     }
@@ -146,37 +146,38 @@ TEST(Go, PartieAuBoutDesTableaux) {
     // Knights out and back to ply 585: the search tree runs into the last plies
     // and stops there.
     JouerListe(m, AllersRetours(146));
-    ASSERT_EQ(PlyMaximum - 5, m.Ply);
+    ASSERT_EQ(PlyMaximum - 5, m.Position.Ply);
     m.DerniereChaineMouvement.Vider();
     Lignes.clear();
     m.ProfondeurLimite = 7;
     CommandeGo(m, "go wtime 100000000 btime 100000000", Capturer);
     ASSERT_EQ(1u, Lignes.size());
-    ASSERT_EQ(PlyMaximum - 4, m.Ply);
-    AnnulerCoup(m);
-    EXPECT_TRUE(EstLegal(m, Lignes[0].substr(9))) << Lignes[0];
+    ASSERT_EQ(PlyMaximum - 4, m.Position.Ply);
+    AnnulerCoup(m.Position);
+    EXPECT_TRUE(EstLegal(m.Position, Lignes[0].substr(9))) << Lignes[0];
 
     // 588 plies take the game to ply 589, the last ply the engine searches; one
     // ply further it only answers the null move.
     JouerListe(m, AllersRetours(147));
-    ASSERT_EQ(PlyMaximum - 1, m.Ply);
+    ASSERT_EQ(PlyMaximum - 1, m.Position.Ply);
     m.DerniereChaineMouvement.Vider();
     Lignes.clear();
     m.ProfondeurLimite = 6;
     CommandeGo(m, "go wtime 100000 btime 100000", Capturer);
     ASSERT_EQ(1u, Lignes.size());
     const std::string coup = Lignes[0].substr(9);
-    ASSERT_EQ(PlyMaximum, m.Ply);
-    AnnulerCoup(m);
-    EXPECT_TRUE(EstLegal(m, coup)) << coup;
-    VerifierCoup(m, TexteVersCase(coup.substr(0, 2)), TexteVersCase(coup.substr(2, 2)), -1);
-    ASSERT_EQ(PlyMaximum, m.Ply);
+    ASSERT_EQ(PlyMaximum, m.Position.Ply);
+    AnnulerCoup(m.Position);
+    EXPECT_TRUE(EstLegal(m.Position, coup)) << coup;
+    VerifierCoup(m.Position, TexteVersCase(coup.substr(0, 2)), TexteVersCase(coup.substr(2, 2)),
+                 -1);
+    ASSERT_EQ(PlyMaximum, m.Position.Ply);
 
     Lignes.clear();
     m.DerniereChaineMouvement.Affecter("g1f3 ");
     CommandeGo(m, "go wtime 100000 btime 100000", Capturer);
     EXPECT_EQ(std::vector<std::string>{"bestmove 0000"}, Lignes);
-    EXPECT_EQ(PlyMaximum, m.Ply);
+    EXPECT_EQ(PlyMaximum, m.Position.Ply);
     EXPECT_EQ("g1f3 ", m.DerniereChaineMouvement.Vue());
 }
 
@@ -196,13 +197,13 @@ TEST(Go, CommandeTest) {
     ASSERT_EQ(0u, Lignes[4].rfind("bestmove ", 0)) << Lignes[4];
     const std::string coup = Lignes[4].substr(9);
     EXPECT_EQ(coup + " ", m.DerniereChaineMouvement.Vue());
-    EXPECT_EQ(9800u, m.TempsAlloue);
+    EXPECT_EQ(9800u, m.Recherche.TempsAlloue);
     EXPECT_EQ(1000, m.TempsBlanc);
     EXPECT_EQ(10000, m.IncrementNoir);
-    ASSERT_EQ(3, m.Ply);
-    AnnulerCoup(m);
-    EXPECT_TRUE(EstLegal(m, coup)) << coup;
-    EXPECT_GT(m.ProfondeurIteration, 1);  // a real search, not a budget of 0
+    ASSERT_EQ(3, m.Position.Ply);
+    AnnulerCoup(m.Position);
+    EXPECT_TRUE(EstLegal(m.Position, coup)) << coup;
+    EXPECT_GT(m.Recherche.ProfondeurIteration, 1);  // a real search, not a budget of 0
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 
 using TCoup = std::tuple<int32_t, int32_t, int32_t>;  // depart, arrivee, promotion
 
-std::set<TCoup> CoupsGeneres(TSkarvolin& m) {
+std::set<TCoup> CoupsGeneres(TPosition& m) {
     GenererCoups(m);
     std::set<TCoup> coups;
     const TListeCoups& liste = m.ListeCoups[m.Ply];
@@ -29,7 +29,7 @@ std::set<TCoup> CoupsGeneres(TSkarvolin& m) {
 }
 
 // Every pair of squares through the checker; an accepted move is taken back.
-std::set<TCoup> CoupsAcceptes(TSkarvolin& m) {
+std::set<TCoup> CoupsAcceptes(TPosition& m) {
     std::set<TCoup> coups;
     for (int32_t de = 1; de <= 64; ++de) {
         const int32_t piece = m.Echiquier[de];
@@ -49,7 +49,7 @@ std::set<TCoup> CoupsAcceptes(TSkarvolin& m) {
     return coups;
 }
 
-::testing::AssertionResult MemesCoups(TSkarvolin& m) {
+::testing::AssertionResult MemesCoups(TPosition& m) {
     const std::set<TCoup> generes = CoupsGeneres(m);
     const std::set<TCoup> acceptes = CoupsAcceptes(m);
     if (generes == acceptes) return ::testing::AssertionSuccess();

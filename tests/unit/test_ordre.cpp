@@ -46,7 +46,7 @@ const TCasNote CasNote[] = {
 };
 
 TCoupMemorise CoupOuRien(const TSkarvolin& m, const char* texte) {
-    return *texte == 0 ? AucunCoup : Coup(m, texte);
+    return *texte == 0 ? AucunCoup : Coup(m.Position, texte);
 }
 
 TEST(Ordre, NoteCoup) {
@@ -54,14 +54,14 @@ TEST(Ordre, NoteCoup) {
     TSkarvolin& m = *moteur.m;
     for (const TCasNote& c : CasNote) {
         ChargerPosition(m, c.Fen);
-        GenererCoups(m);
-        const int32_t i = IndexCoup(m, c.Coup);
+        GenererCoups(m.Position);
+        const int32_t i = IndexCoup(m.Position, c.Coup);
         ASSERT_NE(0, i) << c.Nom;
-        m.CoupsTueurs[m.Ply] = CoupOuRien(m, c.Tueur);
-        m.CoupHachage = CoupOuRien(m, c.Hachage);
-        m.LignePrincipale[m.Ply] = CoupOuRien(m, c.Ligne);
-        m.LimiteLignePrincipale = m.Ply + c.Limite;
-        EXPECT_EQ(c.Note, NoteCoup(m, i)) << c.Nom;
+        m.Recherche.CoupsTueurs[m.Position.Ply] = CoupOuRien(m, c.Tueur);
+        m.Recherche.CoupHachage = CoupOuRien(m, c.Hachage);
+        m.Recherche.LignePrincipale[m.Position.Ply] = CoupOuRien(m, c.Ligne);
+        m.Recherche.LimiteLignePrincipale = m.Position.Ply + c.Limite;
+        EXPECT_EQ(c.Note, NoteCoup(m.Chercheur(), i)) << c.Nom;
     }
 }
 
@@ -92,32 +92,33 @@ TEST(Ordre, NoteCoupQ) {
     TSkarvolin& m = *moteur.m;
     for (const TCasNoteQ& c : CasNoteQ) {
         ChargerPosition(m, c.Fen);
-        GenererCaptures(m);
-        const int32_t i = IndexCoup(m, c.Coup);
+        GenererCaptures(m.Position);
+        const int32_t i = IndexCoup(m.Position, c.Coup);
         ASSERT_NE(0, i) << c.Nom;
-        m.CoupsTueurs[m.Ply] = CoupOuRien(m, c.Tueur);
-        m.CoupHachageQ = CoupOuRien(m, c.Hachage);
-        m.CoupHachage = Coup(m, c.Coup);  // the main search's move plays no part here
-        m.LimiteLignePrincipale = 0;
-        EXPECT_EQ(c.Note, NoteCoupQ(m, i)) << c.Nom;
+        m.Recherche.CoupsTueurs[m.Position.Ply] = CoupOuRien(m, c.Tueur);
+        m.Recherche.CoupHachageQ = CoupOuRien(m, c.Hachage);
+        m.Recherche.CoupHachage =
+            Coup(m.Position, c.Coup);  // the main search's move plays no part here
+        m.Recherche.LimiteLignePrincipale = 0;
+        EXPECT_EQ(c.Note, NoteCoupQ(m.Chercheur(), i)) << c.Nom;
     }
 }
 
 // The sort against a reference: a stable sort by ascending score of the list as
 // generated, each entry moving with all its fields.
 void VerifieTri(TSkarvolin& m, bool quiescence, const char* nom) {
-    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    const TListeCoups& liste = m.Position.ListeCoups[m.Position.Ply];
     std::vector<TEntreeCoup> attendu(liste.Coups + 1, liste.Coups + 1 + liste.NbCoups);
     for (size_t k = 0; k < attendu.size(); ++k) {
-        attendu[k].Score = quiescence ? NoteCoupQ(m, static_cast<int32_t>(k + 1))
-                                      : NoteCoup(m, static_cast<int32_t>(k + 1));
+        attendu[k].Score = quiescence ? NoteCoupQ(m.Chercheur(), static_cast<int32_t>(k + 1))
+                                      : NoteCoup(m.Chercheur(), static_cast<int32_t>(k + 1));
     }
     std::stable_sort(attendu.begin(), attendu.end(),
                      [](const TEntreeCoup& a, const TEntreeCoup& b) { return a.Score < b.Score; });
     if (quiescence) {
-        TrieCoupsQ(m);
+        TrieCoupsQ(m.Chercheur());
     } else {
-        TrieCoups(m);
+        TrieCoups(m.Chercheur());
     }
     ASSERT_EQ(static_cast<int32_t>(attendu.size()), liste.NbCoups) << nom;
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
@@ -142,18 +143,20 @@ TEST(Ordre, TriStableContreReference) {
     TSkarvolin& m = *moteur.m;
     for (const char* fen : fens) {
         ChargerPosition(m, fen);
-        GenererCoups(m);
-        const TListeCoups& liste = m.ListeCoups[m.Ply];
+        GenererCoups(m.Position);
+        const TListeCoups& liste = m.Position.ListeCoups[m.Position.Ply];
         // A killer, a table move and a line move among the moves, so that every
         // bonus takes part.
-        m.CoupsTueurs[m.Ply] = {liste.Coups[2].Piece, liste.Coups[2].Arrivee, -1};
-        m.CoupHachage = {liste.Coups[liste.NbCoups / 2].Piece,
-                         liste.Coups[liste.NbCoups / 2].Arrivee, -1};
-        m.CoupHachageQ = m.CoupHachage;
-        m.LignePrincipale[m.Ply] = {liste.Coups[1].Piece, liste.Coups[1].Arrivee, -1};
-        m.LimiteLignePrincipale = m.Ply;
+        m.Recherche.CoupsTueurs[m.Position.Ply] = {liste.Coups[2].Piece, liste.Coups[2].Arrivee,
+                                                   -1};
+        m.Recherche.CoupHachage = {liste.Coups[liste.NbCoups / 2].Piece,
+                                   liste.Coups[liste.NbCoups / 2].Arrivee, -1};
+        m.Recherche.CoupHachageQ = m.Recherche.CoupHachage;
+        m.Recherche.LignePrincipale[m.Position.Ply] = {liste.Coups[1].Piece, liste.Coups[1].Arrivee,
+                                                       -1};
+        m.Recherche.LimiteLignePrincipale = m.Position.Ply;
         VerifieTri(m, false, fen);
-        GenererCaptures(m);
+        GenererCaptures(m.Position);
         VerifieTri(m, true, fen);
     }
 }
@@ -164,13 +167,13 @@ TEST(Ordre, OrdreDeRecherche) {
     TMoteur moteur;
     TSkarvolin& m = *moteur.m;
     ChargerPosition(m, "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
-    m.CoupsTueurs[m.Ply] = AucunCoup;
-    m.CoupHachage = AucunCoup;
-    m.LimiteLignePrincipale = 0;
-    GenererCoups(m);
-    const std::string genere = TexteListe(m);
-    TrieCoups(m);
-    const std::string trie = TexteListe(m);
+    m.Recherche.CoupsTueurs[m.Position.Ply] = AucunCoup;
+    m.Recherche.CoupHachage = AucunCoup;
+    m.Recherche.LimiteLignePrincipale = 0;
+    GenererCoups(m.Position);
+    const std::string genere = TexteListe(m.Position);
+    TrieCoups(m.Chercheur());
+    const std::string trie = TexteListe(m.Position);
     // The four promotions tie at -1 with the pawn's other moves none; the king's
     // moves score -6 and come first in the list, so last in the search.
     std::vector<std::string> promotionsGenerees, promotionsTriees;
@@ -189,15 +192,15 @@ TEST(Ordre, OrdreDeRecherche) {
 
     // One entry, or none, keeps its order.
     ChargerPosition(m, "7k/8/8/8/8/8/8/K7 w - - 0 1");
-    GenererCaptures(m);
-    EXPECT_EQ(0, m.ListeCoups[m.Ply].NbCoups);
-    TrieCoupsQ(m);
-    EXPECT_EQ(0, m.ListeCoups[m.Ply].NbCoups);
+    GenererCaptures(m.Position);
+    EXPECT_EQ(0, m.Position.ListeCoups[m.Position.Ply].NbCoups);
+    TrieCoupsQ(m.Chercheur());
+    EXPECT_EQ(0, m.Position.ListeCoups[m.Position.Ply].NbCoups);
     ChargerPosition(m, "7k/8/8/8/8/8/1q6/K7 w - - 0 1");
-    GenererCoups(m);
-    ASSERT_EQ(1, m.ListeCoups[m.Ply].NbCoups);
-    TrieCoups(m);
-    EXPECT_EQ("a1b2", TexteListe(m));
+    GenererCoups(m.Position);
+    ASSERT_EQ(1, m.Position.ListeCoups[m.Position.Ply].NbCoups);
+    TrieCoups(m.Chercheur());
+    EXPECT_EQ("a1b2", TexteListe(m.Position));
 }
 
 }  // namespace

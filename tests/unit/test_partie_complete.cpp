@@ -25,14 +25,14 @@ TEST(Fen, EcrireFenRendLaFenLue) {
     };
     TMoteur moteur;
     for (const char* fen : fens) {
-        ASSERT_EQ("", ChargerFen(*moteur.m, fen)) << fen;
-        EXPECT_EQ(fen, EcrireFen(*moteur.m).Vue());
+        ASSERT_EQ("", ChargerFen(moteur.m->Position, fen)) << fen;
+        EXPECT_EQ(fen, EcrireFen(moteur.m->Position).Vue());
     }
     // After moves: the en passant square of a double step, the rights and the
     // move number of the game so far.
     JouerListe(*moteur.m, "e2e4 g8f6 e1e2 f6g8 a2a4");
     EXPECT_EQ("rnbqkbnr/pppppppp/8/8/P3P3/8/1PPPKPPP/RNBQ1BNR b kq a3 0 3",
-              EcrireFen(*moteur.m).Vue());
+              EcrireFen(moteur.m->Position).Vue());
 }
 
 TEST(Fen, UnTexteRefuseLaissePositionIntacte) {
@@ -53,18 +53,18 @@ TEST(Fen, UnTexteRefuseLaissePositionIntacte) {
     };
     TMoteur moteur;
     JouerListe(*moteur.m, "d2d4 d7d5");
-    const std::string avant(EcrireFen(*moteur.m).Vue());
+    const std::string avant(EcrireFen(moteur.m->Position).Vue());
     for (const char* fen : refusees) {
-        EXPECT_NE("", ChargerFen(*moteur.m, fen)) << fen;
-        EXPECT_EQ(avant, EcrireFen(*moteur.m).Vue()) << fen;
-        EXPECT_EQ(3, moteur.m->Ply) << fen;
+        EXPECT_NE("", ChargerFen(moteur.m->Position, fen)) << fen;
+        EXPECT_EQ(avant, EcrireFen(moteur.m->Position).Vue()) << fen;
+        EXPECT_EQ(3, moteur.m->Position.Ply) << fen;
     }
 }
 
 TEST(CoupsLegaux, TexteDesCoups) {
     TMoteur moteur;
     TSkarvolin& m = *moteur.m;
-    ASSERT_EQ("", ChargerFen(m, "r3k2r/1P6/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    ASSERT_EQ("", ChargerFen(m.Position, "r3k2r/1P6/8/8/8/8/8/R3K2R w KQkq - 0 1"));
     struct TCas {
         const char* Texte;
         bool Legal;
@@ -76,11 +76,11 @@ TEST(CoupsLegaux, TexteDesCoups) {
     };
     for (const TCas& c : cas) {
         TCoupLigne coup;
-        EXPECT_EQ(c.Legal, CoupLegalDuTexte(m, c.Texte, coup)) << c.Texte;
+        EXPECT_EQ(c.Legal, CoupLegalDuTexte(m.Position, c.Texte, coup)) << c.Texte;
     }
     // A list stops at its first illegal move, the moves before it played.
-    EXPECT_EQ("e8g8", JouerCoupsTexte(m, "e1g1  a8a1\te8g8 a7a8"));
-    EXPECT_EQ(3, m.Ply);
+    EXPECT_EQ("e8g8", JouerCoupsTexte(m.Position, "e1g1  a8a1\te8g8 a7a8"));
+    EXPECT_EQ(3, m.Position.Ply);
 }
 
 TEST(PartieComplete, UneLonguePartieTientDansLesTableaux) {
@@ -90,15 +90,16 @@ TEST(PartieComplete, UneLonguePartieTientDansLesTableaux) {
     TSkarvolin& m = *moteur.m;
     std::string coups = "e2e4 d7d5 e4d5 d8d5";
     for (int32_t k = 0; k < 175; ++k) coups += " g1f3 g8f6 f3g1 f6g8";
-    const TRefusPosition refus = PoserPosition(m, "", coups);
+    const TRefusPosition refus = PoserPosition(m.Position, "", coups);
     ASSERT_EQ("", refus.Raison) << refus.Jeton;
-    EXPECT_LT(m.Ply, PlyRacinement);
-    EXPECT_EQ("rnb1kbnr/ppp1pppp/8/3q4/8/8/PPPP1PPP/RNBQKBNR w KQkq - 700 353", EcrireFen(m).Vue());
-    EXPECT_EQ(CleCalculee(m), m.CleHachage);
-    EXPECT_TRUE(EstRepetition(m));
+    EXPECT_LT(m.Position.Ply, PlyRacinement);
+    EXPECT_EQ("rnb1kbnr/ppp1pppp/8/3q4/8/8/PPPP1PPP/RNBQKBNR w KQkq - 700 353",
+              EcrireFen(m.Position).Vue());
+    EXPECT_EQ(CleCalculee(m.Position), m.Position.CleHachage);
+    EXPECT_TRUE(EstRepetition(m.Position));
     // The refused move is named; a bad FEN is named as a whole.
-    EXPECT_EQ("e7e5", PoserPosition(m, "", "e2e4 e7e5 e7e5").Jeton);
-    EXPECT_EQ("8/8 w", PoserPosition(m, "8/8 w", "").Jeton);
+    EXPECT_EQ("e7e5", PoserPosition(m.Position, "", "e2e4 e7e5 e7e5").Jeton);
+    EXPECT_EQ("8/8 w", PoserPosition(m.Position, "8/8 w", "").Jeton);
 }
 
 TEST(PartieComplete, LimitesDuGo) {
@@ -121,7 +122,8 @@ TEST(PartieComplete, LimitesDuGo) {
         {"dernier coup avant le controle", 60000, 60000, 0, 1, -1, 0, TModeTemps::Partie, 30000},
         {"temps fixe", -1, -1, 0, 0, 500, 10, TModeTemps::TempsFixe, 490},
         {"temps fixe sous la marge", -1, -1, 0, 0, 5, 10, TModeTemps::TempsFixe, 0},
-        {"temps fixe et horloge", 60000, 60000, 0, 0, 10000, 10, TModeTemps::TempsFixe, 5690},
+        {"temps fixe: l'horloge ne compte pas", 60000, 60000, 0, 0, 10000, 10,
+         TModeTemps::TempsFixe, 9990},
         {"sans horloge", -1, -1, 0, 0, -1, 10, TModeTemps::SansChrono, 0},
     };
     TMoteur moteur;
@@ -137,7 +139,7 @@ TEST(PartieComplete, LimitesDuGo) {
             p.Increment[Noir] = c.Increment;
         }
         p.CoupsRestants = c.CoupsRestants;
-        const TLimites l = LimitesGo(m, p, c.Marge);
+        const TLimites l = LimitesGo(p, m.Position.Trait, c.Marge);
         EXPECT_EQ(c.Mode, l.Mode) << c.Nom;
         if (c.Mode != TModeTemps::SansChrono) {
             EXPECT_EQ(c.Budget, l.TempsAlloue) << c.Nom;
@@ -148,9 +150,9 @@ TEST(PartieComplete, LimitesDuGo) {
     TParametresGo p{};
     p.TempsFixe = -1;
     p.Mat = 2;
-    EXPECT_EQ(5, LimitesGo(m, p, 0).Profondeur);
+    EXPECT_EQ(5, LimitesGo(p, m.Position.Trait, 0).Profondeur);
     p.Profondeur = 3;
-    EXPECT_EQ(3, LimitesGo(m, p, 0).Profondeur);
+    EXPECT_EQ(3, LimitesGo(p, m.Position.Trait, 0).Profondeur);
 }
 
 }  // namespace

@@ -37,14 +37,14 @@ class PerftTest : public ::testing::TestWithParam<TCasPerft> {};
 
 TEST_P(PerftTest, CompteLesFeuilles) {
     const TCasPerft& cas = GetParam();
-    TSkarvolin* m = CreerSkarvolin();
+    TPosition* m = CreerPosition();
     PositionInitiale(*m);
     if (*cas.Fen != 0) {
         ASSERT_EQ("", ChargerFen(*m, cas.Fen)) << cas.Fen;
     }
     const uint64_t feuilles = Perft(*m, cas.Profondeur);
     EXPECT_EQ(feuilles, cas.Feuilles) << "divide:\n" << Division(*m, cas.Profondeur);
-    DetruireSkarvolin(m);
+    DetruirePosition(m);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, PerftTest, ::testing::ValuesIn(CasPerft),

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "front/rapports_exacts.h"
 #include "recherche_commun.h"
 #include "search/rapports.h"
 
@@ -34,10 +35,10 @@ uint32_t HorlogeFigee() {
 }
 
 TRapport Rapport(TSkarvolin& m, TGenreRapport genre, uint32_t ecoule) {
-    m.Horloge = HorlogeFigee;
-    m.TopDepart = UINT32_MAX - 3;
-    Maintenant = m.TopDepart + ecoule;
-    return PreparerRapport(m, genre);
+    m.Recherche.Horloge = HorlogeFigee;
+    m.Recherche.TopDepart = UINT32_MAX - 3;
+    Maintenant = m.Recherche.TopDepart + ecoule;
+    return PreparerRapport(m.Chercheur(), genre);
 }
 
 struct TCasRacine {
@@ -113,19 +114,20 @@ TEST(Rapports, RapportRacine) {
     TMoteur moteur;
     TSkarvolin& m = *moteur.m;
     for (const TCasRacine& c : CasRacine) {
-        m.ProfondeurIteration = c.Profondeur;
-        m.ProfondeurSelective = c.Selective;
-        m.NbNoeuds = c.Noeuds;
-        m.NbEntreesRemplies = c.Remplies;
-        m.TexteMeilleureLigne.Affecter(c.Avant);
+        m.Recherche.ProfondeurIteration = c.Profondeur;
+        m.Recherche.ProfondeurSelective = c.Selective;
+        m.Recherche.NbNoeuds = c.Noeuds;
+        m.Tables.NbEntreesRemplies = c.Remplies;
+        TRedacteurExact redacteur;
+        redacteur.TexteMeilleureLigne.Affecter(c.Avant);
         const TLigne ligne = Ligne(c.Coups);
         TRapport r = Rapport(m, TGenreRapport::CoupRacine, c.Ecoule);
         r.Score = c.Score;
         r.NumeroCoup = c.Numero;
         r.TexteCoup = c.TexteCoup;
         r.Ligne = &ligne;
-        EXPECT_EQ(c.Rapport, RapportRacine(m, r).Vue()) << c.Nom;
-        EXPECT_EQ(c.Apres, m.TexteMeilleureLigne.Vue()) << c.Nom;
+        EXPECT_EQ(c.Rapport, RapportRacine(redacteur, r).Vue()) << c.Nom;
+        EXPECT_EQ(c.Apres, redacteur.TexteMeilleureLigne.Vue()) << c.Nom;
     }
 }
 
@@ -135,13 +137,14 @@ TEST(Rapports, RapportRacineLigneComplete) {
     TSkarvolin& m = *moteur.m;
     std::string coups;
     for (int32_t k = 0; k < LongueurLigneMax; ++k) coups += k % 2 == 0 ? "g1f3 " : "f3g1 ";
-    m.TexteMeilleureLigne.Vider();
+    TRedacteurExact redacteur;
+    redacteur.TexteMeilleureLigne.Vider();
     const TLigne ligne = Ligne(coups);
     TRapport r = Rapport(m, TGenreRapport::CoupRacine, 1);
     r.NumeroCoup = 1;
     r.TexteCoup = "g1f3";
     r.Ligne = &ligne;
-    const std::string rapport(RapportRacine(m, r).Vue());
+    const std::string rapport(RapportRacine(redacteur, r).Vue());
     ASSERT_GE(rapport.size(), coups.size());
     EXPECT_EQ(" pv " + coups, rapport.substr(rapport.size() - coups.size() - 4));
 }
@@ -163,10 +166,10 @@ TEST(Rapports, RapportPeriodique) {
     TMoteur moteur;
     TSkarvolin& m = *moteur.m;
     for (const TCasPeriodique& c : CasPeriodique) {
-        m.ProfondeurSelective = c.Selective;
-        m.NbNoeuds = c.Noeuds;
-        m.NbEntreesRemplies = c.Remplies;
-        m.ProfondeurIteration = 99;  // not shown
+        m.Recherche.ProfondeurSelective = c.Selective;
+        m.Recherche.NbNoeuds = c.Noeuds;
+        m.Tables.NbEntreesRemplies = c.Remplies;
+        m.Recherche.ProfondeurIteration = 99;  // not shown
         EXPECT_EQ(c.Rapport,
                   RapportPeriodique(Rapport(m, TGenreRapport::Periodique, c.Ecoule)).Vue());
     }

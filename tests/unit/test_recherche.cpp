@@ -15,18 +15,17 @@ using namespace recherche_test;
 // The fields the driver sets before an iteration, for a search started by hand.
 // distanceRacine > 0 puts the root that many plies above the current position.
 void PreparerIteration(TSkarvolin& m, int32_t iteration, int32_t distanceRacine = 0) {
-    m.Canal = &SortieMuette;
-    m.PlyRacine = m.Ply - distanceRacine;
-    m.TopDepart = PlateformeTicks();
-    m.TopChrono = m.TopDepart;
-    m.TempsAlloue = UINT32_MAX;
-    m.LimiteLignePrincipale = 0;
-    m.ProfondeurIteration = iteration;
-    m.NbNoeuds = 0;
-    m.ProfondeurSelective = 0;
-    m.TexteMeilleureLigne.Vider();
-    m.RechercheActive = true;
-    m.LigneQuiescence = &m.LigneQuiescenceStockage;
+    m.Recherche.Canal = &SortieMuette;
+    m.Recherche.PlyRacine = m.Position.Ply - distanceRacine;
+    m.Recherche.TopDepart = PlateformeTicks();
+    m.Recherche.TopChrono = m.Recherche.TopDepart;
+    m.Recherche.TempsAlloue = UINT32_MAX;
+    m.Recherche.LimiteLignePrincipale = 0;
+    m.Recherche.ProfondeurIteration = iteration;
+    m.Recherche.NbNoeuds = 0;
+    m.Recherche.ProfondeurSelective = 0;
+    m.Recherche.RechercheActive = true;
+    m.Recherche.LigneQuiescence = &m.Recherche.LigneQuiescenceStockage;
 }
 
 TCoupMemorise PremierCoup(const TLigne& l) {
@@ -67,22 +66,22 @@ TEST(Recherche, MatsEtPat) {
         } else {
             ChargerPosition(m, c.Fen);
         }
-        const int32_t ply = m.Ply;
-        const uint64_t cle = m.CleHachage;
+        const int32_t ply = m.Position.Ply;
+        const uint64_t cle = m.Position.CleHachage;
         // Every depth up to the case's, as the driver would, full window each time.
         int16_t s = 0;
         TLigne ligne{};
         for (int16_t p = 1; p <= c.Profondeur; ++p) {
             PreparerIteration(m, p);
             ligne.Longueur = 0;
-            s = AlphaBeta(m, p, -32767, 32767, ligne);
+            s = AlphaBeta(m.Chercheur(), p, -32767, 32767, ligne);
         }
         EXPECT_EQ(c.Score, s) << c.Nom;
-        EXPECT_EQ(ply, m.Ply) << c.Nom;
-        EXPECT_EQ(cle, m.CleHachage) << c.Nom;
+        EXPECT_EQ(ply, m.Position.Ply) << c.Nom;
+        EXPECT_EQ(cle, m.Position.CleHachage) << c.Nom;
         if (*c.Coup != 0) {
             ASSERT_GE(ligne.Longueur, 1) << c.Nom;
-            EXPECT_TRUE(MemeCoup(Coup(m, c.Coup), PremierCoup(ligne))) << c.Nom;
+            EXPECT_TRUE(MemeCoup(Coup(m.Position, c.Coup), PremierCoup(ligne))) << c.Nom;
         }
     }
 }
@@ -96,14 +95,14 @@ TEST(Recherche, MatEnDeuxJoueJusquAuBout) {
     ChargerPosition(m, "7k/8/8/8/8/8/R7/1R5K w - - 0 1");
     m.ProfondeurLimite = 20;
     Reflechir(m, SortieMuette, LimitesSansChrono());
-    EXPECT_GE(m.ProfondeurIteration, 3);
-    EXPECT_LE(m.ProfondeurIteration, 4);
+    EXPECT_GE(m.Recherche.ProfondeurIteration, 3);
+    EXPECT_LE(m.Recherche.ProfondeurIteration, 4);
     Reflechir(m, SortieMuette, LimitesSansChrono());  // black's best defence
     Reflechir(m, SortieMuette, LimitesSansChrono());
-    EXPECT_EQ(1, m.ProfondeurIteration);
-    GenererCoups(m);
-    EXPECT_EQ(0, m.ListeCoups[m.Ply].NbCoups);
-    EXPECT_TRUE(RoiEnEchec(m, m.Trait));
+    EXPECT_EQ(1, m.Recherche.ProfondeurIteration);
+    GenererCoups(m.Position);
+    EXPECT_EQ(0, m.Position.ListeCoups[m.Position.Ply].NbCoups);
+    EXPECT_TRUE(RoiEnEchec(m.Position, m.Position.Trait));
 }
 
 struct TCasRepetition {
@@ -128,7 +127,7 @@ TEST(Recherche, EstRepetition) {
     TSkarvolin& m = *moteur.m;
     for (const TCasRepetition& c : CasRepetition) {
         JouerListe(m, c.Coups);
-        EXPECT_EQ(c.Repetition, EstRepetition(m)) << c.Coups;
+        EXPECT_EQ(c.Repetition, EstRepetition(m.Position)) << c.Coups;
     }
 }
 
@@ -139,17 +138,17 @@ TEST(Recherche, RepetitionSousLaRacine) {
     // One ply below the root, the repeated start position scores -25 at once.
     JouerListe(m, "g1f3 g8f6 f3g1 f6g8");
     PreparerIteration(m, 3, 1);
-    EXPECT_EQ(-25, AlphaBeta(m, 3, -32767, 32767, ligne));
-    EXPECT_EQ(1u, m.NbNoeuds);
+    EXPECT_EQ(-25, AlphaBeta(m.Chercheur(), 3, -32767, 32767, ligne));
+    EXPECT_EQ(1u, m.Recherche.NbNoeuds);
     // At the root it is searched like any position.
     PreparerIteration(m, 2);
-    AlphaBeta(m, 2, -32767, 32767, ligne);
-    EXPECT_GT(m.NbNoeuds, 20u);
+    AlphaBeta(m.Chercheur(), 2, -32767, 32767, ligne);
+    EXPECT_GT(m.Recherche.NbNoeuds, 20u);
     // A table entry answers before the repetition test.
     JouerListe(m, "g1f3 g8f6 f3g1 f6g8");
-    StockeHachage(m, 10, 77, BorneExacte, -1, -1, -1);
+    StockeHachage(m.Chercheur(), 10, 77, BorneExacte, -1, -1, -1);
     PreparerIteration(m, 3, 1);
-    EXPECT_EQ(77, AlphaBeta(m, 3, -32767, 32767, ligne));
+    EXPECT_EQ(77, AlphaBeta(m.Chercheur(), 3, -32767, 32767, ligne));
 }
 
 TEST(Recherche, TableALaRacineEtAuDessous) {
@@ -157,34 +156,34 @@ TEST(Recherche, TableALaRacineEtAuDessous) {
     TSkarvolin& m = *moteur.m;
     TLigne ligne{};
     JouerListe(m, "e2e4 e7e5");
-    EntreeHachage& slot = m.TableHachage[m.CleHachage % TailleTables];
-    const TCoupMemorise nf3 = Coup(m, "g1f3");
+    EntreeHachage& slot = m.Tables.TableHachage[m.Position.CleHachage % TailleTables];
+    const TCoupMemorise nf3 = Coup(m.Position, "g1f3");
     const TCoupMemorise autre{7, 7, 7};
 
     // Below the root an exact entry deep enough cuts at once.
-    StockeHachage(m, 50, 1234, BorneExacte, static_cast<int8_t>(nf3.Piece),
+    StockeHachage(m.Chercheur(), 50, 1234, BorneExacte, static_cast<int8_t>(nf3.Piece),
                   static_cast<int8_t>(nf3.Arrivee), -1);
     PreparerIteration(m, 1, 1);
-    EXPECT_EQ(1234, AlphaBeta(m, 1, -32767, 32767, ligne));
-    EXPECT_EQ(1u, m.NbNoeuds);
+    EXPECT_EQ(1234, AlphaBeta(m.Chercheur(), 1, -32767, 32767, ligne));
+    EXPECT_EQ(1u, m.Recherche.NbNoeuds);
 
     // At the root it never cuts, and a cut leaves CoupHachage as it was.
     PreparerIteration(m, 1);
-    m.CoupHachage = autre;
-    m.CoupsTueurs[m.Ply] = {-1, -1, -1};
-    const int16_t s = AlphaBeta(m, 1, -32767, 32767, ligne);
+    m.Recherche.CoupHachage = autre;
+    m.Recherche.CoupsTueurs[m.Position.Ply] = {-1, -1, -1};
+    const int16_t s = AlphaBeta(m.Chercheur(), 1, -32767, 32767, ligne);
     EXPECT_NE(1234, s);
-    EXPECT_GT(m.NbNoeuds, 1u);
+    EXPECT_GT(m.Recherche.NbNoeuds, 1u);
 
     // An entry that does not cut gives its move to the ordering: searched first.
     slot.Profondeur = 0;
     slot.Borne = BorneExacte;
     slot.Piece = static_cast<int8_t>(nf3.Piece);
     slot.Arrivee = static_cast<int8_t>(nf3.Arrivee);
-    m.CoupHachage = autre;
+    m.Recherche.CoupHachage = autre;
     PreparerIteration(m, 1);
-    AlphaBeta(m, 1, -32767, 32767, ligne);
-    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    AlphaBeta(m.Chercheur(), 1, -32767, 32767, ligne);
+    const TListeCoups& liste = m.Position.ListeCoups[m.Position.Ply];
     EXPECT_EQ(nf3.Piece, liste.Coups[liste.NbCoups].Piece);
     EXPECT_EQ(nf3.Arrivee, liste.Coups[liste.NbCoups].Arrivee);
 }
@@ -194,28 +193,28 @@ TEST(Recherche, StockagesEtTueur) {
     TSkarvolin& m = *moteur.m;
     TLigne ligne{};
     JouerListe(m, "d2d4 d7d5");
-    const EntreeHachage& slot = m.TableHachage[m.CleHachage % TailleTables];
+    const EntreeHachage& slot = m.Tables.TableHachage[m.Position.CleHachage % TailleTables];
 
     // The first move reaches Beta: Beta stored as a lower bound with that move,
     // which becomes the killer of the ply.
     PreparerIteration(m, 1, 1);
-    m.CoupsTueurs[m.Ply] = {-1, -1, -1};
-    EXPECT_EQ(-5000, AlphaBeta(m, 1, -32767, -5000, ligne));
-    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    m.Recherche.CoupsTueurs[m.Position.Ply] = {-1, -1, -1};
+    EXPECT_EQ(-5000, AlphaBeta(m.Chercheur(), 1, -32767, -5000, ligne));
+    const TListeCoups& liste = m.Position.ListeCoups[m.Position.Ply];
     const TEntreeCoup& premier = liste.Coups[liste.NbCoups];
     EXPECT_EQ(BorneInferieure, slot.Borne);
     EXPECT_EQ(-5000, int16_t{slot.Score});  // a copy: the slot is packed
     EXPECT_EQ(1, slot.Profondeur);
     EXPECT_EQ(premier.Piece, slot.Piece);
     EXPECT_EQ(premier.Arrivee, slot.Arrivee);
-    EXPECT_EQ(premier.Piece, m.CoupsTueurs[m.Ply].Piece);
-    EXPECT_EQ(premier.Arrivee, m.CoupsTueurs[m.Ply].Arrivee);
+    EXPECT_EQ(premier.Piece, m.Recherche.CoupsTueurs[m.Position.Ply].Piece);
+    EXPECT_EQ(premier.Arrivee, m.Recherche.CoupsTueurs[m.Position.Ply].Arrivee);
     EXPECT_EQ(0, ligne.Longueur);
 
     // No move raises Alpha: Alpha stored as an upper bound without a move.
-    ViderTables(m);
+    ViderTables(m.Tables);
     PreparerIteration(m, 2, 1);
-    EXPECT_EQ(5000, AlphaBeta(m, 2, 5000, 5001, ligne));
+    EXPECT_EQ(5000, AlphaBeta(m.Chercheur(), 2, 5000, 5001, ligne));
     EXPECT_EQ(BorneSuperieure, slot.Borne);
     EXPECT_EQ(5000, int16_t{slot.Score});  // a copy: the slot is packed
     EXPECT_EQ(2, slot.Profondeur);
@@ -223,16 +222,17 @@ TEST(Recherche, StockagesEtTueur) {
     EXPECT_EQ(0, ligne.Longueur);
 
     // The full window: an exact score without a move, and a line of two moves.
-    ViderTables(m);
+    ViderTables(m.Tables);
     PreparerIteration(m, 2, 1);
-    const int16_t s = AlphaBeta(m, 2, -32767, 32767, ligne);
+    const int16_t s = AlphaBeta(m.Chercheur(), 2, -32767, 32767, ligne);
     EXPECT_EQ(BorneExacte, slot.Borne);
     EXPECT_EQ(s, int16_t{slot.Score});  // a copy: the slot is packed
     EXPECT_EQ(-1, slot.Piece);
     EXPECT_EQ(2, ligne.Longueur);
-    EXPECT_TRUE(EstLegal(m, TexteCoup(m, ligne.CoupsLigne[0].Depart, ligne.CoupsLigne[0].Arrivee,
-                                      ligne.CoupsLigne[0].Promotion)
-                                .Vue()));
+    EXPECT_TRUE(
+        EstLegal(m.Position, TexteCoup(m.Position, ligne.CoupsLigne[0].Depart,
+                                       ligne.CoupsLigne[0].Arrivee, ligne.CoupsLigne[0].Promotion)
+                                 .Vue()));
 }
 
 TEST(Recherche, ProfondeurZeroEtQuiescence) {
@@ -244,30 +244,30 @@ TEST(Recherche, ProfondeurZeroEtQuiescence) {
     const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     ChargerPosition(m, kiwipete);
     PreparerIteration(m, 1, 1);
-    const int16_t v = AlphaBeta(m, 0, 10, 11, ligne);
-    const EntreeHachage& slot = m.TableHachage[m.CleHachage % TailleTables];
+    const int16_t v = AlphaBeta(m.Chercheur(), 0, 10, 11, ligne);
+    const EntreeHachage& slot = m.Tables.TableHachage[m.Position.CleHachage % TailleTables];
     EXPECT_EQ(BorneExacte, slot.Borne);
     EXPECT_EQ(0, slot.Profondeur);
     EXPECT_EQ(v, int16_t{slot.Score});  // a copy: the slot is packed
     EXPECT_EQ(-1, slot.Piece);
-    EXPECT_GT(m.NbNoeuds, 2u);
-    EXPECT_GT(m.ProfondeurSelective, 1);
+    EXPECT_GT(m.Recherche.NbNoeuds, 2u);
+    EXPECT_GT(m.Recherche.ProfondeurSelective, 1);
     ChargerPosition(m, kiwipete);
     PreparerIteration(m, 1, 1);
-    EXPECT_EQ(v, Quiescence(m, -32767, 32767));
+    EXPECT_EQ(v, Quiescence(m.Chercheur(), -32767, 32767));
 
     // Standing pat at Beta or above: Beta, no capture searched, nothing stored.
     ChargerPosition(m, kiwipete);
     PreparerIteration(m, 1, 1);
-    EXPECT_EQ(-30000, Quiescence(m, -32767, -30000));
-    EXPECT_EQ(1u, m.NbNoeuds);
-    EXPECT_EQ(CleVide, m.TableHachageQ[m.CleHachage % TailleTables].Cle);
+    EXPECT_EQ(-30000, Quiescence(m.Chercheur(), -32767, -30000));
+    EXPECT_EQ(1u, m.Recherche.NbNoeuds);
+    EXPECT_EQ(CleVide, m.Tables.TableHachageQ[m.Position.CleHachage % TailleTables].Cle);
 
     // In check there is no standing pat: the main search answers, mate included.
     JouerListe(m, "f2f3 e7e5 g2g4 d8h4");
     PreparerIteration(m, 3, 2);
-    EXPECT_EQ(-(15000 - 2), Quiescence(m, -32767, 32767));
-    EXPECT_EQ(CleVide, m.TableHachageQ[m.CleHachage % TailleTables].Cle);
+    EXPECT_EQ(-(15000 - 2), Quiescence(m.Chercheur(), -32767, 32767));
+    EXPECT_EQ(CleVide, m.Tables.TableHachageQ[m.Position.CleHachage % TailleTables].Cle);
 }
 
 TEST(Recherche, ArretParLHorloge) {
@@ -281,23 +281,23 @@ TEST(Recherche, ArretParLHorloge) {
     const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     for (uint64_t avantArret : {0u, 1u, 7u, 300u, 2000u}) {
         ChargerPosition(m, fen);
-        const int32_t ply = m.Ply;
-        const uint64_t cle = m.CleHachage;
+        const int32_t ply = m.Position.Ply;
+        const uint64_t cle = m.Position.CleHachage;
         PreparerIteration(m, 2);
-        m.TempsAlloue = 0;  // used up
-        m.NbNoeuds = 2048 - avantArret;
+        m.Recherche.TempsAlloue = 0;  // used up
+        m.Recherche.NbNoeuds = 2048 - avantArret;
         TLigne ligne{};
-        EXPECT_EQ(0, AlphaBeta(m, 4, -32767, 32767, ligne)) << avantArret;
-        EXPECT_FALSE(m.RechercheActive);
-        EXPECT_EQ(2048u, m.NbNoeuds) << avantArret;
-        EXPECT_EQ(ply, m.Ply);
-        EXPECT_EQ(cle, m.CleHachage);
+        EXPECT_EQ(0, AlphaBeta(m.Chercheur(), 4, -32767, 32767, ligne)) << avantArret;
+        EXPECT_FALSE(m.Recherche.RechercheActive);
+        EXPECT_EQ(2048u, m.Recherche.NbNoeuds) << avantArret;
+        EXPECT_EQ(ply, m.Position.Ply);
+        EXPECT_EQ(cle, m.Position.CleHachage);
         EXPECT_EQ(0, ligne.Longueur) << avantArret;
         if (avantArret <= 1) {
-            EXPECT_EQ(0u, m.NbEntreesRemplies) << avantArret;
+            EXPECT_EQ(0u, m.Tables.NbEntreesRemplies) << avantArret;
         }
-        for (int64_t i = 0; i < NbEntreesTable; ++i) {
-            const EntreeHachage& e = m.TableHachage[i];
+        for (uint64_t i = 0; i < m.Tables.NbEntreesEnService; ++i) {
+            const EntreeHachage& e = m.Tables.TableHachage[i];
             if (e.Cle != CleVide) {
                 EXPECT_LT(e.Profondeur, 3) << avantArret;
             }
@@ -306,11 +306,11 @@ TEST(Recherche, ArretParLHorloge) {
     // The first iteration is never stopped by the clock.
     ChargerPosition(m, fen);
     PreparerIteration(m, 1);
-    m.TempsAlloue = 0;
+    m.Recherche.TempsAlloue = 0;
     TLigne ligne{};
-    AlphaBeta(m, 3, -32767, 32767, ligne);
-    EXPECT_TRUE(m.RechercheActive);
-    EXPECT_GT(m.NbNoeuds, 2048u);
+    AlphaBeta(m.Chercheur(), 3, -32767, 32767, ligne);
+    EXPECT_TRUE(m.Recherche.RechercheActive);
+    EXPECT_GT(m.Recherche.NbNoeuds, 2048u);
     EXPECT_GE(ligne.Longueur, 3);
 }
 
@@ -335,15 +335,16 @@ TEST(Recherche, ReflechirJoueUnCoupLegal) {
         m.ProfondeurLimite = c.Limite;
         TBilanRecherche bilan{};
         const TLimites limites = c.Mode == TModeTemps::SansChrono ? LimitesSansChrono()
-                                 : c.Mode == TModeTemps::Essai    ? LimitesEssai(m)
-                                                                  : LimitesPartie(m);
+                                 : c.Mode == TModeTemps::Essai
+                                     ? LimitesEssai(m.Pendules(), m.Position.Trait)
+                                     : LimitesPartie(m.Pendules(), m.Position.Trait);
         const TTexteCoup coup = Reflechir(m, SortieMuette, limites, &bilan);
-        EXPECT_EQ(c.Profondeur, m.ProfondeurIteration);
+        EXPECT_EQ(c.Profondeur, m.Recherche.ProfondeurIteration);
         EXPECT_EQ(c.Profondeur, bilan.Profondeur);
-        EXPECT_GE(bilan.NbNoeudsTotal, m.NbNoeuds);
-        ASSERT_EQ(5, m.Ply);
-        AnnulerCoup(m);
-        EXPECT_TRUE(EstLegal(m, coup.Vue())) << coup.Vue();
+        EXPECT_GE(bilan.NbNoeudsTotal, m.Recherche.NbNoeuds);
+        ASSERT_EQ(5, m.Position.Ply);
+        AnnulerCoup(m.Position);
+        EXPECT_TRUE(EstLegal(m.Position, coup.Vue())) << coup.Vue();
     }
 }
 

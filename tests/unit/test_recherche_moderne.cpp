@@ -14,10 +14,19 @@
 
 namespace {
 
-using recherche_test::ChargerPosition;
 using recherche_test::TMoteur;
 
-int32_t Echange(TSkarvolin& m, std::string_view fen, std::string_view coup) {
+// A position of the FEN, and a game from the start: the position alone, which
+// is all the modern search takes.
+void ChargerPosition(TPosition& m, std::string_view fen) {
+    ASSERT_EQ("", ChargerFen(m, fen)) << fen;
+}
+void JouerListe(TPosition& m, std::string_view coups) {
+    PositionInitiale(m);
+    ASSERT_EQ("", JouerCoupsTexte(m, coups));
+}
+
+int32_t Echange(TPosition& m, std::string_view fen, std::string_view coup) {
     ChargerPosition(m, fen);
     const int32_t de = TexteVersCase(coup.substr(0, 2)), vers = TexteVersCase(coup.substr(2, 2));
     const int32_t promotion =
@@ -46,7 +55,7 @@ TEST(EchangeStatique, TableDEchanges) {
         {"4k3/8/8/8/3p4/8/3R4/4K3 w - - 0 1", "d2c3", -500},             // onto a pawn's square
         {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 325 + 975 - 100},  // takes and promotes
     };
-    for (const TCas& c : cas) EXPECT_EQ(c.Attendu, Echange(*t.m, c.Fen, c.Coup)) << c.Fen;
+    for (const TCas& c : cas) EXPECT_EQ(c.Attendu, Echange(t.m->Position, c.Fen, c.Coup)) << c.Fen;
 }
 
 TEST(TableModerne, SondeStockeEtMats) {
@@ -90,7 +99,7 @@ TEST(TableModerne, SondeStockeEtMats) {
 
 TEST(NulleModerne, RegleDesCinquanteRepetitionEtMateriel) {
     TMoteur t;
-    TSkarvolin& m = *t.m;
+    TPosition& m = t.m->Position;
     struct TCas {
         const char* Fen;
         bool Nulle;
@@ -107,7 +116,7 @@ TEST(NulleModerne, RegleDesCinquanteRepetitionEtMateriel) {
         EXPECT_EQ(c.Nulle, EstNulleModerne(m)) << c.Fen;
     }
     // The starting position seen again after four knight moves.
-    recherche_test::JouerListe(m, "g1f3 g8f6 f3g1");
+    JouerListe(m, "g1f3 g8f6 f3g1");
     EXPECT_FALSE(EstNulleModerne(m));
     ASSERT_EQ("", JouerCoupsTexte(m, "f6g8"));
     EXPECT_TRUE(EstNulleModerne(m));
@@ -115,12 +124,12 @@ TEST(NulleModerne, RegleDesCinquanteRepetitionEtMateriel) {
 
 // ---- Searches ---------------------------------------------------------------
 
-struct TChercheur {
+struct TModerne {
     TChercheurModerne* c = CreerChercheurModerne(16);
-    TChercheur() = default;
-    TChercheur(const TChercheur&) = delete;
-    TChercheur& operator=(const TChercheur&) = delete;
-    ~TChercheur() { DetruireChercheurModerne(c); }
+    TModerne() = default;
+    TModerne(const TModerne&) = delete;
+    TModerne& operator=(const TModerne&) = delete;
+    ~TModerne() { DetruireChercheurModerne(c); }
 };
 
 TDemandeModerne Demande(int32_t profondeur, uint64_t noeuds) {
@@ -131,12 +140,12 @@ TDemandeModerne Demande(int32_t profondeur, uint64_t noeuds) {
     return d;
 }
 
-std::string Texte(const TSkarvolin& m, const TCoupLigne& c) {
+std::string Texte(const TPosition& m, const TCoupLigne& c) {
     return std::string(TexteCoup(m, c.Depart, c.Arrivee, c.Promotion).Vue());
 }
 
 // Plays a line from the position, checking each move; whether it ends in mate.
-bool LigneFinitEnMat(TSkarvolin& m, const TLigne& ligne) {
+bool LigneFinitEnMat(TPosition& m, const TLigne& ligne) {
     bool legale = true;
     int32_t joues = 0;
     for (int32_t k = 0; k < ligne.Longueur && legale; ++k) {
@@ -178,8 +187,8 @@ TEST(RechercheModerne, TactiquesDansUnBudgetDeNoeuds) {
         {"8/5P2/8/8/8/1k6/8/1K6 w - - 0 1", "f7f8q", 0},  // promotion
     };
     TMoteur t;
-    TChercheur c;
-    TSkarvolin& m = *t.m;
+    TModerne c;
+    TPosition& m = t.m->Position;
     for (const TCas& k : cas) {
         ChargerPosition(m, k.Fen);
         ViderChercheurModerne(*c.c);
@@ -199,9 +208,9 @@ TEST(RechercheModerne, TactiquesDansUnBudgetDeNoeuds) {
 
 TEST(RechercheModerne, ProfondeurFixeEtLigneLegale) {
     TMoteur t;
-    TChercheur c;
-    TSkarvolin& m = *t.m;
-    recherche_test::JouerListe(m, "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6");
+    TModerne c;
+    TPosition& m = t.m->Position;
+    JouerListe(m, "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6");
     const TResultatRecherche r = RechercherModerne(*c.c, m, CanalMuet, Demande(12, 0));
     ASSERT_TRUE(r.Trouve);
     EXPECT_EQ(12, r.Bilan.Profondeur);

@@ -36,21 +36,21 @@ TEST(Reflechir, BudgetDuTemps) {
     TMoteur moteur;
     TSkarvolin& m = *moteur.m;
     for (const TCasBudget& c : CasBudget) {
-        m.Trait = c.Trait;
+        m.Position.Trait = c.Trait;
         m.TempsBlanc = c.TempsBlanc;
         m.TempsNoir = c.TempsNoir;
         m.IncrementBlanc = c.IncrementBlanc;
         m.IncrementNoir = c.IncrementNoir;
-        EXPECT_EQ(c.Go, CalculeTempsAlloue(m)) << c.Nom;
-        EXPECT_EQ(c.Simple, CalculeTempsAlloueSimple(m)) << c.Nom;
+        EXPECT_EQ(c.Go, CalculeTempsAlloue(m.Pendules(), m.Position.Trait)) << c.Nom;
+        EXPECT_EQ(c.Simple, CalculeTempsAlloueSimple(m.Pendules(), m.Position.Trait)) << c.Nom;
     }
     // Clocks at the top of the 32-bit range: the 64-bit budget is still capped at
     // half the own clock.
-    m.Trait = Blanc;
+    m.Position.Trait = Blanc;
     m.TempsBlanc = INT32_MAX;
     m.IncrementBlanc = INT32_MAX;
     m.TempsNoir = 0;
-    EXPECT_EQ(int64_t{INT32_MAX / 2}, CalculeTempsAlloue(m));
+    EXPECT_EQ(int64_t{INT32_MAX / 2}, CalculeTempsAlloue(m.Pendules(), m.Position.Trait));
 }
 
 // A scripted clock for the deepening driver: it stands still during an
@@ -88,19 +88,19 @@ TEST(Reflechir, IterationsSelonLHorloge) {
     TSkarvolin& m = *moteur.m;
     for (const TCasIterations& c : CasIterations) {
         JouerListe(m, "e2e4 e7e5 g1f3");
-        m.ProfondeurLimite = 8;
-        m.Horloge = HorlogeScriptee;
+        m.Recherche.Horloge = HorlogeScriptee;
         Maintenant = UINT32_MAX - 150;
         Pas = c.Pas;
         TCanalMemoire memoire;
         TCanal canal = memoire.Canal();
-        canal.Rapporter = [](void*, TSkarvolin&, const TRapport& r) {
+        canal.Rapporter = [](void*, const TRapport& r) {
             if (r.Genre == TGenreRapport::FinIteration) Maintenant += Pas;
         };
         TLimites limites = LimitesSansChrono();
         limites.Mode = c.Mode;
         limites.TempsAlloue = c.Budget;
-        const TResultatRecherche r = Rechercher(m, canal, limites);
+        limites.Profondeur = 8;
+        const TResultatRecherche r = Rechercher(m.Chercheur(), canal, limites);
         EXPECT_TRUE(r.Trouve) << c.Nom;
         EXPECT_EQ(c.Iterations, r.Bilan.Profondeur) << c.Nom;
     }

@@ -3,22 +3,22 @@
 
 #include <vector>
 
-#include "position/moteur.h"
 #include "position/notation.h"
+#include "position/position.h"
 
 namespace {
 
 class TablesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { m = CreerSkarvolin(); }
-    static void TearDownTestSuite() { DetruireSkarvolin(m); }
+    static void SetUpTestSuite() { m = CreerPosition(); }
+    static void TearDownTestSuite() { DetruirePosition(m); }
     static std::vector<int32_t> Cases(int32_t c, int32_t d) {
         const TRayon& r = m->Rayons[c][d];
         return std::vector<int32_t>(r.Cases + 1, r.Cases + 1 + r.Nombre);
     }
-    static TSkarvolin* m;
+    static TPosition* m;
 };
-TSkarvolin* TablesTest::m = nullptr;
+TPosition* TablesTest::m = nullptr;
 
 TEST_F(TablesTest, RayonsDesCasesDeReference) {
     struct {
@@ -90,7 +90,7 @@ TEST_F(TablesTest, ClesAleatoiresEpinglees) {
 }
 
 TEST_F(TablesTest, ClesPositivesEtIdentiquesDUnObjetALAutre) {
-    TSkarvolin* autre = CreerSkarvolin();
+    TPosition* autre = CreerPosition();
     for (int32_t n = 1; n <= 32; ++n)
         for (int32_t c = 1; c <= 64; ++c) {
             EXPECT_GE(static_cast<int64_t>(m->ClesPieces[n][c]), 0);
@@ -98,7 +98,7 @@ TEST_F(TablesTest, ClesPositivesEtIdentiquesDUnObjetALAutre) {
         }
     EXPECT_GT(static_cast<int64_t>(m->CleRoqueGrandNoir), 0);
     EXPECT_EQ(m->CleRoqueGrandNoir, autre->CleRoqueGrandNoir);
-    DetruireSkarvolin(autre);
+    DetruirePosition(autre);
 }
 
 TEST(NotationTest, CasesEtTextes) {
@@ -108,14 +108,14 @@ TEST(NotationTest, CasesEtTextes) {
     } cas[] = {{"a1", 1},  {"h1", 8},  {"a8", 57}, {"h8", 64},  {"e4", 29}, {"a0", -1}, {"a9", -1},
                {"i1", -1}, {"A1", -1}, {"e", -1},  {"e44", -1}, {"", -1},   {"`1", -1}, {"h:", -1}};
     for (const auto& c : cas) EXPECT_EQ(TexteVersCase(c.Texte), c.Case) << c.Texte;
-    TSkarvolin* m = CreerSkarvolin();
+    TPosition* m = CreerPosition();
     EXPECT_EQ(CaseVersTexte(*m, 29).Vue(), "e4");
     EXPECT_EQ(CaseVersTexte(*m, -1).Vue(), "-1");
     for (int32_t c = 1; c <= 64; ++c) EXPECT_EQ(TexteVersCase(CaseVersTexte(*m, c).Vue()), c);
     EXPECT_EQ(TexteCoup(*m, 56, 63, 2).Vue(), "h7g8n");
     EXPECT_EQ(TextePromotion(-1), "");
     EXPECT_EQ(TextePromotion(5), "q");
-    DetruireSkarvolin(m);
+    DetruirePosition(m);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "position/nouvelle_partie.h"
+#include "search/moteur.h"
 #include "search/tables_hachage.h"
 
 namespace {
@@ -175,28 +176,28 @@ TEST(TablesHachage, SondesDesDeuxTables) {
     TMoteur moteur;
     TSkarvolin& m = *moteur.m;
     for (const TCasSonde& c : CasSonde) {
-        m.CleHachage = CleA;
-        EcritSlotTest(Slot(m.TableHachage, CleA), c.MemeCle ? CleA : CleB, c);
-        EcritSlotTest(Slot(m.TableHachageQ, CleA), c.MemeCle ? CleA : CleB, c);
-        m.CoupHachage = Avant;
-        m.CoupHachageQ = Avant;
-        EXPECT_EQ(c.Reponse, SondeHachage(m, c.Profondeur, c.Alpha, c.Beta)) << c.Nom;
-        ExpectCoup(c.CoupApres, m.CoupHachage, c.Nom);
-        EXPECT_EQ(c.ReponseQ, SondeHachageQ(m, c.Alpha, c.Beta)) << c.Nom;
-        ExpectCoup(c.CoupApresQ, m.CoupHachageQ, c.Nom);
+        m.Position.CleHachage = CleA;
+        EcritSlotTest(Slot(m.Tables.TableHachage, CleA), c.MemeCle ? CleA : CleB, c);
+        EcritSlotTest(Slot(m.Tables.TableHachageQ, CleA), c.MemeCle ? CleA : CleB, c);
+        m.Recherche.CoupHachage = Avant;
+        m.Recherche.CoupHachageQ = Avant;
+        EXPECT_EQ(c.Reponse, SondeHachage(m.Chercheur(), c.Profondeur, c.Alpha, c.Beta)) << c.Nom;
+        ExpectCoup(c.CoupApres, m.Recherche.CoupHachage, c.Nom);
+        EXPECT_EQ(c.ReponseQ, SondeHachageQ(m.Chercheur(), c.Alpha, c.Beta)) << c.Nom;
+        ExpectCoup(c.CoupApresQ, m.Recherche.CoupHachageQ, c.Nom);
     }
 }
 
 TEST(TablesHachage, StockageEtComptage) {
     TMoteur moteur;
     TSkarvolin& m = *moteur.m;
-    ViderTables(m);
-    ASSERT_EQ(0u, m.NbEntreesRemplies);
-    m.CleHachage = CleA;
+    ViderTables(m.Tables);
+    ASSERT_EQ(0u, m.Tables.NbEntreesRemplies);
+    m.Position.CleHachage = CleA;
 
     // An empty slot filled with a move: every field written, counted once.
-    StockeHachage(m, 6, -321, BorneInferieure, 9, 19, -1);
-    const EntreeHachage& e = Slot(m.TableHachage, CleA);
+    StockeHachage(m.Chercheur(), 6, -321, BorneInferieure, 9, 19, -1);
+    const EntreeHachage& e = Slot(m.Tables.TableHachage, CleA);
     EXPECT_EQ(CleA, e.Cle);
     EXPECT_EQ(6, e.Profondeur);
     EXPECT_EQ(BorneInferieure, e.Borne);
@@ -204,48 +205,48 @@ TEST(TablesHachage, StockageEtComptage) {
     EXPECT_EQ(9, e.Piece);
     EXPECT_EQ(19, e.Arrivee);
     EXPECT_EQ(-1, e.Promotion);
-    EXPECT_EQ(1u, m.NbEntreesRemplies);
+    EXPECT_EQ(1u, m.Tables.NbEntreesRemplies);
 
     // Stored again, without a move: not counted, the old squares stay, Piece says none.
-    StockeHachage(m, 2, 44, BorneSuperieure, -1, -1, -1);
+    StockeHachage(m.Chercheur(), 2, 44, BorneSuperieure, -1, -1, -1);
     EXPECT_EQ(2, e.Profondeur);
     EXPECT_EQ(BorneSuperieure, e.Borne);
     EXPECT_EQ(44, int16_t{e.Score});  // a copy: the slot is packed
     EXPECT_EQ(-1, e.Piece);
     EXPECT_EQ(19, e.Arrivee);
     EXPECT_EQ(-1, e.Promotion);
-    EXPECT_EQ(1u, m.NbEntreesRemplies);
+    EXPECT_EQ(1u, m.Tables.NbEntreesRemplies);
 
     // Another position with the same remainder takes the slot, whatever its depth.
-    m.CleHachage = CleB;
-    StockeHachage(m, 0, 7, BorneExacte, 8, 64, 5);
+    m.Position.CleHachage = CleB;
+    StockeHachage(m.Chercheur(), 0, 7, BorneExacte, 8, 64, 5);
     EXPECT_EQ(CleB, e.Cle);
     EXPECT_EQ(0, e.Profondeur);
     EXPECT_EQ(5, e.Promotion);
-    EXPECT_EQ(1u, m.NbEntreesRemplies);
-    m.CleHachage = CleA;
-    EXPECT_EQ(PasDeCoupure, SondeHachage(m, 0, -100, 100));
+    EXPECT_EQ(1u, m.Tables.NbEntreesRemplies);
+    m.Position.CleHachage = CleA;
+    EXPECT_EQ(PasDeCoupure, SondeHachage(m.Chercheur(), 0, -100, 100));
 
     // The quiescence table: no depth written, never counted.
-    m.CleHachage = CleA + 1;
-    EntreeHachage& q = Slot(m.TableHachageQ, CleA + 1);
+    m.Position.CleHachage = CleA + 1;
+    EntreeHachage& q = Slot(m.Tables.TableHachageQ, CleA + 1);
     q.Profondeur = 77;
-    StockeHachageQ(m, 250, BorneExacte, 31, 4, -1);
+    StockeHachageQ(m.Chercheur(), 250, BorneExacte, 31, 4, -1);
     EXPECT_EQ(CleA + 1, q.Cle);
     EXPECT_EQ(77, q.Profondeur);
     EXPECT_EQ(250, int16_t{q.Score});  // a copy: the slot is packed
     EXPECT_EQ(31, q.Piece);
     EXPECT_EQ(4, q.Arrivee);
-    EXPECT_EQ(1u, m.NbEntreesRemplies);
-    EXPECT_EQ(250, SondeHachageQ(m, 300, 400));
+    EXPECT_EQ(1u, m.Tables.NbEntreesRemplies);
+    EXPECT_EQ(250, SondeHachageQ(m.Chercheur(), 300, 400));
 
     // A new emptying starts the count again.
-    StockeHachage(m, 1, 1, BorneExacte, -1, -1, -1);
-    EXPECT_EQ(2u, m.NbEntreesRemplies);
-    ViderTables(m);
-    EXPECT_EQ(0u, m.NbEntreesRemplies);
-    EXPECT_EQ(CleVide, Slot(m.TableHachage, CleA).Cle);
-    EXPECT_EQ(-1, Slot(m.TableHachageQ, CleA + 1).Piece);
+    StockeHachage(m.Chercheur(), 1, 1, BorneExacte, -1, -1, -1);
+    EXPECT_EQ(2u, m.Tables.NbEntreesRemplies);
+    ViderTables(m.Tables);
+    EXPECT_EQ(0u, m.Tables.NbEntreesRemplies);
+    EXPECT_EQ(CleVide, Slot(m.Tables.TableHachage, CleA).Cle);
+    EXPECT_EQ(-1, Slot(m.Tables.TableHachageQ, CleA + 1).Piece);
 }
 
 TEST(TablesHachage, ObjetNeufJamaisVide) {
@@ -253,11 +254,11 @@ TEST(TablesHachage, ObjetNeufJamaisVide) {
     // counted as filling an empty slot, and a key-0 probe sees an exact score 0.
     TMoteur moteur;
     TSkarvolin& m = *moteur.m;
-    m.CleHachage = 0;
-    EXPECT_EQ(0, SondeHachage(m, 0, -5, 5));
-    m.CleHachage = CleA;
-    StockeHachage(m, 3, 10, BorneExacte, -1, -1, -1);
-    EXPECT_EQ(0u, m.NbEntreesRemplies);
+    m.Position.CleHachage = 0;
+    EXPECT_EQ(0, SondeHachage(m.Chercheur(), 0, -5, 5));
+    m.Position.CleHachage = CleA;
+    StockeHachage(m.Chercheur(), 3, 10, BorneExacte, -1, -1, -1);
+    EXPECT_EQ(0u, m.Tables.NbEntreesRemplies);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// The full protocol's lines during a search, read from a scripted line source
-// instead of the console: what each one does, and the end of input.
+// The full protocol's lines during a search, which runs in its own thread while
+// the session answers: what each line does, and quit.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "front/uci_complet.h"
@@ -12,22 +15,14 @@
 
 namespace {
 
+std::mutex Verrou;  // the search thread writes too
 std::vector<std::string> Ecrites;
-// The lines that come during a search; an empty one is a poll at which nothing
-// has come yet.
-std::vector<std::string> Script;
-size_t Lues = 0;
 
 void EcrireMemoire(void*, const std::string_view* morceaux, int32_t nombre) {
     std::string ligne;
     for (int32_t i = 0; i < nombre; ++i) ligne.append(morceaux[i]);
+    const std::lock_guard<std::mutex> verrou(Verrou);
     Ecrites.push_back(ligne);
-}
-
-int32_t LireScript(void*, std::string_view& ligne) {
-    if (Lues == Script.size()) return EntreeTerminee;
-    ligne = Script[Lues++];
-    return ligne.empty() ? 0 : 1;
 }
 
 class UciComplet : public testing::Test {
@@ -36,68 +31,76 @@ protected:
         Session = CreerSession();
         PreparerUci(*Session);
         Session->Canal.EcrireMorceaux = EcrireMemoire;
-        Session->Uci.Source = TSourceLignes{nullptr, LireScript};
-        Session->Moteur->ProfondeurLimite = 2;
     }
     static void TearDownTestSuite() { DetruireSession(Session); }
     void SetUp() override {
-        PositionInitiale(*Session->Moteur);
+        PositionInitiale(Session->Moteur->Position);
         Session->Uci.PositionValide = false;
-        Session->Uci.Quitter = false;
+        const std::lock_guard<std::mutex> verrou(Verrou);
         Ecrites.clear();
-        Lues = 0;
     }
-    // The lines written, search reports left out.
+    // The lines written so far, search reports left out.
     static std::vector<std::string> Reponses() {
+        const std::lock_guard<std::mutex> verrou(Verrou);
         std::vector<std::string> r;
         for (const std::string& l : Ecrites) {
             if (!l.starts_with("info depth")) r.push_back(l);
         }
         return r;
     }
+    // A moment for a search that should be running to go on running.
+    static void Patienter() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
     static TSession* Session;
 };
 TSession* UciComplet::Session = nullptr;
 
 TEST_F(UciComplet, LignesPendantUneRechercheSansFin) {
-    // isready is answered at once, ponderhit without a ponder search does nothing,
-    // and a position line ends the search, then is run after its bestmove.
-    Script = {"isready", "ponderhit", "position startpos moves e2e4", "isready"};
+    // isready is answered at once, ponderhit without a ponder search and an unknown
+    // line leave the search running, and a position line ends the search, then is
+    // carried out after its bestmove.
     ASSERT_TRUE(RepondreUci(*Session, "go infinite"));
+    for (const char* ligne : {"isready", "ponderhit", "frobnicate now"}) {
+        ASSERT_TRUE(RepondreUci(*Session, ligne));
+        Patienter();
+        EXPECT_TRUE(RechercheEnCours(*Session)) << ligne;
+    }
+    ASSERT_TRUE(RepondreUci(*Session, "position startpos moves e2e4"));
+    EXPECT_FALSE(RechercheEnCours(*Session));
     const std::vector<std::string> r = Reponses();
-    ASSERT_EQ(r.size(), 2u);
+    ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[0], "readyok");
-    ASSERT_TRUE(r[1].starts_with("bestmove "));
-    EXPECT_EQ(Lues, 3u);  // the last isready waits for the next line to be read
-    // The bestmove was for the starting position; the waiting line then played e2e4.
+    EXPECT_EQ(r[1], "info string unknown command 'frobnicate'");
+    ASSERT_TRUE(r[2].starts_with("bestmove ")) << r[2];
+    // The bestmove was for the starting position; the position line then played e2e4.
     TSkarvolin& m = *Session->Moteur;
-    EXPECT_EQ(m.Ply, 2);
-    EXPECT_EQ(m.Trait, Noir);
-    PositionInitiale(m);
+    EXPECT_EQ(m.Position.Ply, 2);
+    EXPECT_EQ(m.Position.Trait, Noir);
+    PositionInitiale(m.Position);
     TCoupLigne c;
-    EXPECT_TRUE(CoupLegalDuTexte(m, std::string_view(r[1]).substr(9, 4), c)) << r[1];
+    EXPECT_TRUE(CoupLegalDuTexte(m.Position, std::string_view(r[2]).substr(9, 4), c)) << r[2];
 }
 
 TEST_F(UciComplet, PonderhitPuisLimitesDuGo) {
-    // After ponderhit the search ends by the limits of its go, without a stop.
-    Script = {"ponderhit", ""};
+    // A ponder search keeps its bestmove until ponderhit, then ends by the limits
+    // of its go without a stop.
     ASSERT_TRUE(RepondreUci(*Session, "go ponder depth 1"));
+    Patienter();
+    EXPECT_TRUE(RechercheEnCours(*Session));
+    EXPECT_TRUE(Reponses().empty());
+    ASSERT_TRUE(RepondreUci(*Session, "ponderhit"));
+    AttendreFinRecherche(*Session);
     const std::vector<std::string> r = Reponses();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_TRUE(r[0].starts_with("bestmove ")) << r[0];
 }
 
-TEST_F(UciComplet, FinOuQuitPendantUneRecherche) {
-    // The end of input, or quit, during a search ends the session with no bestmove.
-    const std::vector<std::vector<std::string>> cas = {{}, {"isready", "quit", "isready"}};
-    for (const auto& script : cas) {
-        SetUp();
-        Script = script;
-        EXPECT_FALSE(RepondreUci(*Session, "go infinite"));
-        EXPECT_TRUE(Session->Uci.Quitter);
-        for (const std::string& l : Ecrites) EXPECT_FALSE(l.starts_with("bestmove")) << l;
-        EXPECT_EQ(Lues, script.empty() ? 0u : 2u);
-    }
+TEST_F(UciComplet, QuitPendantUneRecherche) {
+    // quit during a search ends the session with no bestmove.
+    ASSERT_TRUE(RepondreUci(*Session, "go infinite"));
+    ASSERT_TRUE(RepondreUci(*Session, "isready"));
+    EXPECT_FALSE(RepondreUci(*Session, "quit"));
+    EXPECT_FALSE(RechercheEnCours(*Session));
+    for (const std::string& l : Reponses()) EXPECT_FALSE(l.starts_with("bestmove")) << l;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "commands/partie_complete.h"
-#include "position/moteur.h"
+#include "position/position.h"
 
 namespace {
 
@@ -13,11 +13,10 @@ namespace {
 // work one request asks for.
 constexpr int MaximumCoups = 2000;
 
-// One engine object for every check: calloc leaves its tables untouched, so it
-// costs a few megabytes; the mutex makes the checks take turns.
+// One position for every check; the mutex makes the checks take turns.
 struct TVerificateur {
     std::mutex verrou;
-    std::unique_ptr<TSkarvolin, void (*)(TSkarvolin*)> moteur{CreerSkarvolin(), DetruireSkarvolin};
+    std::unique_ptr<TPosition, void (*)(TPosition*)> position{CreerPosition(), DetruirePosition};
 };
 
 TVerificateur& Verificateur() {
@@ -46,7 +45,7 @@ std::string VerifierPartie(const std::string& fen, const std::vector<std::string
     TVerificateur& v = Verificateur();
     std::lock_guard<std::mutex> garde(v.verrou);
     // The same set-up as the engine's "position" command: the same rules.
-    const TRefusPosition refus = PoserPosition(*v.moteur, fen, texte);
+    const TRefusPosition refus = PoserPosition(*v.position, fen, texte);
     if (refus.Raison.empty()) return "";
     if (refus.Jeton.data() == fen.data()) return "Bad FEN: " + std::string(refus.Raison);
     // The refused move's rank: the words of the text before it.

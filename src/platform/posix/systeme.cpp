@@ -96,6 +96,28 @@ void PlateformeConseillerGrandesPages(void* debut, std::size_t taille) {
     if (fin > premier) madvise(reinterpret_cast<void*>(premier), fin - premier, MADV_HUGEPAGE);
 }
 
+void* PlateformeAllouer(std::size_t taille) {
+    // Mapped with a large page of slack, then trimmed to a 2 MiB aligned block.
+    constexpr std::size_t grandePage = std::size_t{1} << 21;
+    const std::size_t arrondie = (taille + grandePage - 1) & ~(grandePage - 1);
+    void* bloc = mmap(nullptr, arrondie + grandePage, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bloc == MAP_FAILED) return nullptr;
+    const uintptr_t debut = reinterpret_cast<uintptr_t>(bloc);
+    const uintptr_t aligne = (debut + grandePage - 1) & ~(uintptr_t{grandePage} - 1);
+    if (aligne > debut) munmap(bloc, aligne - debut);
+    const uintptr_t fin = debut + arrondie + grandePage;
+    if (fin > aligne + arrondie)
+        munmap(reinterpret_cast<void*>(aligne + arrondie), fin - aligne - arrondie);
+    madvise(reinterpret_cast<void*>(aligne), arrondie, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligne);
+}
+
+void PlateformeLiberer(void* bloc, std::size_t taille) {
+    constexpr std::size_t grandePage = std::size_t{1} << 21;
+    if (bloc != nullptr) munmap(bloc, (taille + grandePage - 1) & ~(grandePage - 1));
+}
+
 TInfosSysteme PlateformeInfos() {
     TInfosSysteme infos{};
     const long processeurs = sysconf(_SC_NPROCESSORS_ONLN);

@@ -47,6 +47,15 @@ void PlateformePause() {
 // does not hold: the block keeps its ordinary pages.
 void PlateformeConseillerGrandesPages(void*, std::size_t) {}
 
+void* PlateformeAllouer(std::size_t taille) {
+    // Committed pages are zero and cost nothing until touched.
+    return VirtualAlloc(nullptr, taille, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+
+void PlateformeLiberer(void* bloc, std::size_t) {
+    if (bloc != nullptr) VirtualFree(bloc, 0, MEM_RELEASE);
+}
+
 TInfosSysteme PlateformeInfos() {
     SYSTEM_INFO systeme{};
     GetSystemInfo(&systeme);
