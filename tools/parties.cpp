@@ -10,8 +10,8 @@
 //
 // Game g is played from the random seed S + g alone and its searches
 // depend on nothing else, so the output is the same from run to run whatever the number of
-// threads: games are written in their order. The tables are emptied at the
-// start of each game, not between its moves.
+// threads: games are written in their order, each played by an engine object
+// of its own.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -222,9 +222,13 @@ int main(int argc, char** argv) {
     int32_t aEcrire = 0;
     uint64_t positions = 0;
     auto travail = [&] {
-        TSkarvolin* moteur = CreerSkarvolin();
         for (int32_t g; (g = suivante.fetch_add(1)) < r.Parties;) {
+            // A new engine object for each game: the search keeps state from one
+            // search to the next (killers, the last line), which would make a game
+            // depend on the games its thread played before.
+            TSkarvolin* moteur = CreerSkarvolin();
             std::string texte = JouerPartie(*moteur, r, g);
+            DetruireSkarvolin(moteur);
             const std::lock_guard<std::mutex> garde(verrou);
             enAttente.emplace(g, std::move(texte));
             while (!enAttente.empty() && enAttente.begin()->first == aEcrire) {
@@ -240,7 +244,6 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        DetruireSkarvolin(moteur);
     };
     std::vector<std::thread> fils;
     for (int32_t i = 0; i < r.Fils; ++i) fils.emplace_back(travail);
