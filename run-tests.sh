@@ -40,7 +40,7 @@ build-debug/skarvolin-bench 5 | tail -n 1 | grep '^nodes 5175631 ' ||
   { echo "debug build: the bench signature differs"; exit 1; }
 # ---- end of the debug build
 
-for suite in sanitizers windows fuzz; do
+for suite in sanitizers tsan windows fuzz; do
   if [ -f "tests/ci/$suite.sh" ]; then
     echo "== $suite"
     bash "tests/ci/$suite.sh"

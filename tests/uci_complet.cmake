@@ -6,10 +6,17 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 set(SKARVOLIN_UCI_COMPLET_CAS
-  bench handshake isready_quit limits long_game modern movetime options ponder positions refused stop)
+  bench handshake isready_quit limits long_game modern movetime multipv options ponder positions
+  refused stop threads)
 foreach(cas ${SKARVOLIN_UCI_COMPLET_CAS})
   add_test(NAME uci_complet.${cas}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/uci_complet/uci_complet.py
             --engine $<TARGET_FILE:skarvolin> --bench $<TARGET_FILE:skarvolin-bench> ${cas})
   set_tests_properties(uci_complet.${cas} PROPERTIES LABELS uci TIMEOUT 300)
 endforeach()
+# The sessions that search, again with four threads.
+add_test(NAME uci_complet.threads4
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/uci_complet/uci_complet.py
+          --engine $<TARGET_FILE:skarvolin> --threads 4
+          isready_quit limits long_game modern movetime multipv ponder positions refused stop)
+set_tests_properties(uci_complet.threads4 PROPERTIES LABELS uci TIMEOUT 300 PROCESSORS 4)

@@ -88,10 +88,12 @@ mkdir -p \"$WINEPREFIX\" && wineserver -p && wine wineboot")
 
   # The full-UCI sessions through the relay: stop, isready and ponderhit polled
   # on a real Windows pipe. The engine runs under wine: time bounds four times looser.
-  foreach(cas handshake isready_quit limits movetime options ponder positions stop)
+  # threads: the helpers' threads of the Windows build, made, stopped and
+  # changed between searches (16 at most, for the stops with many threads).
+  foreach(cas handshake isready_quit limits movetime multipv options ponder positions stop threads)
     add_test(NAME wine.relais.uci_complet.${cas}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/uci_complet/uci_complet.py
-              --engine ${SKARVOLIN_WINE_relais} --slow 4 ${cas})
+              --engine ${SKARVOLIN_WINE_relais} --slow 4 --many 16 ${cas})
     set_tests_properties(wine.relais.uci_complet.${cas} PROPERTIES
       LABELS "wine;uci" FIXTURES_REQUIRED wine TIMEOUT 300)
   endforeach()

@@ -76,6 +76,18 @@ bool AppliquerPonder(TSession& s, std::string_view, int64_t oui) {
     return true;
 }
 
+// Threads: the modern search's helpers made now, and kept waiting between searches.
+bool AppliquerFils(TSession& s, std::string_view, int64_t n) {
+    FixerFilsModerne(*s.Uci.Moderne, static_cast<int32_t>(n));
+    s.Uci.Fils = static_cast<int32_t>(n);
+    return true;
+}
+
+bool AppliquerMultiPv(TSession& s, std::string_view, int64_t n) {
+    s.Uci.MultiPv = static_cast<int32_t>(n);
+    return true;
+}
+
 // Whether a combo's value is one of its choices; the choice's own spelling in choix.
 bool EstChoix(const TOptionUci& o, std::string_view valeur, std::string_view& choix) {
     std::string_view reste = o.Valeurs;
@@ -111,6 +123,8 @@ const TOptionUci OptionsUci[] = {
     {"Move Overhead", TGenreOption::Spin, "30", 0, 5000, "", AppliquerMarge},
     {"Ponder", TGenreOption::Check, "false", 0, 0, "", AppliquerPonder},
     {"Search", TGenreOption::Combo, "Modern", 0, 0, "Modern Classic", AppliquerRecherche},
+    {"Threads", TGenreOption::Spin, "1", 1, FilsMaxModerne, "", AppliquerFils},
+    {"MultiPV", TGenreOption::Spin, "1", 1, 256, "", AppliquerMultiPv},
 };
 const int32_t NbOptionsUci = static_cast<int32_t>(sizeof(OptionsUci) / sizeof(OptionsUci[0]));
 static_assert(EntreesPourMio(HashDefaut) == TailleTables, "Hash's default is the default tables");

@@ -19,6 +19,7 @@ struct TLigneInfo {
     int32_t ProfondeurSelective;
     int32_t Score;
     uint8_t Borne;
+    int32_t IndiceLigne;  // multipv, 0 for none
     uint64_t Noeuds;
     uint64_t Remplissage;
     uint32_t Temps;
@@ -31,6 +32,10 @@ void EcrireInfo(const TRedacteurUci& redacteur, const TLigneInfo& info, const TL
     t.AjouterNombre(info.Profondeur);
     t.Ajouter(" seldepth ");
     t.AjouterNombre(info.ProfondeurSelective);
+    if (info.IndiceLigne > 0) {
+        t.Ajouter(" multipv ");
+        t.AjouterNombre(info.IndiceLigne);
+    }
     if (EstMat(info.Score)) {
         t.Ajouter(" score mate ");
         t.AjouterNombre(DistanceMat(info.Score));
@@ -65,10 +70,11 @@ void EcrireLigneRecherche(TRedacteurUci& redacteur, const TRapport& r, bool avec
     TLigne legale;
     legale.Longueur = 0;
     if (avecLigne) LigneLegale(*redacteur.Copie, *r.Ligne, legale);
-    const TLigneInfo info{r.Profondeur,  r.ProfondeurSelective, r.Score, r.Borne,
-                          r.NoeudsTotal, r.Remplissage,         r.Temps};
+    const TLigneInfo info{r.Profondeur,  r.ProfondeurSelective, r.Score,       r.Borne,
+                          r.IndiceLigne, r.NoeudsTotal,         r.Remplissage, r.Temps};
     EcrireInfo(redacteur, info, legale, canal);
-    if (legale.Longueur > 0) {
+    if (r.IndiceLigne > 0) redacteur.PlusieursLignes = true;
+    if (legale.Longueur > 0 && r.IndiceLigne <= 1) {
         const TCoupLigne& c = legale.CoupsLigne[0];
         redacteur.DernierMeilleur = TexteCoup(*redacteur.Copie, c.Depart, c.Arrivee, c.Promotion);
     }
@@ -84,6 +90,7 @@ void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine) {
     redacteur.ProfondeurInterrompue = 0;
     redacteur.ProfondeurSelective = 0;
     redacteur.Remplissage = 0;
+    redacteur.PlusieursLignes = false;
 }
 
 void EcrireRapportUci(TRedacteurUci& redacteur, const TRapport& r, const TCanal& canal) {
@@ -142,6 +149,7 @@ void EcrireFinRecherche(TRedacteurUci& redacteur, const TResultatRecherche& resu
                           interrompue ? redacteur.ProfondeurSelective : resultat.SelectiveLigne,
                           interrompue ? redacteur.ScoreInterrompu : resultat.Score,
                           BorneExacte,
+                          redacteur.PlusieursLignes ? 1 : 0,
                           resultat.Bilan.NbNoeudsTotal,
                           redacteur.Remplissage,
                           temps};

@@ -20,6 +20,7 @@ struct TRedacteurUci {
     int32_t ProfondeurInterrompue;
     int32_t ProfondeurSelective;  // deepest quiescence ply of the last report
     uint64_t Remplissage;         // table fill of the last report
+    bool PlusieursLignes;         // MultiPV lines were reported: the last report is line 1
 };
 
 // A new search of the position: the writer's copy of the root, nothing reported yet.

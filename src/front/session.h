@@ -24,6 +24,8 @@ struct TEtatUci {
     int32_t MargeCoup;        // Move Overhead, ms kept back from every budget
     bool PonderOption;        // Ponder: the interface may ask for ponder searches
     bool RechercheClassique;  // Search: Classic, the default mode's search; false for Modern
+    int32_t Fils;             // Threads: threads of the modern search
+    int32_t MultiPv;          // MultiPV: lines of the modern search
 
     // The last position set up whole: a refused one puts it back.
     bool PositionValide;

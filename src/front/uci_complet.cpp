@@ -203,6 +203,7 @@ bool DoitAttendre(const TParametresGo& p, const TDrapeaux& d) {
 void ChercherEtRepondre(TSession& s, TLimites limites) {
     TRechercheUci& r = *s.Uci.Recherche;
     TSkarvolin& m = *s.Moteur;
+    const uint32_t debut = m.Recherche.Horloge();
     // The one switch between the two searches.
     TResultatRecherche resultat;
     if (s.Uci.RechercheClassique) {
@@ -210,6 +211,7 @@ void ChercherEtRepondre(TSession& s, TLimites limites) {
     } else {
         TDemandeModerne demande =
             DemandeModerne(m.Position, s.Uci.Go, s.Uci.MargeCoup, &r.Drapeaux);
+        demande.NbLignes = s.Uci.MultiPv;
         if (m.ProfondeurLimite > 0)
             demande.Profondeur = demande.Profondeur > 0
                                      ? std::min(demande.Profondeur, m.ProfondeurLimite)
@@ -222,7 +224,9 @@ void ChercherEtRepondre(TSession& s, TLimites limites) {
         if (!resultat.Trouve) {
             Ecrire(s, {"bestmove 0000"});
         } else {
-            const uint32_t temps = m.Recherche.Horloge() - m.Recherche.TopDepart;
+            // The modern search keeps its own clock: its time counts from here.
+            const uint32_t depuis = s.Uci.RechercheClassique ? m.Recherche.TopDepart : debut;
+            const uint32_t temps = m.Recherche.Horloge() - depuis;
             EcrireFinRecherche(r.Redacteur, resultat, temps, s.Canal);
         }
     }
@@ -233,6 +237,10 @@ void CommandeGo(TSession& s, std::string_view reste) {
     TEtatUci& u = s.Uci;
     TRechercheUci& r = *u.Recherche;
     LireGo(s, reste, u.Go);
+    if (u.RechercheClassique && (u.Fils > 1 || u.MultiPv > 1))
+        Ecrire(s, {"info string Search Classic searches one line on one thread: Threads ",
+                   Nombre(u.Fils).Vue(), " and MultiPV ", Nombre(u.MultiPv).Vue(),
+                   " apply to Search Modern only"});
     const TLimites limites = LimitesGo(u.Go, s.Moteur->Position.Trait, u.MargeCoup);
     r.Drapeaux.Arret.store(false);
     r.Drapeaux.PonderHit.store(false);
@@ -338,11 +346,13 @@ void TerminerUci(TSession& s) {
     if (r == nullptr) return;
     r->Quitter.store(true);
     ArreterRecherche(s);
+    // The modern search's helpers read the flags until they have stopped: the
+    // search goes first.
+    DetruireChercheurModerne(s.Uci.Moderne);
+    s.Uci.Moderne = nullptr;
     DetruirePosition(r->Redacteur.Copie);
     delete r;
     s.Uci.Recherche = nullptr;
-    DetruireChercheurModerne(s.Uci.Moderne);
-    s.Uci.Moderne = nullptr;
     s.Canal = CanalExact(s);
 }
 

@@ -26,6 +26,7 @@ struct TRapport {
     int32_t ProfondeurSelective;  // deepest quiescence ply below the root
     int32_t Score;                // CoupRacine and FinIteration
     uint8_t Borne;                // FinIteration: BorneExacte, or the bound the score is
+    int32_t IndiceLigne;          // FinIteration: the line's MultiPV rank, 1 first; 0 for one line
     bool NouvelleLigne;           // CoupRacine: the move raised Alpha, Ligne is new
     int32_t NumeroCoup;           // root reports: the move's rank in the search order, 1 first
     std::string_view TexteCoup;   // root reports: the move's coordinate text

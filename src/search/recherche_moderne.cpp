@@ -1,10 +1,15 @@
 #include "search/recherche_moderne.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "movegen/attaques.h"
 #include "movegen/evaluation.h"
@@ -71,8 +76,25 @@ struct TNoeud {
 
 }  // namespace
 
-struct TChercheurModerne {
-    TTableModerne Table;
+// The root's lines of a MultiPV search: line k is the best move left once the
+// moves of lines 0..k-1 are set aside.
+struct TLigneRacine {
+    TCoupCode Pv[PlyMaxModerne + 1];
+    int32_t Longueur;
+    int32_t Score;
+};
+inline constexpr int32_t NbLignesMax = 256;
+
+// What the threads of one search share besides the table: the stop of the
+// helpers, set by the main thread when it has its answer.
+struct TPartageModerne {
+    std::atomic<bool> ArretAides{false};
+};
+
+// One thread's state: its own histories, line tables and counts; the table is
+// the search's, shared by every thread.
+struct TFilModerne {
+    TTableModerne* Table;
     int16_t Historique[3][64][64];         // [side][from][to] butterfly history
     int16_t Continuation[12][64][12][64];  // [previous piece][its target][piece][target]
     TCoupCode ContreCoups[12][64];         // [previous piece][its target] the reply that cut
@@ -80,6 +102,21 @@ struct TChercheurModerne {
     TNoeud Pile[PlyMaxModerne + 4];        // [ply + 2], two sentinels before the root
     TCoupCode Pv[PlyMaxModerne + 1][PlyMaxModerne + 1];  // triangular line table
     int32_t LongueurPv[PlyMaxModerne + 1];
+
+    // The thread's place in the search.
+    int32_t Numero;                       // 0 for the main thread, which reports and keeps time
+    const TPartageModerne* Partage;       // the helpers' stop
+    const TFilModerne* const* Aides;      // main thread: the helpers, for the node count
+    int32_t NbAides;                      // main thread: how many
+    std::atomic<uint64_t> NoeudsPublies;  // Noeuds as the other threads may read it
+    uint64_t NoeudsAides;                 // main thread: the helpers' nodes at the last look
+    // A helper's last finished iteration, for the main thread to read while
+    // the helper goes on.
+    std::mutex VerrouPublie;
+    TCoupCode PvPubliee[PlyMaxModerne + 1];
+    int32_t LongueurPubliee;
+    int32_t ProfondeurPubliee;  // 0: none yet
+    int32_t ScorePublie;
 
     // The current search.
     TPosition* M;
@@ -108,13 +145,50 @@ struct TChercheurModerne {
     int32_t ProfondeurRetenue;
     TTexteCoup TexteCourant;
     TLigne LigneRapport;
+    // MultiPV: the lines, how many, and the one being searched (its
+    // predecessors' moves are set aside at the root).
+    int32_t NbLignes;
+    int32_t LigneCourante;
+    TCoupCode CoupRacine;  // the root move tried first: the line's move of the last iteration
+    TLigneRacine Lignes[NbLignesMax];
+};
+
+// A helper thread: its own position, its state, and what wakes it.
+struct TAideModerne {
+    TFilModerne* Fil;
+    TPosition* Position;
+    std::thread Thread;
+};
+
+// The modern search: the shared table, the main thread's state, the helpers
+// (made when the thread count is set, waiting between searches).
+struct TChercheurModerne {
+    TTableModerne Table;
+    TPartageModerne Partage;
+    TFilModerne* Principal;
+    TAideModerne* Aides;
+    TFilModerne** FilsAides;  // the helpers' states, for the main thread's node count
+    int32_t NbAides;
+
+    // The helpers' start and end: a new search number wakes them; each counts
+    // itself out when it has stopped.
+    std::mutex Verrou;
+    std::condition_variable Reveil;
+    std::condition_variable FinAides;
+    uint64_t Generation;
+    int32_t AidesActifs;
+    bool Fermeture;
+    TPosition* RacineAides;        // the root, copied for the helpers to copy in their turn
+    TDemandeModerne DemandeAides;  // the request, kept for helpers that outlive the call
+    int32_t ProfondeurMaxAides;
+    int32_t ScoreDernier;  // the score of the last search's move
 };
 
 namespace {
 
 // ---- Small helpers ----------------------------------------------------------
 
-inline TNoeud& Noeud(TChercheurModerne& c, int32_t ply) {
+inline TNoeud& Noeud(TFilModerne& c, int32_t ply) {
     return c.Pile[ply + 2];
 }
 
@@ -122,7 +196,7 @@ inline int32_t IndicePiece(const TPosition& m, int32_t piece) {
     return (EstBlanche(piece) ? 0 : 6) + m.Pieces[piece].Type - 1;
 }
 
-inline uint32_t Ecoule(const TChercheurModerne& c) {
+inline uint32_t Ecoule(const TFilModerne& c) {
     return c.Horloge() - c.Depart;
 }
 
@@ -203,7 +277,15 @@ inline void AnnulerNul(TPosition& m, const TNul& n) {
 
 // ---- Stop and reports -------------------------------------------------------
 
-TRapport Rapport(TChercheurModerne& c, TGenreRapport genre) {
+// The helpers' nodes as they last published them.
+uint64_t NoeudsDesAides(const TFilModerne& c) {
+    uint64_t n = 0;
+    for (int32_t k = 0; k < c.NbAides; ++k)
+        n += c.Aides[k]->NoeudsPublies.load(std::memory_order_relaxed);
+    return n;
+}
+
+TRapport Rapport(TFilModerne& c, TGenreRapport genre) {
     TRapport r{};
     r.Genre = genre;
     r.Position = c.M;
@@ -211,19 +293,33 @@ TRapport Rapport(TChercheurModerne& c, TGenreRapport genre) {
     r.ProfondeurSelective = c.ProfondeurSelective;
     r.Temps = Ecoule(c);
     r.NoeudsIteration = c.Noeuds - c.NoeudsIteration0;
-    r.NoeudsTotal = c.Noeuds;
-    r.Remplissage = static_cast<uint64_t>(c.Table.Remplissage());
+    r.NoeudsTotal = c.Noeuds + (c.NbAides > 0 ? NoeudsDesAides(c) : 0);
+    r.Remplissage = static_cast<uint64_t>(c.Table->Remplissage());
     return r;
 }
 
 // The one place the search asks whether to stop: a stop from outside, the
 // node budget, the hard bound of the clock. The first iteration is never
-// stopped by the clock, so that there is always a move.
-bool DoitArreter(TChercheurModerne& c) {
+// stopped by the clock, so that there is always a move. A helper stops when
+// the main thread or the front end says so, looked at every node: the helpers
+// leave the cores at once, and the main thread, which may be waiting for one
+// when there are more threads than cores, gets it. A helper publishes its
+// node count as it goes.
+bool DoitArreter(TFilModerne& c) {
     if (c.Arret) return true;
+    if (c.Numero != 0) {
+        const TDrapeaux* drapeaux = c.Demande->Drapeaux;
+        if (c.Partage->ArretAides.load(std::memory_order_relaxed) ||
+            (drapeaux != nullptr && drapeaux->Arret.load(std::memory_order_relaxed)))
+            return c.Arret = true;
+        if ((++c.Compteur & MasqueSondage) == 0)
+            c.NoeudsPublies.store(c.Noeuds, std::memory_order_relaxed);
+        return false;
+    }
     const TDemandeModerne& d = *c.Demande;
-    if (d.Noeuds != 0 && c.Noeuds >= d.Noeuds) return c.Arret = true;
+    if (d.Noeuds != 0 && c.Noeuds + c.NoeudsAides >= d.Noeuds) return c.Arret = true;
     if ((++c.Compteur & MasqueSondage) != 0) return false;
+    if (c.NbAides > 0) c.NoeudsAides = NoeudsDesAides(c);
     if (d.Drapeaux != nullptr && d.Drapeaux->Arret.load(std::memory_order_relaxed))
         return c.Arret = true;
     if (c.EnPonder && d.Drapeaux->PonderHit.load(std::memory_order_relaxed)) {
@@ -243,7 +339,7 @@ bool DoitArreter(TChercheurModerne& c) {
 // Notes every move of the node's list (ListeCoups[Ply]).
 // Without calmes (quiescence out of check), quiet moves are noted 0 and come
 // after the good captures, where that search stops.
-void NoterCoups(TChercheurModerne& c, int32_t ply, TCoupCode coupTable, bool calmes) {
+void NoterCoups(TFilModerne& c, int32_t ply, TCoupCode coupTable, bool calmes) {
     TPosition& m = *c.M;
     TListeCoups& liste = m.ListeCoups[m.Ply];
     const TNoeud& n = Noeud(c, ply);
@@ -294,9 +390,8 @@ inline const TEntreeCoup& Choisir(TListeCoups& liste, int32_t i) {
 
 // After a quiet move cut: killers, counter-move and histories, with a malus
 // for the quiet moves tried before it.
-void RecompenserCalme(TChercheurModerne& c, int32_t ply, int32_t profondeur, TCoupCode coup,
-                      int32_t ip, const TCoupCode* calmes, const int32_t* piecesCalmes,
-                      int32_t nbCalmes) {
+void RecompenserCalme(TFilModerne& c, int32_t ply, int32_t profondeur, TCoupCode coup, int32_t ip,
+                      const TCoupCode* calmes, const int32_t* piecesCalmes, int32_t nbCalmes) {
     TPosition& m = *c.M;
     TNoeud& n = Noeud(c, ply);
     const TNoeud& p1 = Noeud(c, ply - 1);
@@ -323,7 +418,7 @@ void RecompenserCalme(TChercheurModerne& c, int32_t ply, int32_t profondeur, TCo
 
 // ---- Quiescence -------------------------------------------------------------
 
-int32_t Quiescence(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t ply, bool pv) {
+int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, bool pv) {
     TPosition& m = *c.M;
     // Step 1. Stop, count, line, depth reached.
     if (DoitArreter(c)) return 0;
@@ -335,7 +430,7 @@ int32_t Quiescence(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t pl
     const bool echec = RoiEnEchec(m, m.Trait);
     if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(m);
     // Step 3. The table: a cut outside the line, the move and evaluation kept.
-    const TSondeModerne t = c.Table.Sonder(m.CleHachage, ply);
+    const TSondeModerne t = c.Table->Sonder(m.CleHachage, ply);
     if (!pv && t.Trouve &&
         (t.Borne == BorneExacte || (t.Borne == BorneInferieure && t.Score >= beta) ||
          (t.Borne == BorneSuperieure && t.Score <= alpha)))
@@ -351,7 +446,7 @@ int32_t Quiescence(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t pl
             meilleur = t.Score;
         if (meilleur >= beta) {
             if (!t.Trouve)
-                c.Table.Stocker(m.CleHachage, ply, AucunCoup, meilleur, eval, 0, BorneInferieure);
+                c.Table->Stocker(m.CleHachage, ply, AucunCoup, meilleur, eval, 0, BorneInferieure);
             return meilleur;
         }
         alpha = std::max(alpha, meilleur);
@@ -389,7 +484,7 @@ int32_t Quiescence(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t pl
         n.IndicePiece = IndicePiece(m, e.Piece);
         n.Arrivee = e.Arrivee - 1;
         JouerCoup(m, depart, e.Arrivee, e.Promotion);
-        c.Table.Prechercher(m.CleHachage);
+        c.Table->Prechercher(m.CleHachage);
         ++joues;
         const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv);
         AnnulerCoup(m);
@@ -414,13 +509,18 @@ int32_t Quiescence(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t pl
     const uint8_t borne = meilleur >= beta                 ? BorneInferieure
                           : (pv && meilleur > alphaDepart) ? BorneExacte
                                                            : BorneSuperieure;
-    c.Table.Stocker(m.CleHachage, ply, meilleurCoup, meilleur, eval, 0, borne);
+    c.Table->Stocker(m.CleHachage, ply, meilleurCoup, meilleur, eval, 0, borne);
     return meilleur;
 }
 
 // ---- The main search --------------------------------------------------------
 
-inline bool EstCoupRacineAutorise(const TChercheurModerne& c, const TEntreeCoup& e) {
+// searchmoves, and in a MultiPV search the moves of the lines found before the
+// current one set aside.
+inline bool EstCoupRacineAutorise(const TFilModerne& c, const TEntreeCoup& e, TCoupCode code) {
+    for (int32_t k = 0; k < c.LigneCourante; ++k) {
+        if (c.Lignes[k].Pv[0] == code) return false;
+    }
     const TDemandeModerne& d = *c.Demande;
     if (d.NbCoupsRacine == 0) return true;
     for (int32_t k = 1; k <= d.NbCoupsRacine; ++k) {
@@ -430,7 +530,7 @@ inline bool EstCoupRacineAutorise(const TChercheurModerne& c, const TEntreeCoup&
     return false;
 }
 
-int32_t Chercher(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t profondeur, int32_t ply,
+int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur, int32_t ply,
                  bool pv, bool coupure) {
     TPosition& m = *c.M;
     const bool racine = ply == 0;
@@ -452,8 +552,8 @@ int32_t Chercher(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t prof
         if (alpha >= beta) return alpha;
     }
     // Step 5. The table: a cut outside the line when deep enough and the bound decides.
-    const TSondeModerne t = c.Table.Sonder(m.CleHachage, ply);
-    const TCoupCode coupTable = racine && c.PvRetenue[0] != AucunCoup ? c.PvRetenue[0] : t.Coup;
+    const TSondeModerne t = c.Table->Sonder(m.CleHachage, ply);
+    const TCoupCode coupTable = racine && c.CoupRacine != AucunCoup ? c.CoupRacine : t.Coup;
     if (!pv && t.Trouve && t.Profondeur >= profondeur &&
         (t.Borne == BorneExacte || (t.Borne == BorneInferieure && t.Score >= beta) ||
          (t.Borne == BorneSuperieure && t.Score <= alpha)))
@@ -491,7 +591,7 @@ int32_t Chercher(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t prof
             const int32_t r = 3 + profondeur / 3 + std::min((eval - beta) / 200, 3);
             noeud.Coup = AucunCoup;
             const TNul nul = JouerNul(m);
-            c.Table.Prechercher(m.CleHachage);
+            c.Table->Prechercher(m.CleHachage);
             int32_t v = -Chercher(c, -beta, -beta + 1, profondeur - r, ply + 1, false, !coupure);
             AnnulerNul(m, nul);
             if (c.Arret) return 0;
@@ -524,9 +624,9 @@ int32_t Chercher(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t prof
     bool sauterCalmes = false;
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
         const TEntreeCoup e = Choisir(liste, i);
-        if (racine && !EstCoupRacineAutorise(c, e)) continue;
         const int32_t depart = m.Pieces[e.Piece].Emplacement;
         const TCoupCode code = CoderCoup(depart, e.Arrivee, e.Promotion);
+        if (racine && !EstCoupRacineAutorise(c, e, code)) continue;
         const bool calme = !EstTactique(e);
         const int32_t ip = IndicePiece(m, e.Piece);
         if (calme && sauterCalmes) continue;
@@ -563,7 +663,7 @@ int32_t Chercher(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t prof
             }
         }
         // Step 12.2 Make the move; a check extends the line.
-        if (racine && c.ProfondeurRacine > 1) {
+        if (racine && c.ProfondeurRacine > 1 && c.Numero == 0) {
             c.TexteCourant = TexteCoup(m, depart, e.Arrivee, e.Promotion);
             TRapport r = Rapport(c, TGenreRapport::DebutCoupRacine);
             r.NumeroCoup = nbCoups;
@@ -575,7 +675,7 @@ int32_t Chercher(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t prof
         noeud.IndicePiece = ip;
         noeud.Arrivee = e.Arrivee - 1;
         JouerCoup(m, depart, e.Arrivee, e.Promotion);
-        c.Table.Prechercher(m.CleHachage);
+        c.Table->Prechercher(m.CleHachage);
         const bool donneEchec = RoiEnEchec(m, m.Trait);
         const int32_t extension = donneEchec && ply < 2 * c.ProfondeurRacine ? 1 : 0;
         const int32_t nouvelle = profondeur - 1 + extension;
@@ -638,7 +738,7 @@ int32_t Chercher(TChercheurModerne& c, int32_t alpha, int32_t beta, int32_t prof
     const uint8_t borne = meilleur >= beta                 ? BorneInferieure
                           : (pv && meilleur > alphaDepart) ? BorneExacte
                                                            : BorneSuperieure;
-    c.Table.Stocker(m.CleHachage, ply, meilleurCoup, meilleur, evalBrute, profondeur, borne);
+    c.Table->Stocker(m.CleHachage, ply, meilleurCoup, meilleur, evalBrute, profondeur, borne);
     return meilleur;
 }
 
@@ -669,18 +769,294 @@ void LigneDe(TPosition& m, const TCoupCode* coups, int32_t longueur, TLigne& lig
     GenererCoups(m);  // the root list is whole again for whoever reads it next
 }
 
-void RapporterIteration(TChercheurModerne& c, int32_t score, uint8_t borne) {
+// The end of an iteration (or a failed window: a bound, no line), reported by
+// the main thread; ligne is the MultiPV index, 0 first.
+void RapporterIteration(TFilModerne& c, int32_t score, uint8_t borne, int32_t ligne,
+                        const TCoupCode* pv, int32_t longueur) {
+    if (c.Numero != 0) return;
     TPosition& m = *c.M;
     TRapport r = Rapport(c, TGenreRapport::FinIteration);
     r.Score = score;
     r.Borne = borne;
+    r.IndiceLigne = c.Demande->NbLignes > 1 ? ligne + 1 : 0;
     if (borne == BorneExacte) {
-        LigneDe(m, c.PvRetenue, c.LongueurPvRetenue, c.LigneRapport);
+        LigneDe(m, pv, longueur, c.LigneRapport);
     } else {
         c.LigneRapport.Longueur = 0;
     }
     r.Ligne = &c.LigneRapport;
     c.Canal->Rapporter(c.Canal->Contexte, r);
+}
+
+// Lazy SMP: each helper leaves out some depths, in blocks of its own size and
+// phase, so that the threads spread over the next iterations instead of all
+// searching the same one; what one finds reaches the others through the table.
+constexpr int32_t TailleSaut[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr int32_t PhaseSaut[] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+
+bool SauteProfondeur(int32_t numero, int32_t profondeur) {
+    if (numero == 0) return false;
+    const int32_t i = (numero - 1) % 20;
+    return ((profondeur + PhaseSaut[i]) / TailleSaut[i]) % 2 != 0;
+}
+
+// Iterative deepening of one thread, with an aspiration window; each MultiPV
+// line in turn. The main thread also keeps the limits: the stability of the
+// best move and of the score stretch or shrink the soft bound.
+void Approfondir(TFilModerne& c, int32_t profondeurMax) {
+    const TDemandeModerne& demande = *c.Demande;
+    const bool infini = demande.Infini;
+    double instabilite = 0;
+    int32_t scorePrecedent = 0;
+    for (int32_t profondeur = 1; profondeur <= profondeurMax; ++profondeur) {
+        if (SauteProfondeur(c.Numero, profondeur)) continue;
+        c.ProfondeurRacine = profondeur;
+        c.NoeudsIteration0 = c.Noeuds;
+        // Step 1. Each line, the window widened until its score falls inside;
+        // the lines kept sorted by score.
+        for (c.LigneCourante = 0; c.LigneCourante < c.NbLignes; ++c.LigneCourante) {
+            const int32_t ligne = c.LigneCourante;
+            TLigneRacine& l = c.Lignes[ligne];
+            c.MeilleurIteration = AucunCoup;
+            c.CoupRacine = ligne == 0 ? c.PvRetenue[0] : l.Pv[0];
+            const int32_t attendu = ligne == 0 ? c.ScoreRetenu : l.Score;
+            int32_t delta = FenetreAspiration;
+            int32_t alpha = -Infini, beta = Infini;
+            if (profondeur >= ProfondeurAspiration) {
+                alpha = std::max(attendu - delta, -Infini);
+                beta = std::min(attendu + delta, Infini);
+            }
+            int32_t score = 0;
+            for (;;) {
+                score = Chercher(c, alpha, beta, profondeur, 0, true, false);
+                if (c.Arret) break;
+                if (score <= alpha) {
+                    RapporterIteration(c, score, BorneSuperieure, ligne, nullptr, 0);
+                    beta = (alpha + beta) / 2;
+                    alpha = std::max(score - delta, -Infini);
+                } else if (score >= beta) {
+                    RapporterIteration(c, score, BorneInferieure, ligne, nullptr, 0);
+                    beta = std::min(score + delta, Infini);
+                } else {
+                    break;
+                }
+                delta += delta / 2;
+            }
+            if (c.Arret) break;
+            std::memcpy(l.Pv, c.Pv[0], static_cast<size_t>(c.LongueurPv[0]) * sizeof(TCoupCode));
+            l.Longueur = c.LongueurPv[0];
+            l.Score = score;
+            for (int32_t k = ligne; k > 0 && c.Lignes[k].Score > c.Lignes[k - 1].Score; --k)
+                std::swap(c.Lignes[k], c.Lignes[k - 1]);
+        }
+        // Step 2. Stopped: the iteration's best move counts if it found one
+        // (with MultiPV, once its first line is whole).
+        if (c.Arret) {
+            if (c.LigneCourante > 0) {
+                std::memcpy(c.PvRetenue, c.Lignes[0].Pv,
+                            static_cast<size_t>(c.Lignes[0].Longueur) * sizeof(TCoupCode));
+                c.LongueurPvRetenue = c.Lignes[0].Longueur;
+                c.ScoreRetenu = c.Lignes[0].Score;
+            } else if (c.MeilleurIteration != AucunCoup && c.LongueurPv[0] > 0 &&
+                       c.Pv[0][0] == c.MeilleurIteration) {
+                std::memcpy(c.PvRetenue, c.Pv[0],
+                            static_cast<size_t>(c.LongueurPv[0]) * sizeof(TCoupCode));
+                c.LongueurPvRetenue = c.LongueurPv[0];
+                c.ScoreRetenu = c.ScoreIteration;
+            }
+            break;
+        }
+        // Step 3. The iteration's first line is kept; every line is reported.
+        const TLigneRacine& premiere = c.Lignes[0];
+        const bool change = c.LongueurPvRetenue > 0 && premiere.Pv[0] != c.PvRetenue[0];
+        std::memcpy(c.PvRetenue, premiere.Pv,
+                    static_cast<size_t>(premiere.Longueur) * sizeof(TCoupCode));
+        c.LongueurPvRetenue = premiere.Longueur;
+        c.ScoreRetenu = premiere.Score;
+        c.ProfondeurRetenue = profondeur;
+        const int32_t score = premiere.Score;
+        for (int32_t k = 0; k < c.NbLignes; ++k)
+            RapporterIteration(c, c.Lignes[k].Score, BorneExacte, k, c.Lignes[k].Pv,
+                               c.Lignes[k].Longueur);
+        if (c.Numero != 0) {
+            // A helper publishes its iteration and goes on until it is stopped.
+            const std::lock_guard<std::mutex> verrou(c.VerrouPublie);
+            std::memcpy(c.PvPubliee, c.PvRetenue,
+                        static_cast<size_t>(c.LongueurPvRetenue) * sizeof(TCoupCode));
+            c.LongueurPubliee = c.LongueurPvRetenue;
+            c.ProfondeurPubliee = profondeur;
+            c.ScorePublie = c.ScoreRetenu;
+            continue;
+        }
+        // Step 4. Limits: a mate found within the asked number of moves, the clock.
+        if (demande.Mat > 0 && score >= SeuilMat && DistanceMat(score) <= demande.Mat) break;
+        if (demande.Mat > 0 && profondeur >= 2 * demande.Mat + 5) break;
+        if (demande.Noeuds != 0 && c.Noeuds + c.NoeudsAides >= demande.Noeuds) break;
+        instabilite = instabilite / 2 + (change ? 1.0 : 0.0);
+        if (!infini && !c.EnPonder && demande.Horloge && profondeur > 1) {
+            double facteur = 0.75 + 0.6 * instabilite;
+            if (profondeur >= 6 && score < scorePrecedent - 20) facteur *= 1.3;
+            const int64_t doux =
+                std::min<int64_t>(static_cast<int64_t>(c.Budget.Doux * facteur), c.Budget.Dur);
+            if (static_cast<int64_t>(c.Horloge() - c.DepartChrono) >= doux) break;
+        }
+        scorePrecedent = score;
+    }
+}
+
+// A thread's state ready to search m: the main thread (numero 0) with the
+// request's clock and lines, a helper with one line and no clock of its own.
+void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
+                 const TDemandeModerne& demande) {
+    c.M = &m;
+    c.Canal = &canal;
+    c.Demande = &demande;
+    c.Budget = demande.Infini ? TBudgetModerne{-1, -1} : BudgetModerne(demande);
+    c.Depart = c.DepartChrono = c.Horloge();
+    c.EnPonder = demande.Ponder && demande.Drapeaux != nullptr &&
+                 !demande.Drapeaux->PonderHit.load(std::memory_order_relaxed);
+    c.Arret = false;
+    c.Compteur = 0;
+    c.Noeuds = 0;
+    c.NoeudsAides = 0;
+    c.NoeudsPublies.store(0, std::memory_order_relaxed);
+    c.PlyRacine = m.Ply;
+    c.PlyLimite = std::min(PlyMaxModerne - 1, PlyMaximum - 2 - m.Ply);
+    c.SansNul = false;
+    c.LongueurPvRetenue = 0;
+    c.PvRetenue[0] = AucunCoup;
+    c.ScoreRetenu = 0;
+    c.ProfondeurRetenue = 0;
+    c.ProfondeurSelective = 0;
+    for (int32_t k = 0; k < 2; ++k) c.Pile[k] = TNoeud{EvalAucune, AucunCoup, 0, 0, {0, 0}};
+    c.Pile[2].Tueurs[0] = c.Pile[2].Tueurs[1] = AucunCoup;
+    // MultiPV: as many lines as asked, and as there are root moves to search.
+    c.LigneCourante = 0;
+    int32_t coups = 0;
+    GenererCoups(m);
+    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+        if (EstCoupRacineAutorise(c, liste.Coups[i], CodeDe(m, liste.Coups[i]))) ++coups;
+    }
+    const int32_t demandees = c.Numero == 0 ? std::max(demande.NbLignes, 1) : 1;
+    c.NbLignes = std::clamp(std::min(demandees, coups), 1, NbLignesMax);
+    for (int32_t k = 0; k < c.NbLignes; ++k) {
+        c.Lignes[k].Pv[0] = AucunCoup;
+        c.Lignes[k].Longueur = 0;
+        c.Lignes[k].Score = 0;
+    }
+}
+
+// ---- The threads ------------------------------------------------------------
+
+TFilModerne* CreerFil(TChercheurModerne& s, int32_t numero) {
+    auto* c = new TFilModerne();
+    for (int32_t d = 0; d < 64; ++d) {
+        for (int32_t n = 0; n < 64; ++n) {
+            const double r = d == 0 || n == 0 ? 0.0 : 0.75 + std::log(d) * std::log(n) / 2.25;
+            c->Reductions[d][n] = static_cast<int8_t>(std::min(r, 40.0));
+        }
+    }
+    c->Table = &s.Table;
+    c->Numero = numero;
+    c->Partage = &s.Partage;
+    c->Horloge = PlateformeTicks;
+    return c;
+}
+
+void ViderFil(TFilModerne& c) {
+    std::memset(c.Historique, 0, sizeof(c.Historique));
+    std::memset(c.Continuation, 0, sizeof(c.Continuation));
+    std::memset(c.ContreCoups, 0, sizeof(c.ContreCoups));
+    std::memset(c.Pile, 0, sizeof(c.Pile));
+}
+
+// A helper's life, from the search number it was made at: it waits for a
+// search, copies the root, searches until the
+// main thread stops it, counts itself out, and waits again.
+void BoucleAide(TChercheurModerne& s, TAideModerne& a, uint64_t vue) {
+    std::unique_lock<std::mutex> verrou(s.Verrou);
+    for (;;) {
+        s.Reveil.wait(verrou, [&] { return s.Fermeture || s.Generation != vue; });
+        if (s.Fermeture) return;
+        vue = s.Generation;
+        const TDemandeModerne& demande = s.DemandeAides;
+        const int32_t profondeurMax = s.ProfondeurMaxAides;
+        verrou.unlock();
+        CopierPosition(*a.Position, *s.RacineAides);
+        PreparerFil(*a.Fil, *a.Position, CanalMuet, demande);
+        Approfondir(*a.Fil, profondeurMax);
+        a.Fil->NoeudsPublies.store(a.Fil->Noeuds, std::memory_order_relaxed);
+        verrou.lock();
+        if (--s.AidesActifs == 0) s.FinAides.notify_one();
+    }
+}
+
+// Every helper back waiting (they stop by themselves once told to).
+void AttendreAides(TChercheurModerne& s) {
+    if (s.NbAides == 0) return;
+    std::unique_lock<std::mutex> verrou(s.Verrou);
+    s.FinAides.wait(verrou, [&] { return s.AidesActifs == 0; });
+}
+
+// The helpers, all waiting, started on the root; nothing published yet.
+void LancerAides(TChercheurModerne& s, const TPosition& m, const TDemandeModerne& demande,
+                 int32_t profondeurMax) {
+    if (s.NbAides == 0) return;
+    CopierPosition(*s.RacineAides, m);
+    s.Partage.ArretAides.store(false, std::memory_order_relaxed);
+    for (int32_t k = 0; k < s.NbAides; ++k) {
+        TFilModerne& a = *s.Aides[k].Fil;
+        a.NoeudsPublies.store(0, std::memory_order_relaxed);
+        const std::lock_guard<std::mutex> verrou(a.VerrouPublie);
+        a.ProfondeurPubliee = 0;
+        a.LongueurPubliee = 0;
+    }
+    {
+        const std::lock_guard<std::mutex> verrou(s.Verrou);
+        s.DemandeAides = demande;
+        s.ProfondeurMaxAides = profondeurMax;
+        s.AidesActifs = s.NbAides;
+        ++s.Generation;
+    }
+    s.Reveil.notify_all();
+}
+
+void FermerAides(TChercheurModerne& s) {
+    AttendreAides(s);
+    {
+        const std::lock_guard<std::mutex> verrou(s.Verrou);
+        s.Fermeture = true;
+    }
+    s.Reveil.notify_all();
+    for (int32_t k = 0; k < s.NbAides; ++k) {
+        s.Aides[k].Thread.join();
+        delete s.Aides[k].Fil;
+        DetruirePosition(s.Aides[k].Position);
+    }
+    delete[] s.Aides;
+    delete[] s.FilsAides;
+    s.Aides = nullptr;
+    s.FilsAides = nullptr;
+    s.NbAides = 0;
+    s.Principal->Aides = nullptr;
+    s.Principal->NbAides = 0;
+    s.Fermeture = false;
+}
+
+// The table emptied by as many threads as search, every page written: a search
+// of several threads then finds it in memory.
+void EffacerTable(TChercheurModerne& s) {
+    const int32_t aides = s.NbAides;
+    const size_t n = static_cast<size_t>(aides) + 1;
+    std::vector<std::thread> fils;
+    for (int32_t k = 0; k < aides; ++k) {
+        const size_t tranche = static_cast<size_t>(k) + 1;
+        fils.emplace_back([&s, tranche, n] { s.Table.ViderTranche(tranche, n); });
+    }
+    s.Table.ViderTranche(0, n);
+    for (std::thread& f : fils) f.join();
+    s.Table.RemettreAge();
 }
 
 }  // namespace
@@ -709,139 +1085,117 @@ TBudgetModerne BudgetModerne(const TDemandeModerne& d) {
 
 TChercheurModerne* CreerChercheurModerne(int32_t mo) {
     auto* c = new TChercheurModerne();
-    for (int32_t d = 0; d < 64; ++d) {
-        for (int32_t n = 0; n < 64; ++n) {
-            const double r = d == 0 || n == 0 ? 0.0 : 0.75 + std::log(d) * std::log(n) / 2.25;
-            c->Reductions[d][n] = static_cast<int8_t>(std::min(r, 40.0));
-        }
-    }
     if (!c->Table.Redimensionner(mo)) {
         delete c;
         throw std::bad_alloc();
     }
-    c->Horloge = PlateformeTicks;
+    c->Principal = CreerFil(*c, 0);
+    c->RacineAides = CreerPosition();
+    if (c->RacineAides == nullptr) {
+        DetruireChercheurModerne(c);
+        throw std::bad_alloc();
+    }
     return c;
 }
 
 void DetruireChercheurModerne(TChercheurModerne* c) {
+    if (c == nullptr) return;
+    if (c->Principal != nullptr) FermerAides(*c);
+    delete c->Principal;
+    if (c->RacineAides != nullptr) DetruirePosition(c->RacineAides);
     delete c;
 }
 
+void FixerFilsModerne(TChercheurModerne& c, int32_t fils) {
+    const int32_t aides = std::clamp(fils, 1, FilsMaxModerne) - 1;
+    if (aides == c.NbAides) return;
+    FermerAides(c);
+    c.Aides = new TAideModerne[static_cast<size_t>(aides)];
+    c.FilsAides = new TFilModerne*[static_cast<size_t>(aides)];
+    for (int32_t k = 0; k < aides; ++k) {
+        TAideModerne& a = c.Aides[k];
+        a.Fil = CreerFil(c, k + 1);
+        a.Position = CreerPosition();
+        if (a.Position == nullptr) throw std::bad_alloc();
+        c.FilsAides[k] = a.Fil;
+        a.Thread = std::thread(BoucleAide, std::ref(c), std::ref(a), c.Generation);
+        c.NbAides = k + 1;
+    }
+    c.Principal->Aides = c.FilsAides;
+    c.Principal->NbAides = c.NbAides;
+    if (c.NbAides > 0) EffacerTable(c);
+}
+
+int32_t FilsModerne(const TChercheurModerne& c) {
+    return c.NbAides + 1;
+}
+
 bool RedimensionnerChercheurModerne(TChercheurModerne& c, int32_t mo) {
-    return c.Table.Redimensionner(mo);
+    AttendreAides(c);
+    if (!c.Table.Redimensionner(mo)) return false;
+    if (c.NbAides > 0) EffacerTable(c);
+    return true;
 }
 
 void ViderChercheurModerne(TChercheurModerne& c) {
-    c.Table.Vider();
-    std::memset(c.Historique, 0, sizeof(c.Historique));
-    std::memset(c.Continuation, 0, sizeof(c.Continuation));
-    std::memset(c.ContreCoups, 0, sizeof(c.ContreCoups));
-    std::memset(c.Pile, 0, sizeof(c.Pile));
+    AttendreAides(c);
+    if (c.NbAides > 0) {
+        EffacerTable(c);
+    } else {
+        c.Table.Vider();
+    }
+    ViderFil(*c.Principal);
+    for (int32_t k = 0; k < c.NbAides; ++k) ViderFil(*c.Aides[k].Fil);
 }
 
 int32_t ScoreModerne(const TChercheurModerne& c) {
-    return c.ScoreRetenu;
+    return c.ScoreDernier;
 }
 
-TResultatRecherche RechercherModerne(TChercheurModerne& c, TPosition& m, const TCanal& canal,
+TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& m, const TCanal& canal,
                                      const TDemandeModerne& demande) {
     TResultatRecherche resultat{};
     if (m.Ply < 1 || m.Ply >= PlyMaximum) return resultat;
     GenererCoups(m);
     if (m.ListeCoups[m.Ply].NbCoups == 0) return resultat;
 
-    // Step 1. The search's state.
-    c.M = &m;
-    c.Canal = &canal;
-    c.Demande = &demande;
-    c.Budget = demande.Infini ? TBudgetModerne{-1, -1} : BudgetModerne(demande);
-    c.Depart = c.DepartChrono = c.Horloge();
-    c.EnPonder = demande.Ponder && demande.Drapeaux != nullptr &&
-                 !demande.Drapeaux->PonderHit.load(std::memory_order_relaxed);
-    c.Arret = false;
-    c.Compteur = 0;
-    c.Noeuds = 0;
-    c.PlyRacine = m.Ply;
-    c.PlyLimite = std::min(PlyMaxModerne - 1, PlyMaximum - 2 - m.Ply);
-    c.SansNul = false;
-    c.LongueurPvRetenue = 0;
-    c.PvRetenue[0] = AucunCoup;
-    c.ScoreRetenu = 0;
-    c.ProfondeurRetenue = 0;
-    c.ProfondeurSelective = 0;
-    for (int32_t k = 0; k < 2; ++k) c.Pile[k] = TNoeud{EvalAucune, AucunCoup, 0, 0, {0, 0}};
-    c.Pile[2].Tueurs[0] = c.Pile[2].Tueurs[1] = AucunCoup;
-    c.Table.NouvelleRecherche();
-    const bool infini = demande.Infini;
+    // Step 1. The helpers of the last search back waiting; the main thread's
+    // state, the table's new age, the helpers started on their copies of the root.
+    AttendreAides(s);
+    TFilModerne& c = *s.Principal;
+    PreparerFil(c, m, canal, demande);
+    s.Table.NouvelleRecherche();
     const int32_t profondeurMax = demande.Profondeur > 0
                                       ? std::min(demande.Profondeur, ProfondeurMaxModerne)
                                       : ProfondeurMaxModerne;
+    LancerAides(s, m, demande, profondeurMax);
 
-    // Step 2. Iterative deepening with an aspiration window; the stability of
-    // the best move and of the score stretch or shrink the soft bound.
-    double instabilite = 0;
-    int32_t scorePrecedent = 0;
-    for (int32_t profondeur = 1; profondeur <= profondeurMax; ++profondeur) {
-        c.ProfondeurRacine = profondeur;
-        c.NoeudsIteration0 = c.Noeuds;
-        c.MeilleurIteration = AucunCoup;
-        int32_t delta = FenetreAspiration;
-        int32_t alpha = -Infini, beta = Infini;
-        if (profondeur >= ProfondeurAspiration) {
-            alpha = std::max(c.ScoreRetenu - delta, -Infini);
-            beta = std::min(c.ScoreRetenu + delta, Infini);
+    // Step 2. The main thread's iterative deepening; then the helpers are told
+    // to stop. The answer does not wait for them: the next call on the search
+    // does (when there are more threads than free cores, the last of them may
+    // take a while to get one and see the stop).
+    Approfondir(c, profondeurMax);
+    s.Partage.ArretAides.store(true, std::memory_order_relaxed);
+
+    // Step 3. The line played: the main thread's, unless a helper has finished
+    // a deeper iteration (the deepest wins, the main thread on a tie). MultiPV
+    // keeps the main thread's, whose first line it is.
+    uint64_t noeuds = c.Noeuds;
+    for (int32_t k = 0; k < s.NbAides; ++k) {
+        TFilModerne& a = *s.Aides[k].Fil;
+        noeuds += a.NoeudsPublies.load(std::memory_order_relaxed);
+        if (c.NbLignes > 1) continue;
+        const std::lock_guard<std::mutex> verrou(a.VerrouPublie);
+        if (a.LongueurPubliee > 0 && a.ProfondeurPubliee > c.ProfondeurRetenue) {
+            std::memcpy(c.PvRetenue, a.PvPubliee,
+                        static_cast<size_t>(a.LongueurPubliee) * sizeof(TCoupCode));
+            c.LongueurPvRetenue = a.LongueurPubliee;
+            c.ProfondeurRetenue = a.ProfondeurPubliee;
+            c.ScoreRetenu = a.ScorePublie;
         }
-        int32_t score = 0;
-        // Step 2.1 The root search, the window widened until the score falls inside.
-        for (;;) {
-            score = Chercher(c, alpha, beta, profondeur, 0, true, false);
-            if (c.Arret) break;
-            if (score <= alpha) {
-                RapporterIteration(c, score, BorneSuperieure);
-                beta = (alpha + beta) / 2;
-                alpha = std::max(score - delta, -Infini);
-            } else if (score >= beta) {
-                RapporterIteration(c, score, BorneInferieure);
-                beta = std::min(score + delta, Infini);
-            } else {
-                break;
-            }
-            delta += delta / 2;
-        }
-        // Step 2.2 Stopped: the iteration's best move counts if it found one.
-        if (c.Arret) {
-            if (c.MeilleurIteration != AucunCoup && c.LongueurPv[0] > 0 &&
-                c.Pv[0][0] == c.MeilleurIteration) {
-                std::memcpy(c.PvRetenue, c.Pv[0],
-                            static_cast<size_t>(c.LongueurPv[0]) * sizeof(TCoupCode));
-                c.LongueurPvRetenue = c.LongueurPv[0];
-                c.ScoreRetenu = c.ScoreIteration;
-            }
-            break;
-        }
-        // Step 2.3 The iteration's line is kept and reported.
-        const bool change = c.LongueurPvRetenue > 0 && c.Pv[0][0] != c.PvRetenue[0];
-        std::memcpy(c.PvRetenue, c.Pv[0], static_cast<size_t>(c.LongueurPv[0]) * sizeof(TCoupCode));
-        c.LongueurPvRetenue = c.LongueurPv[0];
-        c.ScoreRetenu = score;
-        c.ProfondeurRetenue = profondeur;
-        RapporterIteration(c, score, BorneExacte);
-        // Step 2.4 Limits: a mate found within the asked number of moves, the clock.
-        if (demande.Mat > 0 && score >= SeuilMat && DistanceMat(score) <= demande.Mat) break;
-        if (demande.Mat > 0 && profondeur >= 2 * demande.Mat + 5) break;
-        if (demande.Noeuds != 0 && c.Noeuds >= demande.Noeuds) break;
-        instabilite = instabilite / 2 + (change ? 1.0 : 0.0);
-        if (!infini && !c.EnPonder && demande.Horloge && profondeur > 1) {
-            double facteur = 0.75 + 0.6 * instabilite;
-            if (profondeur >= 6 && score < scorePrecedent - 20) facteur *= 1.3;
-            const int64_t doux =
-                std::min<int64_t>(static_cast<int64_t>(c.Budget.Doux * facteur), c.Budget.Dur);
-            if (static_cast<int64_t>(c.Horloge() - c.DepartChrono) >= doux) break;
-        }
-        scorePrecedent = score;
     }
 
-    // Step 3. The move: the kept line's first, or the first legal move.
+    // Step 4. The move: the kept line's first, or the first legal move.
     GenererCoups(m);
     if (c.LongueurPvRetenue == 0) {
         const TListeCoups& liste = m.ListeCoups[m.Ply];
@@ -859,9 +1213,10 @@ TResultatRecherche RechercherModerne(TChercheurModerne& c, TPosition& m, const T
     resultat.Trouve = true;
     resultat.Coup = resultat.LigneRetenue.CoupsLigne[0];
     resultat.LigneInterrompue.Longueur = 0;
-    resultat.Bilan = TBilanRecherche{c.Noeuds, std::max(c.ProfondeurRetenue, 1)};
+    resultat.Bilan = TBilanRecherche{noeuds, std::max(c.ProfondeurRetenue, 1)};
     resultat.Score = c.ScoreRetenu;
     resultat.ProfondeurLigne = std::max(c.ProfondeurRetenue, 1);
     resultat.SelectiveLigne = c.ProfondeurSelective;
+    s.ScoreDernier = c.ScoreRetenu;
     return resultat;
 }

@@ -14,6 +14,7 @@
 
 inline constexpr int32_t PlyMaxModerne = 128;  // plies below the root a line may reach
 inline constexpr int32_t ProfondeurMaxModerne = 100;
+inline constexpr int32_t FilsMaxModerne = 256;  // threads of one search
 
 // What a search is asked for, as a "go" line gives it. Clocks are those of the
 // side to move; every field is absent (false, 0, -1) unless given.
@@ -30,6 +31,7 @@ struct TDemandeModerne {
     bool Ponder;                // a ponder search: no clock until the ponder hit
     const TDrapeaux* Drapeaux;  // stop and ponder hit, set by the front end; may be null
     int32_t Marge;              // Move Overhead in ms
+    int32_t NbLignes;           // MultiPV: the best so many root moves, each its line; 0 as 1
     int32_t NbCoupsRacine;      // searchmoves, 0 for all
     TCoupMemorise CoupsRacine[NbCoupsMax + 1];
 };
@@ -51,9 +53,19 @@ void DetruireChercheurModerne(TChercheurModerne* c);
 bool RedimensionnerChercheurModerne(TChercheurModerne& c, int32_t mo);
 // A new game: the table, the histories and the killers emptied.
 void ViderChercheurModerne(TChercheurModerne& c);
+// The threads that search (1..FilsMaxModerne): the helpers are made here, and
+// wait between searches. Not during a search.
+void FixerFilsModerne(TChercheurModerne& c, int32_t fils);
+int32_t FilsModerne(const TChercheurModerne& c);
 
 // Searches the position and answers what it found, with the kept line's score
-// and depth; the position is as before. The reports go through canal.
+// and depth; the position is as before. The reports go through canal, from the
+// calling thread only. With helpers (lazy SMP: one shared table, each helper
+// on its own copy of the position), nodes count every thread, and the line
+// played is the main thread's unless a helper finished a deeper iteration.
+// One thread is the same search, node for node, as with no helper at all.
+// The answer does not wait for the helpers to stop: the next call on c does,
+// so the request's flags (Drapeaux) must live until then.
 TResultatRecherche RechercherModerne(TChercheurModerne& c, TPosition& m, const TCanal& canal,
                                      const TDemandeModerne& demande);
 

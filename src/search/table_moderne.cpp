@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "position/position.h"
@@ -87,6 +88,12 @@ void TTableModerne::Vider() {
         }
     }
     Age = 0;
+}
+
+void TTableModerne::ViderTranche(size_t k, size_t n) {
+    const size_t debut = NbSeaux * k / n, fin = NbSeaux * (k + 1) / n;
+    if (fin > debut)
+        std::memset(static_cast<void*>(&Seaux[debut]), 0, (fin - debut) * sizeof(TSeau));
 }
 
 TSondeModerne TTableModerne::Sonder(uint64_t cle, int32_t ply) const {

@@ -67,6 +67,11 @@ public:
     // A table of mo MiB, empty; false, with the old table kept, when the memory is not there.
     bool Redimensionner(int32_t mo);
     void Vider();
+    // Zeroes the k-th of n slices of the table, writing every page: n threads
+    // empty a table together, and it is in memory before a search of n threads
+    // needs it (first writes to fresh pages are slow when threads compete for them).
+    void ViderTranche(size_t k, size_t n);
+    void RemettreAge() { Age = 0; }
     // A new search: entries of older searches become the first to go.
     void NouvelleRecherche() { Age = static_cast<uint8_t>((Age + 1) & 63); }
 

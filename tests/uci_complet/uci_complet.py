@@ -263,6 +263,8 @@ def start(ctx):
     engine = Engine(ctx.engine)
     engine.send("uci")
     _, lines = engine.until("uciok", 10 * ctx.slow)
+    if ctx.threads > 1:
+        engine.send(f"setoption name Threads value {ctx.threads}")
     return engine, lines
 
 
@@ -518,9 +520,12 @@ def case_options(ctx):
     good = ["setoption name Hash value 16", "setoption name Hash value 1000",
             "setoption name hash value 96",
             "setoption name Clear Hash", "setoption name Move Overhead value 50",
-            "setoption name Ponder value true", "setoption name Ponder value false"]
+            "setoption name Ponder value true", "setoption name Ponder value false",
+            "setoption name Threads value 3", "setoption name MultiPV value 2",
+            "setoption name Threads value 1", "setoption name multipv value 1"]
     bad = ["setoption name Hash value 0", "setoption name Hash value 65537",
-           "setoption name Hash value abc", "setoption name Hash", "setoption name Threads value 4",
+           "setoption name Hash value abc", "setoption name Hash", "setoption name Threads value 0",
+           "setoption name Threads value 257", "setoption name MultiPV value 0",
            "setoption name Move Overhead value -5", "setoption name Ponder value maybe",
            "setoption Hash 16"]
     for line in good:
@@ -652,6 +657,167 @@ def case_modern(ctx):
         check(seconds * 1000 < clock, f"{go}: {seconds * 1000:.0f} ms")
     engine.close()
 
+SINGLE_MOVE = "k7/8/8/8/8/8/1q6/K7 w - - 0 1"  # Kxb2 only
+FIVE_MOVES = "k7/8/8/8/8/8/7P/K7 w - - 0 1"
+
+
+def ordered(score):
+    """A score line's score as a number that sorts like the engine's scores."""
+    kind, value = score
+    return (100000 - value if value > 0 else -100000 - value) if kind == "mate" else value
+
+
+def multipv_groups(lines):
+    """The exact lines of each iteration (a pv, no bound): [(depth, [(k, score, pv), ...])]."""
+    groups = []
+    for line in lines:
+        if not line.startswith("info depth ") or " pv " not in line or "bound" in line:
+            continue
+        words = line.split()
+        check(" multipv " in line, f"a line without its multipv index: {line}")
+        k = int(words[words.index("multipv") + 1])
+        at = words.index("score")
+        score = (words[at + 1], int(words[at + 2]))
+        depth = int(words[2])
+        if k == 1 or not groups or groups[-1][0] != depth:
+            groups.append((depth, []))
+        groups[-1][1].append((k, score, pv_of(line), line))
+    return groups
+
+
+def case_multipv(ctx):
+    # (position, MultiPV, go, lines expected, moves allowed or None, line 1's move or None)
+    table = [
+        (f"fen {MATE_IN_ONE}", 3, "go depth 6", 3, None, "a1a8"),
+        (f"fen {SINGLE_MOVE}", 4, "go depth 6", 1, None, "a1b2"),
+        (f"fen {FIVE_MOVES}", 8, "go depth 7", 5, None, None),
+        ("startpos", 3, "go depth 7 searchmoves e2e4 d2d4 g1f3 c2c4", 3,
+         {"e2e4", "d2d4", "g1f3", "c2c4"}, None),
+        ("startpos moves e2e4 c7c5", 2, "go depth 5 searchmoves d2d4 b1c3", 2,
+         {"d2d4", "b1c3"}, None),
+        (ORDINARY[2], 4, "go depth 9", 4, None, None),
+        (f"fen {MATE_IN_THREE}", 2, "go depth 9", 2, None, "f6a6"),
+    ]
+    engine, _ = start(ctx)
+    for position, k, go, expected, allowed, first in table:
+        engine.send(f"setoption name MultiPV value {k}")
+        engine.send("ucinewgame")
+        engine.send("position " + position)
+        engine.send(go)
+        _, lines = engine.until("bestmove", 60 * ctx.slow)
+        move = check_answer(ctx, position, lines, lines[-1], allowed=allowed)
+        last = check_last_report(ctx, position, lines)
+        check(" multipv 1 " in last, f"the last report is not line 1: {last}")
+        groups = multipv_groups(lines[:-2])
+        depth = int(go.split()[2])
+        check(groups and groups[-1][0] == depth, f"{position}: no lines at depth {depth}")
+        legal = ctx.referee.legal(position)
+        for d, group in groups:
+            check([g[0] for g in group] == list(range(1, expected + 1)),
+                  f"{position} depth {d}: lines {[g[0] for g in group]}, {expected} expected")
+            firsts = [g[2][0] for g in group]
+            check(len(set(firsts)) == len(firsts), f"{position} depth {d}: a move twice {firsts}")
+            check(all(m in (allowed or legal) for m in firsts), f"{position}: lines {firsts}")
+            scores = [ordered(g[1]) for g in group]
+            check(scores == sorted(scores, reverse=True), f"{position} depth {d}: not sorted {scores}")
+        # Every line of the last iteration legal to its end; bestmove is line 1's move.
+        for _, _, _, line in groups[-1][1]:
+            check_pv_legal(ctx, position, line)
+        check(groups[-1][1][0][2][0] == move, f"bestmove {move} is not line 1's: {groups[-1][1][0][3]}")
+        if first is not None:
+            check(move == first, f"{position}: {move} played, {first} expected")
+        if position == f"fen {MATE_IN_ONE}":
+            check(groups[-1][1][0][1] == ("mate", 1), f"mate in one: {groups[-1][1][0][3]}")
+    # Stopped analysis with several lines; MultiPV 1 again writes no index.
+    engine.send("setoption name MultiPV value 3")
+    engine.send("position startpos")
+    engine.send("go infinite")
+    early = engine.quiet(0.5 * ctx.slow)
+    engine.send("stop")
+    _, lines = engine.until("bestmove", 5 * ctx.slow)
+    check_answer(ctx, "startpos", early + lines, lines[-1])
+    multipv_groups(early + lines[:-2])
+    engine.send("setoption name MultiPV value 1")
+    _, lines, _ = searched(ctx, engine, "startpos", "go depth 6", 30 * ctx.slow)
+    check(not any(" multipv " in l for l in lines), f"MultiPV 1 with an index: {lines[-2]}")
+    # Search Classic stays single-line, and says so.
+    engine.send("setoption name Search value Classic")
+    engine.send("setoption name MultiPV value 3")
+    _, lines, _ = searched(ctx, engine, "startpos", "go depth 3", 30 * ctx.slow)
+    said = [l for l in lines if l.startswith("info string ")]
+    check(len(said) == 1 and "Search Classic" in said[0], f"Classic with MultiPV 3: {said}")
+    check(not any(" multipv " in l for l in lines), "Search Classic wrote several lines")
+    engine.close()
+
+
+def case_threads(ctx):
+    # Several threads: searches stopped at random moments, every limit, options
+    # changed between searches; every answer legal, stop as quick as with one thread.
+    engine, _ = start(ctx)
+    rng = random.Random(20261225)
+    positions = ["startpos", f"fen {CASTLING}", f"fen {EN_PASSANT}", ORDINARY[1], ORDINARY[3],
+                 f"fen {PROMOTION}"]
+    options = ["Threads value 2", "Threads value 4", "Threads value 7", "MultiPV value 2",
+               "MultiPV value 1", "Hash value 8", "Hash value 32", "Clear Hash"]
+    engine.send("setoption name Threads value 4")
+    latencies = []
+    for k in range(16):
+        position = positions[k % len(positions)]
+        engine.send("setoption name " + rng.choice(options))
+        if k % 5 == 0:
+            engine.send("ucinewgame")
+        engine.send("position " + position)
+        if k % 4 == 3:
+            searched(ctx, engine, position, rng.choice(["go depth 9", "go movetime 150",
+                                                        "go nodes 200000",
+                                                        "go wtime 800 btime 800 winc 10 binc 10"]),
+                     30 * ctx.slow)
+            continue
+        engine.send("go infinite" if k % 2 else "go wtime 60000 btime 60000")
+        early = engine.quiet(rng.uniform(0.0, 0.4))
+        check(not any(l.startswith("bestmove") for l in early), "bestmove before stop")
+        sent = engine.send("stop")
+        when, lines = engine.until("bestmove", 5 * ctx.slow)
+        latencies.append((when - sent) * 1000)
+        check_answer(ctx, position, early + lines, lines[-1])
+    # A mate with threads; ponder and its hit; then many threads stopped.
+    engine.send("setoption name MultiPV value 1")
+    move, lines, _ = searched(ctx, engine, f"fen {MATE_IN_THREE}", "go depth 9", 30 * ctx.slow)
+    check(move == "f6a6" and " score mate 3 " in lines[-2], f"mate in 3 with threads: {lines[-2]}")
+    engine.send("position startpos moves e2e4 e7e5")
+    engine.send("go ponder wtime 2000 btime 2000")
+    engine.quiet(0.2)
+    engine.send("ponderhit")
+    _, lines = engine.until("bestmove", 5 * ctx.slow)
+    check_answer(ctx, "startpos moves e2e4 e7e5", lines, lines[-1])
+    many = []
+    engine.send(f"setoption name Threads value {ctx.many}")
+    for position in positions[:3]:
+        engine.send("position " + position)
+        engine.send("go infinite")
+        early = engine.quiet(0.3)
+        sent = engine.send("stop")
+        when, lines = engine.until("bestmove", 5 * ctx.slow)
+        many.append((when - sent) * 1000)
+        check_answer(ctx, position, early + lines, lines[-1])
+    print(f"stop to bestmove with 2-7 threads (ms): median {statistics.median(latencies):.1f}, "
+          f"max {max(latencies):.1f}; with {ctx.many} threads: "
+          + ", ".join(f"{t:.1f}" for t in many))
+    check(statistics.median(latencies) <= 50 * ctx.slow, f"stop latencies {latencies}")
+    check(max(latencies + many) <= 250 * ctx.slow, f"stop latencies {latencies} {many}")
+    # quit during a threaded search ends the process at once.
+    engine.send("go infinite")
+    engine.quiet(0.2)
+    engine.send("quit")
+    try:
+        code = engine.proc.wait(timeout=2 * ctx.slow)
+    except subprocess.TimeoutExpired:
+        engine.proc.kill()
+        raise Failure("quit during a threaded search did not end the engine")
+    time.sleep(0.2)  # what the engine said on standard error
+    said = b"".join(engine.stderr).decode("utf-8", "replace")
+    check(code == 0 and not said, f"exit code {code} after quit; standard error: {said[-3000:]}")
+
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
 
@@ -664,6 +830,10 @@ def main():
     parser.add_argument("--bench", default=os.path.join(REPO, "build", "skarvolin-bench"))
     parser.add_argument("--slow", type=float, default=1.0,
                         help="factor on every time bound (emulators, sanitizers)")
+    parser.add_argument("--many", type=int, default=64,
+                        help="threads of the threads case's last stops")
+    parser.add_argument("--threads", type=int, default=1,
+                        help="Threads set after the handshake of every case")
     parser.add_argument("cases", nargs="*", metavar="CASE", help=", ".join(sorted(CASES)))
     args = parser.parse_args()
     unknown = [c for c in args.cases if c not in CASES]

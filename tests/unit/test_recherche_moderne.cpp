@@ -2,8 +2,11 @@
 // tactics it must solve within a node budget, and the lines it answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "movegen/attaques.h"
 #include "movegen/see.h"
@@ -225,6 +228,66 @@ TEST(RechercheModerne, ProfondeurFixeEtLigneLegale) {
     const TResultatRecherche n = RechercherModerne(*c.c, m, CanalMuet, Demande(0, 1));
     ASSERT_TRUE(n.Trouve);
     EXPECT_TRUE(recherche_test::EstLegal(m, Texte(m, n.Coup)));
+}
+
+// ---- Threads ----------------------------------------------------------------
+
+// Helpers made and taken away leave nothing behind: one thread again is the
+// one-thread search node for node; several threads count every thread's nodes
+// and answer a legal line.
+TEST(RechercheModerneFils, UnFilRedevientLaRechercheSeule) {
+    TMoteur t;
+    TModerne seul, fils;
+    TPosition& m = t.m->Position;
+    JouerListe(m, "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
+    const uint64_t attendus =
+        RechercherModerne(*seul.c, m, CanalMuet, Demande(10, 0)).Bilan.NbNoeudsTotal;
+    FixerFilsModerne(*fils.c, 4);
+    EXPECT_EQ(4, FilsModerne(*fils.c));
+    const TResultatRecherche r = RechercherModerne(*fils.c, m, CanalMuet, Demande(10, 0));
+    ASSERT_TRUE(r.Trouve);
+    EXPECT_EQ(10, r.Bilan.Profondeur);
+    EXPECT_FALSE(LigneFinitEnMat(m, r.LigneRetenue));  // legal, move by move
+    FixerFilsModerne(*fils.c, 1);
+    ViderChercheurModerne(*fils.c);
+    EXPECT_EQ(attendus,
+              RechercherModerne(*fils.c, m, CanalMuet, Demande(10, 0)).Bilan.NbNoeudsTotal);
+}
+
+// Searches without limit stopped from another thread at random moments, the
+// thread count and the table changed between them: each answers a legal move.
+TEST(RechercheModerneFils, ArretsAuHasard) {
+    TMoteur t;
+    TModerne c;
+    TPosition& m = t.m->Position;
+    std::mt19937 hasard(20261225);
+    const char* parties[] = {"", "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6",
+                             "d2d4 d7d5 c2c4 e7e6 b1c3 g8f6 c1g5 f8e7"};
+    TDrapeaux drapeaux;  // read by the helpers until the next call on the search
+    for (int32_t k = 0; k < 12; ++k) {
+        FixerFilsModerne(*c.c, 2 + static_cast<int32_t>(hasard() % 5));
+        if (k % 4 == 1) ViderChercheurModerne(*c.c);
+        if (k % 4 == 3) {
+            ASSERT_TRUE(RedimensionnerChercheurModerne(*c.c, 4 + k));
+        }
+        JouerListe(m, parties[k % 3]);
+        drapeaux.Arret.store(false);
+        drapeaux.PonderHit.store(false);
+        TDemandeModerne d = Demande(0, 0);
+        d.Infini = true;
+        d.Drapeaux = &drapeaux;
+        d.NbLignes = k % 3 == 2 ? 3 : 1;
+        const auto attente = std::chrono::milliseconds(hasard() % 60);
+        std::thread arret([&] {
+            std::this_thread::sleep_for(attente);
+            drapeaux.Arret.store(true);
+        });
+        const TResultatRecherche r = RechercherModerne(*c.c, m, CanalMuet, d);
+        arret.join();
+        ASSERT_TRUE(r.Trouve) << k;
+        EXPECT_TRUE(recherche_test::EstLegal(m, Texte(m, r.Coup))) << k;
+        EXPECT_GT(r.Bilan.NbNoeudsTotal, 0u) << k;
+    }
 }
 
 TEST(BudgetModerne, BornesDesHorloges) {
