@@ -3,6 +3,7 @@
 #include "front/mots.h"
 #include "front/session.h"
 #include "platform/plateforme.h"
+#include "search/niveau.h"
 #include "search/recherche_moderne.h"
 #include "search/tables_hachage.h"
 
@@ -76,6 +77,21 @@ bool AppliquerPonder(TSession& s, std::string_view, int64_t oui) {
     return true;
 }
 
+bool AppliquerLimiterForce(TSession& s, std::string_view, int64_t oui) {
+    s.Uci.LimiterForce = oui != 0;
+    return true;
+}
+
+bool AppliquerElo(TSession& s, std::string_view, int64_t elo) {
+    s.Uci.Elo = static_cast<int32_t>(elo);
+    return true;
+}
+
+bool AppliquerSkill(TSession& s, std::string_view, int64_t niveau) {
+    s.Uci.Skill = static_cast<int32_t>(niveau);
+    return true;
+}
+
 // Whether a combo's value is one of its choices; the choice's own spelling in choix.
 bool EstChoix(const TOptionUci& o, std::string_view valeur, std::string_view& choix) {
     std::string_view reste = o.Valeurs;
@@ -111,6 +127,9 @@ const TOptionUci OptionsUci[] = {
     {"Move Overhead", TGenreOption::Spin, "30", 0, 5000, "", AppliquerMarge},
     {"Ponder", TGenreOption::Check, "false", 0, 0, "", AppliquerPonder},
     {"Search", TGenreOption::Combo, "Modern", 0, 0, "Modern Classic", AppliquerRecherche},
+    {"UCI_LimitStrength", TGenreOption::Check, "false", 0, 0, "", AppliquerLimiterForce},
+    {"UCI_Elo", TGenreOption::Spin, "1500", EloNiveauMin, EloNiveauMax, "", AppliquerElo},
+    {"Skill Level", TGenreOption::Spin, "20", 0, SkillMax, "", AppliquerSkill},
 };
 const int32_t NbOptionsUci = static_cast<int32_t>(sizeof(OptionsUci) / sizeof(OptionsUci[0]));
 static_assert(EntreesPourMio(HashDefaut) == TailleTables, "Hash's default is the default tables");
@@ -187,6 +206,11 @@ void CommandeOption(TSession& s, std::string_view reste) {
         return;
     }
     Ecrire(s, {"info string unknown option '", nom, "'"});
+}
+
+int32_t EloDuNiveau(const TEtatUci& u) {
+    if (u.LimiterForce) return u.Elo;
+    return u.Skill < SkillMax ? EloDeSkill(u.Skill) : 0;
 }
 
 void OptionsParDefaut(TSession& s) {

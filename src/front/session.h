@@ -24,6 +24,10 @@ struct TEtatUci {
     int32_t MargeCoup;        // Move Overhead, ms kept back from every budget
     bool PonderOption;        // Ponder: the interface may ask for ponder searches
     bool RechercheClassique;  // Search: Classic, the default mode's search; false for Modern
+    bool LimiterForce;        // UCI_LimitStrength: play at the level of UCI_Elo
+    int32_t Elo;              // UCI_Elo
+    int32_t Skill;            // Skill Level, 20 for full strength
+    uint64_t Graine;          // the levels' seed, drawn anew by every "ucinewgame"
 
     // The last position set up whole: a refused one puts it back.
     bool PositionValide;
