@@ -21,10 +21,10 @@ struct TPointNiveau {
 };
 constexpr TPointNiveau Calibrage[] = {
     {1000, 120, 1, 300, 250},    // below Stockfish's scale: extrapolated
-    {1350, 1500, 1, 170, 160},   //
+    {1350, 2700, 1, 140, 140},   //
     {1800, 17000, 3, 70, 90},    //
-    {2200, 5000000, 4, 0, 0},    // full strength at any usual clock
-    {2600, 100000000, 4, 0, 0},  // the same: the scale's top is not reached
+    {2200, 5000000, 4, 0, 0},    // full strength: the clock ends the search
+    {2600, 100000000, 4, 0, 0},  // the same (full strength is below 2200)
 };
 constexpr int32_t NbPoints = static_cast<int32_t>(sizeof(Calibrage) / sizeof(Calibrage[0]));
 static_assert(Calibrage[0].Elo == EloNiveauMin && Calibrage[NbPoints - 1].Elo == EloNiveauMax);
@@ -104,7 +104,11 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& m, const TC
     sous.Infini = false;
     sous.Ponder = false;
     sous.Marge = 0;
-    sous.Noeuds = niveau.Noeuds;
+    sous.Noeuds = d.Noeuds;
+    // The depths of the draw stay within a depth asked for.
+    const auto borner = [&](int32_t p) {
+        return demande.Profondeur > 0 ? std::min(p, demande.Profondeur) : p;
+    };
     int64_t fin = -1;  // ms after depart at which the draw gives up
     const bool enAttente =
         demande.Ponder && demande.Drapeaux != nullptr && !demande.Drapeaux->PonderHit.load();
@@ -152,7 +156,7 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& m, const TC
     int32_t meilleurScore = -Mat;
     for (int32_t i = 0; i < nb; ++i) {
         TResultatRecherche r;
-        if (!chercherCoup(coups[i], niveau.ProfChoix, r)) return principal;
+        if (!chercherCoup(coups[i], borner(niveau.ProfChoix), r)) return principal;
         noeuds += r.Bilan.NbNoeudsTotal;
         coups[i].Score = r.Score;
         meilleurScore = std::max(meilleurScore, r.Score);
@@ -182,8 +186,8 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& m, const TC
         // The move drawn, searched again as deep as the main search went: kept
         // only when it does not lose more than PerteMax.
         TResultatRecherche r;
-        if (chercherCoup(coups[choisi], std::max(principal.ProfondeurLigne - 1, niveau.ProfChoix),
-                         r)) {
+        if (chercherCoup(coups[choisi],
+                         borner(std::max(principal.ProfondeurLigne - 1, niveau.ProfChoix)), r)) {
             noeuds += r.Bilan.NbNoeudsTotal;
             if (r.Score >= principal.Score - niveau.PerteMax) resultat = r;
         }
