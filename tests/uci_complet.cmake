@@ -6,8 +6,8 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 set(SKARVOLIN_UCI_COMPLET_CAS
-  bench handshake isready_quit limits long_game modern movetime multipv options ponder positions
-  refused stop threads)
+  bench handshake isready_quit levels limits long_game modern movetime multipv options ponder
+  positions refused stop threads)
 foreach(cas ${SKARVOLIN_UCI_COMPLET_CAS})
   add_test(NAME uci_complet.${cas}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/uci_complet/uci_complet.py

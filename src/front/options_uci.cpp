@@ -3,6 +3,7 @@
 #include "front/mots.h"
 #include "front/session.h"
 #include "platform/plateforme.h"
+#include "search/niveau.h"
 #include "search/recherche_moderne.h"
 #include "search/tables_hachage.h"
 
@@ -88,6 +89,21 @@ bool AppliquerMultiPv(TSession& s, std::string_view, int64_t n) {
     return true;
 }
 
+bool AppliquerLimiterForce(TSession& s, std::string_view, int64_t oui) {
+    s.Uci.LimiterForce = oui != 0;
+    return true;
+}
+
+bool AppliquerElo(TSession& s, std::string_view, int64_t elo) {
+    s.Uci.Elo = static_cast<int32_t>(elo);
+    return true;
+}
+
+bool AppliquerSkill(TSession& s, std::string_view, int64_t niveau) {
+    s.Uci.Skill = static_cast<int32_t>(niveau);
+    return true;
+}
+
 // Whether a combo's value is one of its choices; the choice's own spelling in choix.
 bool EstChoix(const TOptionUci& o, std::string_view valeur, std::string_view& choix) {
     std::string_view reste = o.Valeurs;
@@ -125,6 +141,9 @@ const TOptionUci OptionsUci[] = {
     {"Search", TGenreOption::Combo, "Modern", 0, 0, "Modern Classic", AppliquerRecherche},
     {"Threads", TGenreOption::Spin, "1", 1, FilsMaxModerne, "", AppliquerFils},
     {"MultiPV", TGenreOption::Spin, "1", 1, 256, "", AppliquerMultiPv},
+    {"UCI_LimitStrength", TGenreOption::Check, "false", 0, 0, "", AppliquerLimiterForce},
+    {"UCI_Elo", TGenreOption::Spin, "1500", EloNiveauMin, EloNiveauMax, "", AppliquerElo},
+    {"Skill Level", TGenreOption::Spin, "20", 0, SkillMax, "", AppliquerSkill},
 };
 const int32_t NbOptionsUci = static_cast<int32_t>(sizeof(OptionsUci) / sizeof(OptionsUci[0]));
 static_assert(EntreesPourMio(HashDefaut) == TailleTables, "Hash's default is the default tables");
@@ -201,6 +220,11 @@ void CommandeOption(TSession& s, std::string_view reste) {
         return;
     }
     Ecrire(s, {"info string unknown option '", nom, "'"});
+}
+
+int32_t EloDuNiveau(const TEtatUci& u) {
+    if (u.LimiterForce) return u.Elo;
+    return u.Skill < SkillMax ? EloDeSkill(u.Skill) : 0;
 }
 
 void OptionsParDefaut(TSession& s) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct TSession;
+struct TEtatUci;
 
 enum class TGenreOption { Spin, Check, Bouton, Combo };
 
@@ -34,3 +35,7 @@ void CommandeOption(TSession& s, std::string_view reste);
 
 // Every option at its default (the session's tables keep their default size).
 void OptionsParDefaut(TSession& s);
+
+// The Elo the session plays at: UCI_Elo with UCI_LimitStrength, else that of a
+// Skill Level below 20; 0 for full strength.
+int32_t EloDuNiveau(const TEtatUci& u);

@@ -26,6 +26,10 @@ struct TEtatUci {
     bool RechercheClassique;  // Search: Classic, the default mode's search; false for Modern
     int32_t Fils;             // Threads: threads of the modern search
     int32_t MultiPv;          // MultiPV: lines of the modern search
+    bool LimiterForce;        // UCI_LimitStrength: play at the level of UCI_Elo
+    int32_t Elo;              // UCI_Elo
+    int32_t Skill;            // Skill Level, 20 for full strength
+    uint64_t Graine;          // the levels' seed, drawn anew by every "ucinewgame"
 
     // The last position set up whole: a refused one puts it back.
     bool PositionValide;

@@ -13,8 +13,10 @@
 #include "front/options_uci.h"
 #include "front/rapports_uci.h"
 #include "movegen/coups_legaux.h"
+#include "platform/plateforme.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
+#include "search/niveau.h"
 #include "search/recherche_moderne.h"
 #include "search/reflechir.h"
 
@@ -206,7 +208,10 @@ void ChercherEtRepondre(TSession& s, TLimites limites) {
     const uint32_t debut = m.Recherche.Horloge();
     // The one switch between the two searches.
     TResultatRecherche resultat;
+    const int32_t elo = EloDuNiveau(s.Uci);
     if (s.Uci.RechercheClassique) {
+        if (elo > 0)
+            Ecrire(s, {"info string Search Classic has no levels: it plays at full strength"});
         resultat = Rechercher(m.Chercheur(), s.Canal, LimitesPlafonnees(m, limites), &r.Drapeaux);
     } else {
         TDemandeModerne demande =
@@ -216,7 +221,13 @@ void ChercherEtRepondre(TSession& s, TLimites limites) {
             demande.Profondeur = demande.Profondeur > 0
                                      ? std::min(demande.Profondeur, m.ProfondeurLimite)
                                      : m.ProfondeurLimite;
-        resultat = RechercherModerne(*s.Uci.Moderne, m.Position, s.Canal, demande);
+        // A level plays every search but analysis (infinite, or no limit at all).
+        if (elo > 0 && !demande.Infini) {
+            resultat = RechercherNiveau(*s.Uci.Moderne, m.Position, s.Canal, demande,
+                                        NiveauDeElo(elo), s.Uci.Graine);
+        } else {
+            resultat = RechercherModerne(*s.Uci.Moderne, m.Position, s.Canal, demande);
+        }
     }
     while (DoitAttendre(s.Uci.Go, r.Drapeaux))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -281,6 +292,7 @@ bool InterpreterUci(TSession& s, std::string_view ligne) {
     } else if (commande == "ucinewgame") {
         NouvellePartie(*s.Moteur);
         ViderChercheurModerne(*s.Uci.Moderne);
+        s.Uci.Graine = GraineSuivante(s.Uci.Graine, PlateformeTicks());
         s.Uci.PositionValide = false;
     } else if (commande == "position") {
         CommandePosition(s, ligne, reste);
@@ -338,6 +350,7 @@ void PreparerUci(TSession& s) {
     s.Uci.Recherche->Redacteur.Copie = CreerPosition();
     if (s.Uci.Recherche->Redacteur.Copie == nullptr) throw std::bad_alloc();
     s.Canal = TCanal{&s, EcrireConsole, RapporterUci};
+    s.Uci.Graine = GraineSuivante(0, PlateformeTicks());
     OptionsParDefaut(s);
 }
 

@@ -553,6 +553,74 @@ def case_options(ctx):
     engine.close()
 
 
+def case_levels(ctx):
+    engine, _ = start(ctx)
+    # The bounds: UCI_Elo 1000..2600, Skill Level 0..20, UCI_LimitStrength a check.
+    good = ["setoption name UCI_Elo value 1000", "setoption name UCI_Elo value 2600",
+            "setoption name Skill Level value 0", "setoption name Skill Level value 20",
+            "setoption name UCI_LimitStrength value false"]
+    bad = ["setoption name UCI_Elo value 999", "setoption name UCI_Elo value 2601",
+           "setoption name UCI_Elo value strong", "setoption name Skill Level value -1",
+           "setoption name Skill Level value 21", "setoption name UCI_LimitStrength value 1"]
+    for line in good:
+        engine.send(line)
+        check(engine.sync(5 * ctx.slow) == [], f"{line}: output")
+    for line in bad:
+        engine.send(line)
+        lines = engine.sync(5 * ctx.slow)
+        check(len(lines) == 1 and lines[0].startswith("info string bad value"), f"{line}: {lines}")
+    # Every limit answers a legal move at a low level, by UCI_Elo and by Skill Level.
+    position = "startpos moves e2e4 c7c5 g1f3 d7d6"
+    for way in (["setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1000"],
+                ["setoption name UCI_LimitStrength value false", "setoption name Skill Level value 3"]):
+        for line in way:
+            engine.send(line)
+        for go in ("go depth 3", "go nodes 400", "go movetime 50", "go wtime 3000 btime 3000 winc 30 binc 30",
+                   "go wtime 40 btime 40", "go wtime 3000 btime 3000 movestogo 1"):
+            searched(ctx, engine, position, go, 10 * ctx.slow)
+        engine.send("position " + position)
+        engine.send("go depth 6 searchmoves a2a3 h2h3")
+        _, lines = engine.until("bestmove", 10 * ctx.slow)
+        check_answer(ctx, position, lines, lines[-1], allowed={"a2a3", "h2h3"})
+        move, _, _ = searched(ctx, engine, f"fen {MATE_IN_ONE}", "go depth 4", 10 * ctx.slow)
+        check(move == "a1a8", f"a level missed the mate in one: {move}")
+        move, _, _ = searched(ctx, engine, f"fen {MATED}", "go depth 3", 10 * ctx.slow)
+        check(move == "0000", f"mated side answered {move}")
+        # ponder, then ponderhit; infinite (which plays at full strength), then stop.
+        engine.send("position " + position)
+        engine.send("go ponder wtime 2000 btime 2000")
+        check(not any(l.startswith("bestmove") for l in engine.quiet(0.3)), "bestmove while pondering")
+        engine.send("ponderhit")
+        _, lines = engine.until("bestmove", 5 * ctx.slow)
+        check_answer(ctx, position, lines, lines[-1])
+        engine.send("position " + position)
+        engine.send("go infinite")
+        check(not any(l.startswith("bestmove") for l in engine.quiet(0.3)), "bestmove during go infinite")
+        engine.send("stop")
+        _, lines = engine.until("bestmove", 3 * ctx.slow)
+        check_answer(ctx, position, lines, lines[-1])
+    # A game at the lowest level, every move legal, up to its end or 120 plies.
+    engine.send("setoption name UCI_LimitStrength value true")
+    engine.send("setoption name UCI_Elo value 1000")
+    engine.send("ucinewgame")
+    moves = []
+    for _ in range(120):
+        position = "startpos" + (" moves " + " ".join(moves) if moves else "")
+        move, _, _ = searched(ctx, engine, position, "go wtime 2000 btime 2000 winc 20 binc 20", 5 * ctx.slow)
+        if move == "0000":
+            break
+        moves.append(move)
+    # Each ucinewgame draws a new seed: the same positions get other moves in some games.
+    positions = ["startpos", "startpos moves e2e4", "startpos moves d2d4 d7d5",
+                 "startpos moves e2e4 e7e5 g1f3 b8c6", "startpos moves c2c4 e7e5 b1c3"]
+    games = set()
+    for _ in range(8):
+        engine.send("ucinewgame")
+        games.add(tuple(searched(ctx, engine, p, "go nodes 3000", 10 * ctx.slow)[0] for p in positions))
+    check(len(games) >= 2, f"eight new games, always the same moves: {games}")
+    engine.close()
+
+
 def case_long_game(ctx):
     # 704 plies, a capture among the first, and a search at the end: the engine takes any length.
     engine, _ = start(ctx)
