@@ -35,6 +35,7 @@ const state = {
     searchPly: 0,
     lastInfo: null,
     infoCount: 0,
+    headers: {}, // the tags of an imported game, kept through Export PGN
 }
 
 // ---- Positions --------------------------------------------------------------
@@ -415,6 +416,7 @@ async function newGame(fromShown, retried = false) {
     state.view = 0
     state.scores = []
     state.result = "*"
+    state.headers = {}
     state.person = $("colour").value
     state.clock = {w: base * 1000, b: base * 1000, inc: inc * 1000, running: null, since: 0}
     state.mode = "play"
@@ -505,6 +507,10 @@ function exportPgn() {
     chess.setHeader("Date", date)
     chess.setHeader("White", names.w)
     chess.setHeader("Black", names.b)
+    // An imported game's own tags win over these; the result and the start
+    // position are always the line's own.
+    for (const [tag, value] of Object.entries(state.headers))
+        if (!["Result", "SetUp", "FEN"].includes(tag)) chess.setHeader(tag, value)
     chess.setHeader("Result", state.result)
     if (state.timeControl) chess.setHeader("TimeControl", state.timeControl)
     if (state.startFen !== START) {
@@ -520,8 +526,9 @@ function exportPgn() {
 }
 
 // A position or a game from outside replaces the line; no game runs then.
-async function replaceLine(startFen, moves, text, result = "*") {
+async function replaceLine(startFen, moves, text, result = "*", headers = {}) {
     await stopSearch()
+    state.headers = headers
     stopClock()
     state.clock = null
     state.startFen = startFen
@@ -547,8 +554,10 @@ function importPgn() {
     }
     const moves = chess.history({verbose: true})
     const result = chess.getHeaders().Result || "*"
+    // chess.js fills the tags a PGN lacks with "?": only those it gave are kept.
+    const headers = Object.fromEntries(Object.entries(chess.getHeaders()).filter(([, v]) => !/^[?.]*$/.test(v)))
     while (chess.undo()) {}
-    replaceLine(chess.fen(), moves, `Game imported (${moves.length} half-moves, result ${result}).`, result)
+    replaceLine(chess.fen(), moves, `Game imported (${moves.length} half-moves, result ${result}).`, result, headers)
 }
 
 function setupFen() {

@@ -208,10 +208,24 @@ test("PGN export, then import of the same game; a bad PGN is refused", async () 
     assert.equal(imported.result, "0-1")
     await assertBoardShows(imported.fen)
 
+    // A game imported with its headers keeps them through Export PGN.
+    const headers = {Event: "Paris", Site: "Paris FRA", Date: "1858.??.??", Round: "?",
+        White: "Morphy, Paul", Black: "Duke Karl / Count Isouard", Result: "1-0", ECO: "C41"}
+    const opera = Object.entries(headers).map(([k, v]) => `[${k} "${v}"]`).join("\n") +
+        "\n\n1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7 1-0"
+    await setValue("#pgn", opera)
+    await click("#import")
+    await until((s) => s.mode === "idle" && s.moves.length === 14, PAGE_MS, "the import of the Opera game")
+    await click("#export")
+    const exported = new Chess()
+    exported.loadPgn(await page.$eval("#pgn", (e) => e.value))
+    const kept = exported.getHeaders()
+    for (const [k, v] of Object.entries(headers)) assert.equal(kept[k], v, `header ${k}`)
+
     await setValue("#pgn", "1. e4 e5 2. Ke3 Ke6 3. Qxh8")
     await click("#import")
     await waitFor(() => page.$eval("#message", (e) => !e.hidden && /Bad PGN/.test(e.textContent)), PAGE_MS, "the message")
-    assert.deepEqual((await readState()).moves, game.moves, "the game shown is kept")
+    assert.equal((await readState()).moves.length, 14, "the game shown is kept")
 })
 
 test("a bad FEN is refused; from a mate-in-one position the engine mates", async () => {
