@@ -389,7 +389,7 @@ function addMove(move, animate = false) {
         }
         if (positionAt(state.moves.length).turn() !== state.person) startSearch("play")
     } else if (state.mode === "analyse") {
-        startSearch("analyse")
+        analyseShown()
     }
     render(animate)
 }
@@ -437,6 +437,7 @@ function takeBack() {
             return
         }
         stopSearch()
+        clearThinking()
         state.moves.length -= count
         state.scores.length = state.moves.length + 1
         state.view = state.moves.length
@@ -449,7 +450,8 @@ function takeBack() {
         state.moves.length -= 1
         state.scores.length = state.moves.length + 1
         state.view = state.moves.length
-        if (state.mode === "analyse") startSearch("analyse")
+        clearThinking()
+        if (state.mode === "analyse") analyseShown()
         if (state.mode === "over") state.mode = "idle"
     }
     render()
@@ -463,27 +465,36 @@ function resign() {
 
 // ---- Analysis ---------------------------------------------------------------
 
+// The search of the position shown, its old line cleared first. A position
+// without a legal move (mate, stalemate) has nothing to search: the status says
+// so, and the analysis goes on from the next position shown.
+async function analyseShown() {
+    clearThinking()
+    if (current().moves().length === 0) {
+        await stopSearch()
+        return true
+    }
+    return startSearch("analyse")
+}
+
 async function analyse() {
     if (state.mode === "play") return
     state.mode = "analyse"
-    clearThinking()
     render()
-    if (!(await startSearch("analyse"))) render()
+    if (!(await analyseShown())) render()
 }
 
 async function stopAnalysis() {
     if (state.mode !== "analyse") return
     state.mode = "idle"
     await stopSearch()
+    $("status").textContent = "Analysis stopped."
     render()
 }
 
 function goTo(ply) {
     state.view = Math.max(0, Math.min(state.moves.length, ply))
-    if (state.mode === "analyse") {
-        clearThinking()
-        startSearch("analyse")
-    }
+    if (state.mode === "analyse") analyseShown()
     render()
 }
 
@@ -649,7 +660,8 @@ function render(animate = false) {
         $("status").textContent = chess.turn() === state.person ? "Your move." : `${state.engineName} is thinking…`
         if (!atEnd()) $("status").textContent = "Looking back: go to the last move to play on."
     } else if (state.mode === "analyse") {
-        $("status").textContent = "Analysing the position shown…"
+        const end = chess.moves().length === 0 ? gameEnd(chess) : null
+        $("status").textContent = end ? `${end[1]} No move to analyse here.` : "Analysing the position shown…"
     }
     $("takeback").disabled = state.moves.length === 0
     $("resign").disabled = !playing
