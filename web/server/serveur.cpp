@@ -242,10 +242,10 @@ void Refuser(httplib::Response& res, int statut, const std::string& message) {
 }
 
 // The request body, read piece by piece and given up as soon as it passes the
-// cap, chunked or not: a 413 answer then, and the connection is closed without
-// reading the rest.
-bool LireCorpsBorne(const httplib::Request& req, const httplib::ContentReader& lecteur,
-                    httplib::Response& res, std::string& corps) {
+// cap, chunked or not: a 413 answer then, and the rest is never read (the
+// connection ends with the answer).
+bool LireCorpsBorne(const httplib::ContentReader& lecteur, httplib::Response& res,
+                    std::string& corps) {
     bool tropGrand = false;
     const bool lu = lecteur([&](const char* octets, size_t n) {
         if (corps.size() + n > TailleRequeteMax) {
@@ -256,7 +256,6 @@ bool LireCorpsBorne(const httplib::Request& req, const httplib::ContentReader& l
         return true;
     });
     if (lu) return true;
-    if (req.get_header_value("Connection") != "close") res.set_header("Connection", "close");
     if (tropGrand || res.status == 413)
         Refuser(res, 413,
                 "Request too large: at most " + std::to_string(TailleRequeteMax) + " bytes");
@@ -447,6 +446,9 @@ public:
         serveur_.new_task_queue = [] { return new httplib::ThreadPool(NbFilsHttp); };
         serveur_.set_payload_max_length(TailleRequeteMax);
         serveur_.set_socket_options([](socket_t s) { PlateformeOptionsEcoute(s); });
+        // One request a connection: the rest of a body refused past the cap is
+        // never read, and must never be taken for the next request.
+        serveur_.set_keep_alive_max_count(1);
         serveur_.set_keep_alive_timeout(2);
         serveur_.set_read_timeout(10);
         serveur_.set_write_timeout(5);
@@ -627,8 +629,7 @@ private:
                                               const httplib::ContentReader& lecteur) {
                 std::string texte;
                 json corps;
-                if (!LireCorpsBorne(req, lecteur, res, texte) || !LireCorps(texte, res, corps))
-                    return;
+                if (!LireCorpsBorne(lecteur, res, texte) || !LireCorps(texte, res, corps)) return;
                 route(req, corps, res);
             });
     }

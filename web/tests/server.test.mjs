@@ -173,6 +173,11 @@ test("oversized requests are refused", async () => {
     })
     assert.equal(statusOf(flood.answer), 413, flood.answer.slice(0, 80))
     assert.ok(flood.sent < 10e6, `the server read all ${flood.sent} bytes`)
+    // On a connection left open, the rest of a refused body is never taken for
+    // further requests: one answer, then the end.
+    const kept = await raw(chunkedHead.replace("Connection: close\r\n", "") + chunks(64) + "0\r\n\r\n")
+    assert.equal(statusOf(kept), 413, kept.slice(0, 80))
+    assert.equal(kept.match(/HTTP\/1\.1 /g).length, 1, kept.slice(0, 400))
     assert.equal(await gamesOpen(), 0)
     // A chunked body within the cap is read as any other.
     const small = await raw(chunkedHead + `2\r\n{}\r\n0\r\n\r\n`)
