@@ -35,6 +35,7 @@ const state = {
     searchPly: 0,
     lastInfo: null,
     infoCount: 0,
+    headers: {}, // the tags of an imported game, kept through Export PGN
 }
 
 // ---- Positions --------------------------------------------------------------
@@ -388,7 +389,7 @@ function addMove(move, animate = false) {
         }
         if (positionAt(state.moves.length).turn() !== state.person) startSearch("play")
     } else if (state.mode === "analyse") {
-        startSearch("analyse")
+        analyseShown()
     }
     render(animate)
 }
@@ -415,6 +416,7 @@ async function newGame(fromShown, retried = false) {
     state.view = 0
     state.scores = []
     state.result = "*"
+    state.headers = {}
     state.person = $("colour").value
     state.clock = {w: base * 1000, b: base * 1000, inc: inc * 1000, running: null, since: 0}
     state.mode = "play"
@@ -435,6 +437,7 @@ function takeBack() {
             return
         }
         stopSearch()
+        clearThinking()
         state.moves.length -= count
         state.scores.length = state.moves.length + 1
         state.view = state.moves.length
@@ -447,7 +450,8 @@ function takeBack() {
         state.moves.length -= 1
         state.scores.length = state.moves.length + 1
         state.view = state.moves.length
-        if (state.mode === "analyse") startSearch("analyse")
+        clearThinking()
+        if (state.mode === "analyse") analyseShown()
         if (state.mode === "over") state.mode = "idle"
     }
     render()
@@ -461,27 +465,36 @@ function resign() {
 
 // ---- Analysis ---------------------------------------------------------------
 
+// The search of the position shown, its old line cleared first. A position
+// without a legal move (mate, stalemate) has nothing to search: the status says
+// so, and the analysis goes on from the next position shown.
+async function analyseShown() {
+    clearThinking()
+    if (current().moves().length === 0) {
+        await stopSearch()
+        return true
+    }
+    return startSearch("analyse")
+}
+
 async function analyse() {
     if (state.mode === "play") return
     state.mode = "analyse"
-    clearThinking()
     render()
-    if (!(await startSearch("analyse"))) render()
+    if (!(await analyseShown())) render()
 }
 
 async function stopAnalysis() {
     if (state.mode !== "analyse") return
     state.mode = "idle"
     await stopSearch()
+    $("status").textContent = "Analysis stopped."
     render()
 }
 
 function goTo(ply) {
     state.view = Math.max(0, Math.min(state.moves.length, ply))
-    if (state.mode === "analyse") {
-        clearThinking()
-        startSearch("analyse")
-    }
+    if (state.mode === "analyse") analyseShown()
     render()
 }
 
@@ -505,6 +518,10 @@ function exportPgn() {
     chess.setHeader("Date", date)
     chess.setHeader("White", names.w)
     chess.setHeader("Black", names.b)
+    // An imported game's own tags win over these; the result and the start
+    // position are always the line's own.
+    for (const [tag, value] of Object.entries(state.headers))
+        if (!["Result", "SetUp", "FEN"].includes(tag)) chess.setHeader(tag, value)
     chess.setHeader("Result", state.result)
     if (state.timeControl) chess.setHeader("TimeControl", state.timeControl)
     if (state.startFen !== START) {
@@ -520,8 +537,9 @@ function exportPgn() {
 }
 
 // A position or a game from outside replaces the line; no game runs then.
-async function replaceLine(startFen, moves, text, result = "*") {
+async function replaceLine(startFen, moves, text, result = "*", headers = {}) {
     await stopSearch()
+    state.headers = headers
     stopClock()
     state.clock = null
     state.startFen = startFen
@@ -547,8 +565,10 @@ function importPgn() {
     }
     const moves = chess.history({verbose: true})
     const result = chess.getHeaders().Result || "*"
+    // chess.js fills the tags a PGN lacks with "?": only those it gave are kept.
+    const headers = Object.fromEntries(Object.entries(chess.getHeaders()).filter(([, v]) => !/^[?.]*$/.test(v)))
     while (chess.undo()) {}
-    replaceLine(chess.fen(), moves, `Game imported (${moves.length} half-moves, result ${result}).`, result)
+    replaceLine(chess.fen(), moves, `Game imported (${moves.length} half-moves, result ${result}).`, result, headers)
 }
 
 function setupFen() {
@@ -640,7 +660,8 @@ function render(animate = false) {
         $("status").textContent = chess.turn() === state.person ? "Your move." : `${state.engineName} is thinking…`
         if (!atEnd()) $("status").textContent = "Looking back: go to the last move to play on."
     } else if (state.mode === "analyse") {
-        $("status").textContent = "Analysing the position shown…"
+        const end = chess.moves().length === 0 ? gameEnd(chess) : null
+        $("status").textContent = end ? `${end[1]} No move to analyse here.` : "Analysing the position shown…"
     }
     $("takeback").disabled = state.moves.length === 0
     $("resign").disabled = !playing

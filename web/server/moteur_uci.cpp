@@ -196,6 +196,10 @@ void TMoteurUci::Lecture() {
         vivant_ = false;
         enRecherche_ = false;
         signaler = !fermeture_;
+        // Its output closed: the engine has ended (or is no use any more). It is
+        // collected now, not when its page goes, so that no zombie holds a place.
+        // Once the destructor has begun, the process is its business alone.
+        if (!fermeture_) processus_.Terminer();
     }
     changement_.notify_all();
     if (signaler)

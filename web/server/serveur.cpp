@@ -1,7 +1,7 @@
 // skarvolin-web: a local web server that shows a board in the browser and runs
 // one engine child per open page, as a chess interface does.
 //
-//   skarvolin-web [--port N] [--host ADDRESS] [--engine PATH]
+//   skarvolin-web [--port N] [--host ADDRESS [--allow-remote]] [--engine PATH]
 
 #include <httplib.h>
 
@@ -15,11 +15,11 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +29,7 @@
 
 #include "moteur_uci.h"
 #include "platform/processus.h"
+#include "platform/reseau.h"
 #include "regles.h"
 
 namespace {
@@ -122,14 +123,21 @@ public:
     std::shared_ptr<TPartie> Ouvrir(const std::string& moteur, std::string& erreur) {
         {
             std::lock_guard<std::mutex> garde(verrou_);
-            if (parties_.size() + enDemarrage_ >= NbPartiesMax) {
+            if (NombreEnVieVerrouille() + enDemarrage_ >= NbPartiesMax) {
                 erreur = "Too many games open at once: at most " + std::to_string(NbPartiesMax) +
                          ". Close another page of skarvolin-web and try again.";
                 return nullptr;
             }
             ++enDemarrage_;
         }
-        auto partie = std::make_shared<TPartie>(NouvelIdentifiant());
+        std::string id;
+        if (!NouvelIdentifiant(id)) {
+            std::lock_guard<std::mutex> garde(verrou_);
+            --enDemarrage_;
+            erreur = "The system gave no random bytes for a game id";
+            return nullptr;
+        }
+        auto partie = std::make_shared<TPartie>(id);
         const bool demarre = partie->Moteur.Demarrer(moteur, erreur);
         std::lock_guard<std::mutex> garde(verrou_);
         --enDemarrage_;
@@ -190,19 +198,36 @@ public:
         return parties_.size();
     }
 
-private:
-    std::string NouvelIdentifiant() {
+    // Games whose engine still runs: a dead engine's page keeps its game (to be
+    // told so), but no longer its place among the engines.
+    size_t NombreEnVie() {
         std::lock_guard<std::mutex> garde(verrou_);
+        return NombreEnVieVerrouille();
+    }
+
+private:
+    size_t NombreEnVieVerrouille() {
+        size_t n = 0;
+        for (const auto& p : parties_) n += p.second->Moteur.EnVie() ? 1 : 0;
+        return n;
+    }
+
+    // 128 bits from the system's random source: an id no other page can guess.
+    static bool NouvelIdentifiant(std::string& id) {
+        unsigned char octets[16];
+        if (!PlateformeOctetsAleatoires(octets, sizeof octets)) return false;
         static const char* chiffres = "0123456789abcdef";
-        std::string id;
-        for (int i = 0; i < 32; ++i) id += chiffres[hasard_() % 16];
-        return id;
+        id.clear();
+        for (unsigned char o : octets) {
+            id += chiffres[o >> 4];
+            id += chiffres[o & 15];
+        }
+        return true;
     }
 
     std::mutex verrou_;
     std::map<std::string, std::shared_ptr<TPartie>> parties_;
     size_t enDemarrage_ = 0;
-    std::mt19937_64 hasard_{std::random_device{}()};
 };
 
 // ---- What the page sends ----------------------------------------------------
@@ -216,9 +241,32 @@ void Refuser(httplib::Response& res, int statut, const std::string& message) {
     Repondre(res, statut, {{"error", message}});
 }
 
+// The request body, read piece by piece and given up as soon as it passes the
+// cap, chunked or not: a 413 answer then, and the rest is never read (the
+// connection ends with the answer).
+bool LireCorpsBorne(const httplib::ContentReader& lecteur, httplib::Response& res,
+                    std::string& corps) {
+    bool tropGrand = false;
+    const bool lu = lecteur([&](const char* octets, size_t n) {
+        if (corps.size() + n > TailleRequeteMax) {
+            tropGrand = true;
+            return false;
+        }
+        corps.append(octets, n);
+        return true;
+    });
+    if (lu) return true;
+    if (tropGrand || res.status == 413)
+        Refuser(res, 413,
+                "Request too large: at most " + std::to_string(TailleRequeteMax) + " bytes");
+    else
+        Refuser(res, 400, "Malformed request: the body could not be read");
+    return false;
+}
+
 // The request body as a JSON object, or a 400 answer.
-bool LireCorps(const httplib::Request& req, httplib::Response& res, json& corps) {
-    corps = json::parse(req.body, nullptr, false);
+bool LireCorps(const std::string& texte, httplib::Response& res, json& corps) {
+    corps = json::parse(texte, nullptr, false);
     if (corps.is_discarded() || !corps.is_object()) {
         Refuser(res, 400, "Malformed request: the body must be a JSON object");
         return false;
@@ -315,24 +363,47 @@ bool LireRecherche(const json& corps, std::string& position, std::string& go, st
 struct TOptions {
     int Port = PortParDefaut;
     std::string Hote = "127.0.0.1";
+    bool Distant = false;  // --allow-remote: another address than loopback is meant
     std::string Moteur;
 };
 
+// Whether the address is one of this machine's loopback ones (127.0.0.0/8, ::1,
+// localhost), which no other machine can reach.
+bool EstBouclage(const std::string& hote) {
+    if (hote == "localhost" || hote == "::1" || hote == "[::1]") return true;
+    std::istringstream flux(hote);
+    int octets[4];
+    char point = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && (!flux.get(point) || point != '.')) return false;
+        if (!std::isdigit(flux.peek()) || !(flux >> octets[i]) || octets[i] > 255) return false;
+    }
+    return flux.peek() == std::char_traits<char>::eof() && octets[0] == 127;
+}
+
 int Usage(const char* message, FILE* sortie = stderr) {
-    std::fprintf(sortie,
-                 "skarvolin-web: %s\n"
-                 "usage: skarvolin-web [--port N] [--host ADDRESS] [--engine PATH]\n"
-                 "  --port N        the port to listen on (default %d; 0 picks a free one)\n"
-                 "  --host ADDRESS  the address to listen on (default 127.0.0.1)\n"
-                 "  --engine PATH   the engine, started with --full-uci (default: the\n"
-                 "                  skarvolin executable next to skarvolin-web)\n",
-                 message, PortParDefaut);
+    std::fprintf(
+        sortie,
+        "skarvolin-web: %s\n"
+        "usage: skarvolin-web [--port N] [--host ADDRESS [--allow-remote]] [--engine PATH]\n"
+        "  --port N        the port to listen on (default %d; 0 picks a free one)\n"
+        "  --host ADDRESS  the address to listen on (default 127.0.0.1); one that\n"
+        "                  other machines can reach also needs --allow-remote\n"
+        "  --allow-remote  listen on such an address: anyone who reaches it may use\n"
+        "                  the board and its engines, with no password\n"
+        "  --engine PATH   the engine, started with --full-uci (default: the\n"
+        "                  skarvolin executable next to skarvolin-web)\n",
+        message, PortParDefaut);
     return 2;
 }
 
 bool LireOptions(int argc, char** argv, TOptions& options, std::string& erreur) {
     for (int i = 1; i < argc; ++i) {
         const std::string mot = argv[i];
+        if (mot == "--allow-remote") {
+            options.Distant = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             erreur = mot == "--port" || mot == "--host" || mot == "--engine"
                          ? mot + " needs a value"
@@ -357,6 +428,12 @@ bool LireOptions(int argc, char** argv, TOptions& options, std::string& erreur) 
             return false;
         }
     }
+    if (!EstBouclage(options.Hote) && !options.Distant) {
+        erreur = "--host " + options.Hote +
+                 " may be reached from other machines, and the board has no password: "
+                 "add --allow-remote if that is meant";
+        return false;
+    }
     return true;
 }
 
@@ -368,6 +445,10 @@ public:
     bool Ecouter(std::string& erreur) {
         serveur_.new_task_queue = [] { return new httplib::ThreadPool(NbFilsHttp); };
         serveur_.set_payload_max_length(TailleRequeteMax);
+        serveur_.set_socket_options([](socket_t s) { PlateformeOptionsEcoute(s); });
+        // One request a connection: the rest of a body refused past the cap is
+        // never read, and must never be taken for the next request.
+        serveur_.set_keep_alive_max_count(1);
         serveur_.set_keep_alive_timeout(2);
         serveur_.set_read_timeout(10);
         serveur_.set_write_timeout(5);
@@ -437,11 +518,18 @@ private:
     // Requests for another host name (DNS rebinding) or from another site's page
     // are refused before any route sees them.
     bool Filtrer(const httplib::Request& req, httplib::Response& res) {
+        // Every Host header: a second one must not pass where the first is checked.
         const std::string hote = req.get_header_value("Host");
-        if (std::find(hotes_.begin(), hotes_.end(), hote) == hotes_.end()) {
-            Refuser(res, 403, "Forbidden: unknown host name " + hote.substr(0, 100));
+        const auto [premier, dernier] = req.headers.equal_range("Host");
+        if (premier == dernier) {
+            Refuser(res, 403, "Forbidden: no host name");
             return false;
         }
+        for (auto h = premier; h != dernier; ++h)
+            if (std::find(hotes_.begin(), hotes_.end(), h->second) == hotes_.end()) {
+                Refuser(res, 403, "Forbidden: unknown host name " + h->second.substr(0, 100));
+                return false;
+            }
         if (req.method != "GET" && req.method != "POST") {
             Refuser(res, 405, "Method not allowed");
             return false;
@@ -472,13 +560,11 @@ private:
             Repondre(res, 200, {{"games", registre_.Nombre()}, {"limit", NbPartiesMax}});
         });
 
-        serveur_.Post("/api/games", [this](const httplib::Request& req, httplib::Response& res) {
-            json corps;
-            if (!LireCorps(req, res, corps)) return;
+        Poster("/api/games", [this](const httplib::Request&, const json&, httplib::Response& res) {
             std::string erreur;
             const auto partie = registre_.Ouvrir(options_.Moteur, erreur);
             if (!partie) {
-                Refuser(res, registre_.Nombre() >= NbPartiesMax ? 503 : 502, erreur);
+                Refuser(res, registre_.NombreEnVie() >= NbPartiesMax ? 503 : 502, erreur);
                 return;
             }
             Repondre(res, 200, {{"game", partie->Id}, {"engine", partie->Moteur.Nom()}});
@@ -510,11 +596,11 @@ private:
         Commande("stop", [](TPartie& p, const json&, json&, std::string& erreur) {
             return p.Moteur.Arreter(erreur);
         });
-        serveur_.Post(R"(/api/games/([0-9a-f]{32})/close)",
-                      [this](const httplib::Request& req, httplib::Response& res) {
-                          registre_.Fermer(req.matches[1]);
-                          Repondre(res, 200, json::object());
-                      });
+        Poster(R"(/api/games/([0-9a-f]{32})/close)",
+               [this](const httplib::Request& req, const json&, httplib::Response& res) {
+                   registre_.Fermer(req.matches[1]);
+                   Repondre(res, 200, json::object());
+               });
 
         // Last: the routes above are tried first.
         serveur_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -533,27 +619,41 @@ private:
         });
     }
 
+    using TRoute = std::function<void(const httplib::Request&, const json&, httplib::Response&)>;
+
+    // A POST route: its body read within the cap and parsed as a JSON object
+    // before route sees it.
+    void Poster(const std::string& motif, TRoute route) {
+        serveur_.Post(
+            motif, [route = std::move(route)](const httplib::Request& req, httplib::Response& res,
+                                              const httplib::ContentReader& lecteur) {
+                std::string texte;
+                json corps;
+                if (!LireCorpsBorne(lecteur, res, texte) || !LireCorps(texte, res, corps)) return;
+                route(req, corps, res);
+            });
+    }
+
     using TAction = bool (*)(TPartie&, const json&, json&, std::string&);
 
     // A command of the page on its game. A refusal that leaves the engine
     // running is a 400; one because the engine has stopped is a 410.
     void Commande(const std::string& nom, TAction action) {
-        serveur_.Post("/api/games/([0-9a-f]{32})/" + nom,
-                      [this, action](const httplib::Request& req, httplib::Response& res) {
-                          json corps;
-                          if (!LireCorps(req, res, corps)) return;
-                          const auto partie = PartieDe(req, res);
-                          if (!partie) return;
-                          std::lock_guard<std::mutex> garde(partie->VerrouCommandes);
-                          json reponse = json::object();
-                          std::string erreur;
-                          if (action(*partie, corps, reponse, erreur)) {
-                              Repondre(res, 200, reponse);
-                          } else {
-                              Refuser(res, partie->Moteur.EnVie() ? 400 : 410,
-                                      partie->Moteur.EnVie() ? erreur : MessageMoteurArrete);
-                          }
-                      });
+        Poster(
+            "/api/games/([0-9a-f]{32})/" + nom,
+            [this, action](const httplib::Request& req, const json& corps, httplib::Response& res) {
+                const auto partie = PartieDe(req, res);
+                if (!partie) return;
+                std::lock_guard<std::mutex> garde(partie->VerrouCommandes);
+                json reponse = json::object();
+                std::string erreur;
+                if (action(*partie, corps, reponse, erreur)) {
+                    Repondre(res, 200, reponse);
+                } else {
+                    Refuser(res, partie->Moteur.EnVie() ? 400 : 410,
+                            partie->Moteur.EnVie() ? erreur : MessageMoteurArrete);
+                }
+            });
     }
 
     // The page's event stream. It doubles as the page's heartbeat: a ping goes
@@ -627,6 +727,11 @@ int main(int argc, char** argv) {
                      racine.string().c_str());
         return 1;
     }
+    if (options.Distant && !EstBouclage(options.Hote))
+        std::fprintf(stderr,
+                     "skarvolin-web: warning: listening on %s, which other machines may reach: "
+                     "anyone who does can use the board and run its engines, with no password\n",
+                     options.Hote.c_str());
     TServeurWeb serveur(options, ChargerFichiers(racine));
     if (!serveur.Ecouter(erreur)) {
         std::fprintf(stderr, "skarvolin-web: %s\n", erreur.c_str());

@@ -208,10 +208,24 @@ test("PGN export, then import of the same game; a bad PGN is refused", async () 
     assert.equal(imported.result, "0-1")
     await assertBoardShows(imported.fen)
 
+    // A game imported with its headers keeps them through Export PGN.
+    const headers = {Event: "Paris", Site: "Paris FRA", Date: "1858.??.??", Round: "?",
+        White: "Morphy, Paul", Black: "Duke Karl / Count Isouard", Result: "1-0", ECO: "C41"}
+    const opera = Object.entries(headers).map(([k, v]) => `[${k} "${v}"]`).join("\n") +
+        "\n\n1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7 1-0"
+    await setValue("#pgn", opera)
+    await click("#import")
+    await until((s) => s.mode === "idle" && s.moves.length === 14, PAGE_MS, "the import of the Opera game")
+    await click("#export")
+    const exported = new Chess()
+    exported.loadPgn(await page.$eval("#pgn", (e) => e.value))
+    const kept = exported.getHeaders()
+    for (const [k, v] of Object.entries(headers)) assert.equal(kept[k], v, `header ${k}`)
+
     await setValue("#pgn", "1. e4 e5 2. Ke3 Ke6 3. Qxh8")
     await click("#import")
     await waitFor(() => page.$eval("#message", (e) => !e.hidden && /Bad PGN/.test(e.textContent)), PAGE_MS, "the message")
-    assert.deepEqual((await readState()).moves, game.moves, "the game shown is kept")
+    assert.equal((await readState()).moves.length, 14, "the game shown is kept")
 })
 
 test("a bad FEN is refused; from a mate-in-one position the engine mates", async () => {
@@ -315,6 +329,29 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     const settled = (await readState()).infoCount
     await new Promise((r) => setTimeout(r, 800))
     assert.equal((await readState()).infoCount, settled, "no line after the stop")
+    assert.doesNotMatch(await text("#status"), /Analysing/, "the status follows the stop")
+
+    // Take back drops the line of a position no longer shown.
+    assert.notEqual((await text("#info-line")).trim(), "")
+    await click("#takeback")
+    await until((s) => s.moves.length === 7, PAGE_MS, "the take-back")
+    assert.equal((await text("#info-line")).trim(), "", "no old line after take back")
+
+    // A mate has no move to analyse: the page says so, and analyses the
+    // position before it once shown.
+    await setValue("#pgn", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#")
+    await click("#import")
+    await until((s) => s.moves.length === 7 && s.view === 7, PAGE_MS, "the import of a mate")
+    await click("#analyse")
+    state = await until((s) => s.mode === "analyse", PAGE_MS, "the analysis")
+    assert.equal(state.thinking, false)
+    assert.match(await text("#status"), /Checkmate: White wins\. No move to analyse/)
+    await click("#previous")
+    await until((s) => s.view === 6 && s.thinking, PAGE_MS, "the analysis of the move before")
+    await waitFor(async () => (await text("#info-line")).trim(), 15000, "a line before the mate")
+    assert.match(await text("#status"), /Analysing/)
+    await click("#stop")
+    await until((s) => s.mode === "idle" && !s.thinking, PAGE_MS, "the stop")
 })
 
 test("an engine that dies is reported on the page; the next new game starts a new one", async () => {

@@ -7,7 +7,8 @@ import net from "node:net"
 import fs from "node:fs"
 import path from "node:path"
 import {fileURLToPath} from "node:url"
-import {startServer, childrenOf, waitFor} from "./outils.mjs"
+import {spawn} from "node:child_process"
+import {startServer, childrenOf, waitFor, SERVER, ENGINE} from "./outils.mjs"
 
 const FAKE_ENGINE = path.join(path.dirname(fileURLToPath(import.meta.url)), "fake-engine.sh")
 
@@ -142,10 +143,47 @@ test("oversized requests are refused", async () => {
     assert.ok(statusOf(header) === 0 || statusOf(header) >= 400, header.slice(0, 80))
     const uri = await raw(`GET /${"z".repeat(20000)} HTTP/1.1\r\nHost: ${host}\r\n\r\n`)
     assert.ok(statusOf(uri) === 0 || statusOf(uri) >= 400, uri.slice(0, 80))
-    const chunked = await raw(`POST /api/games HTTP/1.1\r\nHost: ${host}\r\nContent-Type: application/json\r\n` +
-        `Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n` + `4000\r\n${"w".repeat(0x4000)}\r\n`.repeat(8) + "0\r\n\r\n")
-    assert.ok([400, 413].includes(statusOf(chunked)), chunked.slice(0, 80))
-    assert.match(chunked, /"error":/)
+    // Chunked bodies are held to the same cap, and refused as soon as they pass
+    // it: 128 KiB, 1 MB and 10 MB, the last never sent whole (the server answers
+    // and closes while it comes).
+    const chunks = (n) => `4000\r\n${"w".repeat(0x4000)}\r\n`.repeat(n)
+    const chunkedHead = `POST /api/games HTTP/1.1\r\nHost: ${host}\r\nContent-Type: application/json\r\n` +
+        `Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n`
+    for (const n of [8, 64]) {
+        const chunked = await raw(chunkedHead + chunks(n) + "0\r\n\r\n")
+        assert.equal(statusOf(chunked), 413, `${n} chunks: ${chunked.slice(0, 80)}`)
+        assert.match(chunked, /too large/i)
+    }
+    const flood = await new Promise((resolve) => {
+        const socket = net.connect(new URL(server.url).port, "127.0.0.1")
+        let answer = ""
+        let sent = 0
+        const done = () => (socket.destroy(), resolve({answer, sent}))
+        socket.on("data", (d) => ((answer += d), answer.includes("\r\n\r\n") && done()))
+        socket.on("error", done)
+        socket.setTimeout(10000, done)
+        const chunk = chunks(1)
+        // One chunk at a time, reading between them, as a client that listens
+        // while it sends does.
+        const send = () => {
+            if (socket.destroyed || sent >= 10e6) return
+            socket.write(chunk, () => ((sent += chunk.length), setImmediate(send)))
+        }
+        socket.write(chunkedHead, send)
+    })
+    assert.equal(statusOf(flood.answer), 413, flood.answer.slice(0, 80))
+    assert.ok(flood.sent < 10e6, `the server read all ${flood.sent} bytes`)
+    // On a connection left open, the rest of a refused body is never taken for
+    // further requests: one answer, then the end.
+    const kept = await raw(chunkedHead.replace("Connection: close\r\n", "") + chunks(64) + "0\r\n\r\n")
+    assert.equal(statusOf(kept), 413, kept.slice(0, 80))
+    assert.equal(kept.match(/HTTP\/1\.1 /g).length, 1, kept.slice(0, 400))
+    assert.equal(await gamesOpen(), 0)
+    // A chunked body within the cap is read as any other.
+    const small = await raw(chunkedHead + `2\r\n{}\r\n0\r\n\r\n`)
+    assert.equal(statusOf(small), 200, small.slice(0, 200))
+    const game = JSON.parse(small.slice(small.indexOf("\r\n\r\n") + 4)).game
+    await post(`/api/games/${game}/close`, {})
     assert.equal(await gamesOpen(), 0)
 })
 
@@ -153,6 +191,9 @@ test("requests from elsewhere, other methods and other bodies are refused", asyn
     const host = new URL(server.url).host
     const cases = [
         [`GET / HTTP/1.1\r\nHost: evil.example:80\r\nConnection: close\r\n\r\n`, 403],
+        // Every Host counts, whichever comes first.
+        [`GET / HTTP/1.1\r\nHost: ${host}\r\nHost: evil.example:80\r\nConnection: close\r\n\r\n`, 403],
+        [`GET / HTTP/1.1\r\nHost: evil.example:80\r\nHost: ${host}\r\nConnection: close\r\n\r\n`, 403],
         [`POST /api/games HTTP/1.1\r\nHost: ${host}\r\nOrigin: http://evil.example\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}`, 403],
         [`POST /api/games HTTP/1.1\r\nHost: ${host}\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}`, 415],
         [`DELETE /api/games HTTP/1.1\r\nHost: ${host}\r\nConnection: close\r\n\r\n`, 405],
@@ -285,6 +326,79 @@ test("an engine that dies is reported, and the next game gets a new one", async 
     stream.close()
     await waitFor(async () => (await gamesOpen()) === 0, 10000, "the game to end")
     await searchWorks()
+})
+
+test("an engine killed while its page stays open is reaped and frees its place", async () => {
+    const streams = []
+    for (let i = 0; i < 4; i++) {
+        const s = openEvents(await newGame())
+        await s.opened
+        streams.push(s)
+    }
+    const [victim] = childrenOf(server.pid)
+    process.kill(victim, "SIGKILL")
+    await waitFor(() => streams.some((s) => s.events.some((e) => e.type === "engine-died")), 5000, "engine-died")
+    // No zombie: the dead engine is collected at once, not when its page goes.
+    await waitFor(() => !fs.existsSync(`/proc/${victim}`), 5000, "the dead engine to be reaped")
+    assert.equal(childrenOf(server.pid).length, 3)
+    const fifth = openEvents(await newGame())
+    await fifth.opened
+    assert.equal(childrenOf(server.pid).length, 4)
+    for (const s of [...streams, fifth]) s.close()
+    await waitFor(async () => (await gamesOpen()) === 0 && childrenOf(server.pid).length === 0, 10000,
+        "every game and engine to end")
+})
+
+// skarvolin-web run with these arguments until it exits or prints its address.
+function runServer(args) {
+    return new Promise((resolve, reject) => {
+        const child = spawn(SERVER, [...args, "--engine", ENGINE], {stdio: ["ignore", "pipe", "pipe"]})
+        let out = ""
+        let err = ""
+        const timer = setTimeout(() => {
+            child.kill("SIGKILL")
+            reject(new Error(`skarvolin-web ${args.join(" ")} neither started nor exited: ${out} ${err}`))
+        }, 10000)
+        const check = () => {
+            if (!/open http:/.test(out)) return
+            clearTimeout(timer)
+            child.kill("SIGTERM")
+            child.on("exit", (code) => resolve({started: true, code, out, err}))
+        }
+        child.stdout.on("data", (d) => ((out += d), check()))
+        child.stderr.on("data", (d) => (err += d))
+        child.on("exit", (code) => {
+            if (/open http:/.test(out)) return
+            clearTimeout(timer)
+            resolve({started: false, code, out, err})
+        })
+    })
+}
+
+test("a port in use and a remote address are refused with their reason", async () => {
+    const {port} = new URL(server.url)
+    const second = await runServer(["--port", port])
+    assert.equal(second.started, false, second.out)
+    assert.notEqual(second.code, 0)
+    assert.match(second.err, new RegExp(`port ${port}\\b.*in use`))
+    assert.ok(server.alive())
+    await searchWorks()
+
+    for (const host of ["0.0.0.0", "192.168.1.10", "::"]) {
+        const open = await runServer(["--port", "0", "--host", host])
+        assert.equal(open.started, false, `${host}: ${open.out}`)
+        assert.notEqual(open.code, 0)
+        assert.match(open.err, /--allow-remote/)
+    }
+    for (const host of ["127.0.0.1", "127.0.0.2", "localhost"]) {
+        const loopback = await runServer(["--port", "0", "--host", host])
+        assert.equal(loopback.started, true, `${host}: ${loopback.err}`)
+        assert.doesNotMatch(loopback.err, /warning/i)
+    }
+    const allowed = await runServer(["--port", "0", "--host", "0.0.0.0", "--allow-remote"])
+    assert.equal(allowed.started, true, allowed.err)
+    assert.equal(allowed.code, 0)
+    assert.match(allowed.err, /warning: .*0\.0\.0\.0.*no password/i)
 })
 
 test("an engine's unusual lines are read, its faults are bounded", async () => {
