@@ -22,7 +22,8 @@ public:
     // Starts the program at chemin with these arguments (the program's name is
     // not among them). False, with a message in erreur, when it cannot be started.
     // The pipes are never inherited by any other child of the parent, so each
-    // child sees the end of its input when its own parent end closes.
+    // child sees the end of its input when its own parent end closes; the child
+    // gets no other descriptor than its standard input, output and error.
     bool Lancer(const std::string& chemin, const std::vector<std::string>& arguments,
                 std::string& erreur);
 

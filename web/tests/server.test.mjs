@@ -284,6 +284,9 @@ test("an engine is never chosen by the page", async () => {
         const answer = await post("/api/games", body)
         assert.equal(answer.status, 200)
         const [child] = childrenOf(server.pid)
+        // Nothing of the server's but its pipes: no connection or listening
+        // socket stays open in an engine.
+        assert.deepEqual(fs.readdirSync(`/proc/${child}/fd`).map(Number).sort(), [0, 1, 2])
         commands.push([fs.readlinkSync(`/proc/${child}/exe`), fs.readFileSync(`/proc/${child}/cmdline`, "utf8")])
         await post(`/api/games/${answer.json.game}/close`, {})
         await waitFor(async () => (await gamesOpen()) === 0 && childrenOf(server.pid).length === 0, 10000, "the game to end")

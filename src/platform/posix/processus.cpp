@@ -61,6 +61,10 @@ bool TProcessus::Lancer(const std::string& chemin, const std::vector<std::string
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, versEnfant[0], 0);
     posix_spawn_file_actions_adddup2(&actions, depuisEnfant[1], 1);
+    // Nothing else of the parent's reaches the child: no connection or listening
+    // socket of a server, no descriptor the parent itself inherited, stays open
+    // for as long as an engine runs.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // The child starts with the default SIGPIPE action and no blocked signal,
     // whatever the parent set for itself (PlateformePreparerDemandeFin).
     posix_spawnattr_t attributs;
