@@ -503,6 +503,7 @@ public:
             }
         });
         serveur_.listen_after_bind();
+        servi_ = true;
         arret_ = true;
         nettoyage.join();
         registre_.FermerTout();
@@ -511,6 +512,10 @@ public:
     void Arreter() {
         arret_ = true;
         registre_.FermerTout();
+        // cpp-httplib forgets a stop that comes before it listens: an end asked
+        // for right after start-up waits until then.
+        while (!serveur_.is_running() && !servi_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         serveur_.stop();
     }
 
@@ -700,6 +705,7 @@ private:
     httplib::Server serveur_;
     TRegistre registre_;
     std::atomic<bool> arret_{false};
+    std::atomic<bool> servi_{false};  // the listening loop has ended
 };
 
 }  // namespace

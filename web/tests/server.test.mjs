@@ -352,7 +352,8 @@ test("an engine killed while its page stays open is reaped and frees its place",
         "every game and engine to end")
 })
 
-// skarvolin-web run with these arguments until it exits or prints its address.
+// skarvolin-web run with these arguments until it exits, or until it prints its
+// address and is then asked at once to end (as Ctrl-C does), which it must.
 function runServer(args) {
     return new Promise((resolve, reject) => {
         const child = spawn(SERVER, [...args, "--engine", ENGINE], {stdio: ["ignore", "pipe", "pipe"]})
@@ -360,20 +361,16 @@ function runServer(args) {
         let err = ""
         const timer = setTimeout(() => {
             child.kill("SIGKILL")
-            reject(new Error(`skarvolin-web ${args.join(" ")} neither started nor exited: ${out} ${err}`))
+            reject(new Error(`skarvolin-web ${args.join(" ")} did not exit: ${out} ${err}`))
         }, 10000)
-        const check = () => {
-            if (!/open http:/.test(out)) return
-            clearTimeout(timer)
-            child.kill("SIGTERM")
-            child.on("exit", (code) => resolve({started: true, code, out, err}))
-        }
-        child.stdout.on("data", (d) => ((out += d), check()))
+        child.stdout.on("data", (d) => {
+            out += d
+            if (/open http:/.test(out)) child.kill("SIGTERM")
+        })
         child.stderr.on("data", (d) => (err += d))
         child.on("exit", (code) => {
-            if (/open http:/.test(out)) return
             clearTimeout(timer)
-            resolve({started: false, code, out, err})
+            resolve({started: /open http:/.test(out), code, out, err})
         })
     })
 }
@@ -393,9 +390,10 @@ test("a port in use and a remote address are refused with their reason", async (
         assert.notEqual(open.code, 0)
         assert.match(open.err, /--allow-remote/)
     }
-    for (const host of ["127.0.0.1", "127.0.0.2", "localhost"]) {
+    for (const host of ["127.0.0.1", "127.0.0.2", "localhost", ...Array(8).fill("127.0.0.1")]) {
         const loopback = await runServer(["--port", "0", "--host", host])
         assert.equal(loopback.started, true, `${host}: ${loopback.err}`)
+        assert.equal(loopback.code, 0, "an end asked for right after start-up")
         assert.doesNotMatch(loopback.err, /warning/i)
     }
     const allowed = await runServer(["--port", "0", "--host", "0.0.0.0", "--allow-remote"])
