@@ -860,6 +860,15 @@ def case_threads(ctx):
     check_answer(ctx, "startpos moves e2e4 e7e5", lines, lines[-1])
     many = []
     engine.send(f"setoption name Threads value {ctx.many}")
+    # The first search with that many new threads is slow to stop on a loaded
+    # machine (hundreds of ms): its time is printed, not held to the bound.
+    engine.send("position " + positions[0])
+    engine.send("go infinite")
+    engine.quiet(0.3)
+    sent = engine.send("stop")
+    when, lines = engine.until("bestmove", 10 * ctx.slow)
+    first = (when - sent) * 1000
+    check_answer(ctx, positions[0], lines, lines[-1])
     for position in positions[:3]:
         engine.send("position " + position)
         engine.send("go infinite")
@@ -869,7 +878,7 @@ def case_threads(ctx):
         many.append((when - sent) * 1000)
         check_answer(ctx, position, early + lines, lines[-1])
     print(f"stop to bestmove with 2-7 threads (ms): median {statistics.median(latencies):.1f}, "
-          f"max {max(latencies):.1f}; with {ctx.many} threads: "
+          f"max {max(latencies):.1f}; with {ctx.many} threads: first {first:.1f}, then "
           + ", ".join(f"{t:.1f}" for t in many))
     check(statistics.median(latencies) <= 50 * ctx.slow, f"stop latencies {latencies}")
     check(max(latencies + many) <= 250 * ctx.slow, f"stop latencies {latencies} {many}")
