@@ -192,6 +192,14 @@ inline TNoeud& Noeud(TFilModerne& c, int32_t ply) {
     return c.Pile[ply + 2];
 }
 
+// The line of a ply: its new best move, then the child's line.
+inline void PrendreLigne(TFilModerne& c, int32_t ply, TCoupCode code) {
+    c.Pv[ply][0] = code;
+    std::memcpy(&c.Pv[ply][1], c.Pv[ply + 1],
+                static_cast<size_t>(c.LongueurPv[ply + 1]) * sizeof(TCoupCode));
+    c.LongueurPv[ply] = c.LongueurPv[ply + 1] + 1;
+}
+
 inline int32_t IndicePiece(const TPosition& m, int32_t piece) {
     return (EstBlanche(piece) ? 0 : 6) + m.Pieces[piece].Type - 1;
 }
@@ -494,12 +502,7 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
             meilleur = v;
             if (v > alpha) {
                 meilleurCoup = code;
-                if (pv) {
-                    c.Pv[ply][0] = code;
-                    std::memcpy(&c.Pv[ply][1], c.Pv[ply + 1],
-                                static_cast<size_t>(c.LongueurPv[ply + 1]) * sizeof(TCoupCode));
-                    c.LongueurPv[ply] = c.LongueurPv[ply + 1] + 1;
-                }
+                if (pv) PrendreLigne(c, ply, code);
                 if (v >= beta) break;
                 alpha = v;
             }
@@ -711,12 +714,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
             meilleur = v;
             if (v > alpha) {
                 meilleurCoup = code;
-                if (pv) {
-                    c.Pv[ply][0] = code;
-                    std::memcpy(&c.Pv[ply][1], c.Pv[ply + 1],
-                                static_cast<size_t>(c.LongueurPv[ply + 1]) * sizeof(TCoupCode));
-                    c.LongueurPv[ply] = c.LongueurPv[ply + 1] + 1;
-                }
+                if (pv) PrendreLigne(c, ply, code);
                 if (racine) {
                     c.MeilleurIteration = code;
                     c.ScoreIteration = v;
