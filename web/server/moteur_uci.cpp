@@ -47,6 +47,11 @@ nlohmann::json LireInfo(const std::vector<std::string>& mots) {
             i += 2;
             if (i + 1 < mots.size() && (mots[i + 1] == "lowerbound" || mots[i + 1] == "upperbound"))
                 info["score"]["bound"] = mots[++i];
+        } else if (mot == "wdl" && i + 3 < mots.size() && LireEntier(mots[i + 1], valeur)) {
+            long long d = 0, l = 0;
+            if (LireEntier(mots[i + 2], d) && LireEntier(mots[i + 3], l))
+                info["wdl"] = {valeur, d, l};
+            i += 3;
         } else if (mot == "currmove" && i + 1 < mots.size() && EstCoupUci(mots[i + 1])) {
             info["currmove"] = mots[++i];
         } else if (mot == "pv") {
@@ -148,14 +153,28 @@ bool TMoteurUci::NouvellePartie(std::string& erreur) {
     return true;
 }
 
-bool TMoteurUci::Chercher(const std::string& position, const std::string& go, int& recherche,
-                          std::string& erreur) {
+bool TMoteurUci::Chercher(const std::string& position, const std::string& go,
+                          const TReglagesMoteur& reglages, int& recherche, std::string& erreur) {
     std::unique_lock<std::mutex> verrou(verrou_);
     if (!FinirRecherche(verrou, erreur)) return false;
+    // Options change between searches only, as the protocol wants.
+    bool envoye = true;
+    if (reglages.Elo != reglages_.Elo) {
+        const bool limite = reglages.Elo > 0;
+        envoye = Envoyer(std::string("setoption name UCI_LimitStrength value ") +
+                         (limite ? "true" : "false"));
+        if (limite)
+            envoye =
+                envoye && Envoyer("setoption name UCI_Elo value " + std::to_string(reglages.Elo));
+    }
+    if (reglages.Lignes != reglages_.Lignes)
+        envoye =
+            envoye && Envoyer("setoption name MultiPV value " + std::to_string(reglages.Lignes));
+    reglages_ = reglages;
     recherche_ = recherche > 0 ? recherche : recherche_ + 1;
     recherche = recherche_;
     enRecherche_ = true;
-    if (!Envoyer(position) || !Envoyer(go)) {
+    if (!envoye || !Envoyer(position) || !Envoyer(go)) {
         enRecherche_ = false;
         erreur = "The engine has stopped: start a new game to start a new one";
         return false;

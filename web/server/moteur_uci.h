@@ -12,6 +12,14 @@
 
 #include "platform/processus.h"
 
+// What the page chooses for a search beyond its position and clocks: the
+// engine's strength and how many lines it shows.
+struct TReglagesMoteur {
+    int Elo = 0;     // 0: full strength, else UCI_Elo
+    int Lignes = 1;  // MultiPV
+    bool operator==(const TReglagesMoteur&) const = default;
+};
+
 class TMoteurUci {
 public:
     // Receives every event for the page (info, bestmove, message, engine-died),
@@ -35,11 +43,13 @@ public:
     // ucinewgame and isready.
     bool NouvellePartie(std::string& erreur);
 
-    // Stops a search under way, then sends the position and go lines (already
-    // checked). Every event of the new search carries its number: recherche if
-    // the page chose one (above 0), else the next one, answered in recherche.
-    bool Chercher(const std::string& position, const std::string& go, int& recherche,
-                  std::string& erreur);
+    // Stops a search under way, sets the options that differ from the last
+    // search's (reglages, already checked), then sends the position and go lines
+    // (already checked). Every event of the new search carries its number:
+    // recherche if the page chose one (above 0), else the next one, answered in
+    // recherche.
+    bool Chercher(const std::string& position, const std::string& go,
+                  const TReglagesMoteur& reglages, int& recherche, std::string& erreur);
 
     // Sends stop if a search is under way; its bestmove comes as an event.
     bool Arreter(std::string& erreur);
@@ -66,4 +76,5 @@ private:
     int nbUciok_ = 0;
     int nbReadyok_ = 0;
     int nbBestmove_ = 0;
+    TReglagesMoteur reglages_;  // as the engine has them now
 };

@@ -43,6 +43,8 @@ constexpr int PortParDefaut = 8080;
 constexpr size_t NbPartiesMax = 4;              // engine processes at once
 constexpr size_t TailleRequeteMax = 64 * 1024;  // bytes of a request body
 constexpr size_t LongueurFenMax = 100;
+constexpr int EloMin = 1000, EloMax = 2600;           // the engine's UCI_Elo range
+constexpr int LignesMax = 5;                          // lines an analysis shows
 constexpr long long TempsMaxMs = 24LL * 3600 * 1000;  // bound on a clock value
 constexpr size_t NbEvenementsMax = 2000;  // events waiting for a slow page; older ones go
 constexpr auto IntervallePing = std::chrono::seconds(1);
@@ -301,8 +303,34 @@ bool NormaliserFen(const std::string& texte, std::string& fen, std::string& erre
     return true;
 }
 
-// The position and go lines of a search request, every part checked.
-bool LireRecherche(const json& corps, std::string& position, std::string& go, std::string& erreur) {
+// A whole number field of the request within [min, max], or its default when
+// absent or null.
+bool LireEntierBorne(const json& corps, const char* champ, int min, int max, int defaut,
+                     int& valeur) {
+    valeur = defaut;
+    if (!corps.contains(champ) || corps[champ].is_null()) return true;
+    if (!corps[champ].is_number_integer()) return false;
+    const long long v = corps[champ].get<long long>();
+    if (v < min || v > max) return false;
+    valeur = static_cast<int>(v);
+    return true;
+}
+
+// The position and go lines of a search request, and the engine's settings for
+// it, every part checked.
+bool LireRecherche(const json& corps, std::string& position, std::string& go,
+                   TReglagesMoteur& reglages, std::string& erreur) {
+    // elo: absent, null or 0 for full strength.
+    if (!LireEntierBorne(corps, "elo", 0, EloMax, 0, reglages.Elo) ||
+        (reglages.Elo != 0 && reglages.Elo < EloMin)) {
+        erreur = "Bad level: elo must be 0 (full strength) or from " + std::to_string(EloMin) +
+                 " to " + std::to_string(EloMax);
+        return false;
+    }
+    if (!LireEntierBorne(corps, "lines", 1, LignesMax, 1, reglages.Lignes)) {
+        erreur = "Bad lines: from 1 to " + std::to_string(LignesMax);
+        return false;
+    }
     std::string fen;
     if (corps.contains("fen") && !corps["fen"].is_null()) {
         if (!corps["fen"].is_string()) {
@@ -344,6 +372,7 @@ bool LireRecherche(const json& corps, std::string& position, std::string& go, st
         erreur = "Bad search: mode must be play or analyse";
         return false;
     }
+    reglages.Lignes = 1;  // a game is played on one line
     go = "go";
     const json horloge = corps.value("clock", json::object());
     for (const char* champ : {"wtime", "btime", "winc", "binc"}) {
@@ -584,7 +613,8 @@ private:
         });
         Commande("search", [](TPartie& p, const json& corps, json& reponse, std::string& erreur) {
             std::string position, go;
-            if (!LireRecherche(corps, position, go, erreur)) return false;
+            TReglagesMoteur reglages;
+            if (!LireRecherche(corps, position, go, reglages, erreur)) return false;
             // The page numbers its searches, so that it knows their events
             // even before this answer reaches it.
             const json id = corps.value("id", json(0));
@@ -594,7 +624,7 @@ private:
                 return false;
             }
             int recherche = static_cast<int>(id.get<long long>());
-            if (!p.Moteur.Chercher(position, go, recherche, erreur)) return false;
+            if (!p.Moteur.Chercher(position, go, reglages, recherche, erreur)) return false;
             reponse["search"] = recherche;
             return true;
         });

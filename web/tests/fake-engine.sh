@@ -12,6 +12,7 @@ while read -r ligne; do
         echo "uciok"
         ;;
     isready) echo "readyok" ;;
+    setoption*) echo "info string $ligne" ;;
     go*)
         [ "${FAKE_ENGINE:-}" = deaf ] && continue
         echo "info string searching now"

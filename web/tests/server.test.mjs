@@ -238,6 +238,12 @@ test("malformed JSON, illegal moves and bad FENs get a clear message and the eng
         [{moves: [], mode: "play", clock: {wtime: -5, btime: 1000, winc: 0, binc: 0}}, /Bad clock/],
         [{moves: [], mode: "play", clock: {wtime: "1000; quit", btime: 1000, winc: 0, binc: 0}}, /Bad clock/],
         [{moves: [], mode: "analyse", id: -3}, /Bad search/],
+        [{...play, elo: 999}, /Bad level/],
+        [{...play, elo: 2601}, /Bad level/],
+        [{...play, elo: "1500"}, /Bad level/],
+        [{mode: "analyse", lines: 0}, /Bad lines/],
+        [{mode: "analyse", lines: 6}, /Bad lines/],
+        [{mode: "analyse", lines: 2.5}, /Bad lines/],
     ]
     for (const [body, message] of cases) {
         const answer = await post(`/api/games/${id}/search`, body)
@@ -416,10 +422,33 @@ test("an engine's unusual lines are read, its faults are bounded", async () => {
         const infos = stream.events.filter((e) => e.type === "info")
         assert.deepEqual(infos, [
             {type: "info", search: 5, depth: 2, seldepth: 3, multipv: 1, score: {cp: 17, bound: "lowerbound"},
-                nodes: 40, nps: 40000, hashfull: 1, time: 1, pv: ["e2e4", "e7e5"]},
+                nodes: 40, nps: 40000, hashfull: 1, time: 1, pv: ["e2e4", "e7e5"], wdl: [1, 2, 3]},
             {type: "info", search: 5, score: {mate: -2, bound: "upperbound"}, pv: ["d2d4"]},
         ])
         assert.ok(stream.events.some((e) => e.type === "message" && e.text === "searching now"))
+
+        // The level and the lines reach the engine as options, once, and only
+        // when they change; a game is played on one line whatever is asked.
+        const searches = [
+            {mode: "analyse", lines: 3},
+            {mode: "analyse", lines: 3},
+            {mode: "play", elo: 1350, lines: 4, clock: {wtime: 1000, btime: 1000, winc: 0, binc: 0}},
+            {mode: "analyse", elo: 0, lines: 2},
+        ]
+        for (const [i, body] of searches.entries()) {
+            const id = 10 + i
+            assert.equal((await post(`/api/games/${answer.json.game}/search`, {...body, id}, {}, fake.url)).status, 200)
+            await stream.until((e) => e.type === "bestmove" && e.search === id, 5000, "bestmove")
+        }
+        const options = stream.events.filter((e) => e.type === "message" && e.text.startsWith("setoption"))
+        assert.deepEqual(options.map((e) => e.text), [
+            "setoption name MultiPV value 3",
+            "setoption name UCI_LimitStrength value true",
+            "setoption name UCI_Elo value 1350",
+            "setoption name MultiPV value 1",
+            "setoption name UCI_LimitStrength value false",
+            "setoption name MultiPV value 2",
+        ])
         stream.close()
     } finally {
         assert.equal((await fake.stop()).code, 0)
