@@ -1,8 +1,7 @@
 // A child process whose standard input and output are pipes held by the parent:
 // how skarvolin-web runs an engine, as a chess interface does. The child's
-// standard error is the parent's. The POSIX side lives in platform/posix; there
-// is no Win32 side, as skarvolin-web is not built for Windows (no cpp-httplib for
-// mingw): the engine's Windows build never uses these.
+// standard error is the parent's. The POSIX side lives in platform/posix, the
+// Win32 side in platform/win32; the engine itself never uses these.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +58,9 @@ private:
 // The full path of the running program's executable (/proc/self/exe,
 // GetModuleFileName); empty if the system does not tell.
 std::string PlateformeCheminProgramme();
+
+// What ends the name of an executable: ".exe" on Windows, nothing on POSIX.
+const char* PlateformeSuffixeProgramme();
 
 // ---- Ending the parent ------------------------------------------------------
 

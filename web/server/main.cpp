@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
 
     const fs::path programme = PlateformeCheminProgramme();
     const fs::path dossier = programme.empty() ? fs::current_path() : programme.parent_path();
-    if (options.Moteur.empty()) options.Moteur = (dossier / "skarvolin").string();
+    if (options.Moteur.empty())
+        options.Moteur =
+            (dossier / (std::string("skarvolin") + PlateformeSuffixeProgramme())).string();
     if (!fs::is_regular_file(options.Moteur)) {
         std::fprintf(stderr,
                      "skarvolin-web: no engine at %s (build it, or name one with --engine)\n",

@@ -7,6 +7,9 @@ import path from "node:path"
 
 export const SERVER = process.env.SKARVOLIN_WEB || path.resolve("build/skarvolin-web")
 export const ENGINE = process.env.SKARVOLIN_ENGINE || path.resolve("build/skarvolin")
+// Set when SERVER is skarvolin-web.exe run by wine: its engines are no children
+// of the process the tests started, and no shell script can be its engine.
+export const WINE = process.env.SKARVOLIN_WEB_WINE === "1"
 export const ARTEFACTS = process.env.SKARVOLIN_WEB_ARTEFACTS || path.resolve("build/web-artefacts")
 
 // Starts the server with --port 0 and reads the address it prints.

@@ -8,7 +8,13 @@ import fs from "node:fs"
 import path from "node:path"
 import {fileURLToPath} from "node:url"
 import {spawn} from "node:child_process"
-import {startServer, childrenOf, waitFor, SERVER, ENGINE} from "./outils.mjs"
+import {startServer, childrenOf, waitFor, SERVER, ENGINE, WINE} from "./outils.mjs"
+
+// Under wine the engines are Windows processes that wine starts outside the
+// server's process tree: the tests that find, inspect or kill them by their Linux
+// process ids are left out there, and the engine count is checked by the server's
+// own status.
+const LINUX_PIDS = WINE && "under wine the engines are not children of the server's Linux process"
 
 const FAKE_ENGINE = path.join(path.dirname(fileURLToPath(import.meta.url)), "fake-engine.sh")
 
@@ -269,7 +275,7 @@ test("at most four games at once, with a clear message past them", async () => {
         await s.opened
         streams.push(s)
     }
-    assert.equal(childrenOf(server.pid).length, 4)
+    if (!WINE) assert.equal(childrenOf(server.pid).length, 4)
     const fifth = await post("/api/games", {})
     assert.equal(fifth.status, 503)
     assert.match(fifth.json.error, /Too many games open at once: at most 4/)
@@ -279,11 +285,11 @@ test("at most four games at once, with a clear message past them", async () => {
     await again.opened
     assert.equal(await gamesOpen(), 4)
     for (const s of [...streams, again]) s.close()
-    await waitFor(async () => (await gamesOpen()) === 0 && childrenOf(server.pid).length === 0, 10000,
+    await waitFor(async () => (await gamesOpen()) === 0 && (WINE || childrenOf(server.pid).length === 0), 10000,
         "every game and engine to end")
 })
 
-test("an engine is never chosen by the page", async () => {
+test("an engine is never chosen by the page", {skip: LINUX_PIDS}, async () => {
     // What the page may put in its body changes nothing in the engine started.
     const commands = []
     for (const body of [{}, {engine: "/bin/sh", path: "/bin/sh", args: ["-c", "touch /tmp/pwned"]}]) {
@@ -307,11 +313,11 @@ test("a page that disappears mid-search takes its engine with it", async () => {
     await stream.opened
     assert.equal((await post(`/api/games/${id}/search`, {id: 1, mode: "analyse", moves: ["d2d4"]})).status, 200)
     await stream.until((e) => e.type === "info" && e.search === 1 && e.pv, 10000, "a live line")
-    const [engine] = childrenOf(server.pid)
-    assert.ok(engine)
+    const [engine] = WINE ? [] : childrenOf(server.pid)
+    assert.ok(WINE || engine)
     stream.close()
     await waitFor(async () => (await gamesOpen()) === 0, 10000, "the game to end")
-    await waitFor(() => !fs.existsSync(`/proc/${engine}`), 5000, "the engine process to end")
+    if (!WINE) await waitFor(() => !fs.existsSync(`/proc/${engine}`), 5000, "the engine process to end")
     // A game that never opens its stream is ended too, after a grace period.
     const orphan = await newGame()
     assert.equal(await gamesOpen(), 1)
@@ -320,7 +326,7 @@ test("a page that disappears mid-search takes its engine with it", async () => {
     await searchWorks()
 })
 
-test("an engine that dies is reported, and the next game gets a new one", async () => {
+test("an engine that dies is reported, and the next game gets a new one", {skip: LINUX_PIDS}, async () => {
     const id = await newGame()
     const stream = openEvents(id)
     await stream.opened
@@ -337,7 +343,7 @@ test("an engine that dies is reported, and the next game gets a new one", async 
     await searchWorks()
 })
 
-test("an engine killed while its page stays open is reaped and frees its place", async () => {
+test("an engine killed while its page stays open is reaped and frees its place", {skip: LINUX_PIDS}, async () => {
     const streams = []
     for (let i = 0; i < 4; i++) {
         const s = openEvents(await newGame())
@@ -408,7 +414,8 @@ test("a port in use and a remote address are refused with their reason", async (
     assert.match(allowed.err, /warning: .*0\.0\.0\.0.*no password/i)
 })
 
-test("an engine's unusual lines are read, its faults are bounded", async () => {
+test("an engine's unusual lines are read, its faults are bounded",
+    {skip: WINE && "the stand-in engine is a shell script, which a Windows program cannot start"}, async () => {
     const fake = await startServer({engine: FAKE_ENGINE})
     try {
         const answer = await post("/api/games", {}, {}, fake.url)
@@ -484,7 +491,7 @@ test("an engine's unusual lines are read, its faults are bounded", async () => {
     }
 })
 
-test("the server ends its engines when it ends", async () => {
+test("the server ends its engines when it ends", {skip: LINUX_PIDS}, async () => {
     const own = await startServer()
     const answer = await fetch(own.url + "/api/games", {method: "POST", headers: {"Content-Type": "application/json"}, body: "{}"})
     assert.equal(answer.status, 200)

@@ -177,3 +177,7 @@ std::string PlateformeCheminProgramme() {
     const ssize_t n = readlink("/proc/self/exe", chemin, sizeof chemin - 1);
     return n > 0 ? std::string(chemin, static_cast<size_t>(n)) : std::string();
 }
+
+const char* PlateformeSuffixeProgramme() {
+    return "";
+}
