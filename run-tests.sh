@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 paquets=(cmake g++ make python3 libgtest-dev stockfish clang libclang-rt-14-dev
-  pkg-config libcpp-httplib-dev nlohmann-json3-dev chromium)
+  libboost-dev nlohmann-json3-dev chromium)
 # Node and npm from Debian, unless the machine has them already (another
 # packaging of node brings its own npm, which Debian's npm would conflict with).
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-paquets=(cmake g++ make pkg-config libcpp-httplib-dev nlohmann-json3-dev)
+paquets=(cmake g++ make libboost-dev nlohmann-json3-dev)
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   paquets+=(nodejs npm)
 fi

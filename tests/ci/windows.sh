@@ -1,7 +1,9 @@
 #!/bin/sh
-# Cross-builds skarvolin.exe with mingw-w64 in build-win and runs its test-suite
-# under wine. Installs what it needs (never removes a package); the wine server
-# of the build's own prefix is ended on the way out, however the run ends.
+# Cross-builds skarvolin.exe and skarvolin-web.exe with mingw-w64 in build-win
+# and runs their test-suite under wine (skarvolin-web's: its unit tests, and the
+# node server tests against skarvolin-web.exe). Installs what it needs (never
+# removes a package); the wine server of the build's own prefix is ended on the
+# way out, however the run ends.
 #
 #   tests/ci/windows.sh            (from anywhere; works on the checkout it lives in)
 #   JOBS=8 tests/ci/windows.sh
@@ -13,7 +15,13 @@ export WINEPREFIX="$construction/wine-prefix"
 export WINEDEBUG=-all
 
 manquants=
-for paquet in g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev cmake python3 stockfish; do
+paquets="g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev cmake python3 stockfish
+    libboost-dev nlohmann-json3-dev"
+# Node and npm from Debian, unless the machine has them already.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    paquets="$paquets nodejs npm"
+fi
+for paquet in $paquets; do
     dpkg-query -W -f='${Status}' "$paquet" 2>/dev/null | grep -q 'install ok installed' ||
         manquants="$manquants $paquet"
 done
