@@ -200,20 +200,31 @@ async function stopSearch() {
     if (had && state.game && state.engineAlive) await command(`/api/games/${state.game}/stop`)
 }
 
-// White's point of view, in centipawns; a mate counts as the plot's limit.
+// White's point of view, in centipawns, for the plot; a mate counts as the
+// plot's limit. A bound (the search failed high or low) is no score, and stays
+// out of the plot.
 function whiteScore(score, fen) {
-    if (!score) return null
+    if (!score || score.bound) return null
     const sign = fen.split(" ")[1] === "w" ? 1 : -1
     if (score.mate !== undefined) return sign * (score.mate > 0 ? PLOT_CP_LIMIT : -PLOT_CP_LIMIT)
     return sign * score.cp
 }
 
+// The score as text, from White's side; a bound reads "≥ +0.35" or "≤ −1.20"
+// (seen from White, a lower bound of Black's is an upper one).
 function scoreText(score, fen) {
     if (!score) return ""
     const sign = fen.split(" ")[1] === "w" ? 1 : -1
-    if (score.mate !== undefined) return `#${sign * score.mate}`
-    const cp = sign * score.cp
-    return (cp > 0 ? "+" : "") + (cp / 100).toFixed(2)
+    const minus = (n) => (n < 0 ? "\u2212" : "")
+    let text
+    if (score.mate !== undefined) text = `#${minus(sign * score.mate)}${Math.abs(score.mate)}`
+    else {
+        const cp = sign * score.cp
+        text = (cp > 0 ? "+" : minus(cp)) + (Math.abs(cp) / 100).toFixed(2)
+    }
+    if (!score.bound) return text
+    const lower = (score.bound === "lowerbound") === (sign > 0)
+    return `${lower ? "\u2265" : "\u2264"} ${text}`
 }
 
 // The line in standard algebraic notation, as far as its moves are legal.
@@ -241,8 +252,9 @@ function onInfo(info) {
     if (info.nps !== undefined) $("info-nps").textContent = info.nps.toLocaleString("en")
     if (info.score) {
         $("info-score").textContent = scoreText(info.score, state.searchFen)
-        if (state.searchPurpose === "analyse") {
-            state.scores[state.searchPly] = whiteScore(info.score, state.searchFen)
+        const plotted = whiteScore(info.score, state.searchFen)
+        if (state.searchPurpose === "analyse" && plotted !== null) {
+            state.scores[state.searchPly] = plotted
             drawPlot()
         }
     }
@@ -255,8 +267,8 @@ function onInfo(info) {
 function onBestmove(uci) {
     state.tag = 0
     if (state.searchPurpose !== "play" || state.mode !== "play") return
-    if (state.lastInfo && state.lastInfo.score)
-        state.scores[state.searchPly] = whiteScore(state.lastInfo.score, state.searchFen)
+    const plotted = state.lastInfo && whiteScore(state.lastInfo.score, state.searchFen)
+    if (plotted !== null) state.scores[state.searchPly] = plotted
     const chess = positionAt(state.moves.length)
     let move = null
     try {
@@ -318,10 +330,18 @@ function tick() {
     drawClocks()
 }
 
-// A lone king, or a king and one minor piece, can never mate.
+// Whether side cannot mate by any series of legal moves, whatever the other
+// side plays: a lone king; a king and a knight against a lone king; kings and
+// bishops only, all the bishops on squares of one colour. Everything else (K+N
+// against K+R, two knights, a pawn anywhere) can mate with the other side's help.
 function cannotMate(chess, side) {
-    const pieces = chess.board().flat().filter((p) => p && p.color === side && p.type !== "k")
-    return pieces.length === 0 || (pieces.length === 1 && "nb".includes(pieces[0].type))
+    const pieces = chess.board().flat().filter((p) => p && p.type !== "k")
+    const own = pieces.filter((p) => p.color === side)
+    if (own.length === 0) return true
+    if (own.length === 1 && own[0].type === "n" && pieces.length === 1) return true
+    if (!pieces.every((p) => p.type === "b")) return false
+    const colour = (sq) => (sq.charCodeAt(0) + Number(sq[1])) % 2
+    return pieces.every((p) => colour(p.square) === colour(pieces[0].square))
 }
 
 // The board turns one change at a time: cm-chessboard drops a turn asked for
@@ -701,7 +721,9 @@ function onInput(event) {
                 })
                 return true
             }
-            addMove(candidates[0])
+            // The board moves the piece itself once this answer is given: the new
+            // position is drawn after that, or the board finds its piece gone.
+            queueMicrotask(() => addMove(candidates[0]))
             return true
         }
         case INPUT_EVENT_TYPE.moveInputCanceled:

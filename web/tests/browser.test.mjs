@@ -14,6 +14,7 @@ const ENGINE_MS = 30000 // the longest wait for an engine's move at 1+0
 const PAGE_MS = 10000
 let server, chromium, page
 const pageErrors = []
+const pageWarnings = []
 
 before(async () => {
     server = await startServer()
@@ -22,6 +23,8 @@ before(async () => {
     page.on("pageerror", (e) => pageErrors.push(e.message))
     // A refused request, a missing file or a blocked load shows as a console error.
     page.on("console", (m) => m.type() === "error" && pageErrors.push(m.text()))
+    // The board's own warnings ("no piece on e2") say the page and the board disagree.
+    page.on("console", (m) => m.type() === "warn" && pageWarnings.push(m.text()))
     await page.goto(server.url + "/")
     await waitFor(() => readState().then((s) => s.engineAlive), 10000, "the engine of the page")
 })
@@ -275,7 +278,9 @@ test("time: a flag that falls loses, unless the other side cannot mate", async (
     await page.$eval("#time-control", (select) => select.add(new Option("2 s", "2+0")))
     const cases = [
         ["rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "0-1", /^White lost on time: Black wins/],
-        ["kn6/8/8/8/8/8/8/KR6 w - - 0 1", "1/2-1/2", /^White ran out of time, but Black cannot mate/],
+        // A knight against a rook can mate (with the rook's help): the flag loses.
+        ["kn6/8/8/8/8/8/8/KR6 w - - 0 1", "0-1", /^White lost on time: Black wins/],
+        ["k7/8/8/8/8/8/8/KR6 w - - 0 1", "1/2-1/2", /^White ran out of time, but Black cannot mate/],
     ]
     for (const [fen, result, message] of cases) {
         await setValue("#fen", fen)
@@ -407,6 +412,7 @@ test("a promotion offers its choice of piece", async () => {
     await assertBoardShows(state.fen)
 })
 
-test("the page raised no script error and had no request refused", () => {
+test("the page raised no script error, no warning, and had no request refused", () => {
     assert.deepEqual(pageErrors, [])
+    assert.deepEqual(pageWarnings, [])
 })
