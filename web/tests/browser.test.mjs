@@ -41,6 +41,8 @@ after(async () => {
 
 const readState = () => page.evaluate(() => window.skarvolinState())
 const text = (selector) => page.$eval(selector, (e) => e.textContent)
+// The engine's first line in SAN, "" while it has none.
+const firstLine = () => page.$eval("#lines", (e) => e.querySelector("li .san")?.textContent ?? "")
 // Waits for a state that fulfils predicate, and answers it.
 const until = (predicate, ms, what) => waitFor(async () => {
     const state = await readState()
@@ -131,8 +133,9 @@ async function playOneMove() {
     if (before.mode !== "play") return before
     const move = personMove(before.fen)
     await drag(move.from, move.to)
-    const played = await until((s) => s.moves.length === before.moves.length + 1, PAGE_MS, `the drag ${move.lan}`)
-    assert.equal(played.moves.at(-1), move.lan)
+    // A low level may answer before the page is read: the move is the one dragged.
+    const played = await until((s) => s.moves.length > before.moves.length, PAGE_MS, `the drag ${move.lan}`)
+    assert.equal(played.moves[before.moves.length], move.lan)
     return until((s) => s.mode !== "play" || (s.moves.length === before.moves.length + 2 && !s.thinking),
         ENGINE_MS, `the engine's reply to ${move.lan}`)
 }
@@ -308,7 +311,7 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     let state = await until((s) => s.view === 2, PAGE_MS, "the second position")
     await click("#analyse")
     state = await until((s) => s.mode === "analyse" && s.infoCount >= 3, 15000, "live lines")
-    const line = await waitFor(async () => (await text("#info-line")).trim(), PAGE_MS, "a line")
+    const line = await waitFor(async () => (await firstLine()).trim(), PAGE_MS, "a line")
     // The line is in standard algebraic notation, from the position shown.
     const first = line.replace(/^\d+\.(\.\.)?\s*/, "").split(" ")[0]
     assert.doesNotThrow(() => new Chess(state.fen).move(first), `${first} in ${state.fen}`)
@@ -322,7 +325,7 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     state = await until((s) => s.view === 3, PAGE_MS, "the third position")
     const count = state.infoCount
     await until((s) => s.infoCount > count + 2, 15000, "lines from the new position")
-    const third = (await text("#info-line")).replace(/^\d+\.(\.\.)?\s*/, "").split(" ")[0]
+    const third = (await firstLine()).replace(/^\d+\.(\.\.)?\s*/, "").split(" ")[0]
     assert.doesNotThrow(() => new Chess(state.fen).move(third), `${third} in ${state.fen}`)
     await assertBoardShows(state.fen)
     fs.mkdirSync(ARTEFACTS, {recursive: true})
@@ -337,10 +340,10 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     assert.doesNotMatch(await text("#status"), /Analysing/, "the status follows the stop")
 
     // Take back drops the line of a position no longer shown.
-    assert.notEqual((await text("#info-line")).trim(), "")
+    assert.notEqual((await firstLine()).trim(), "")
     await click("#takeback")
     await until((s) => s.moves.length === 7, PAGE_MS, "the take-back")
-    assert.equal((await text("#info-line")).trim(), "", "no old line after take back")
+    assert.equal((await text("#lines")).trim(), "", "no old line after take back")
 
     // A mate has no move to analyse: the page says so, and analyses the
     // position before it once shown.
@@ -353,7 +356,7 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     assert.match(await text("#status"), /Checkmate: White wins\. No move to analyse/)
     await click("#previous")
     await until((s) => s.view === 6 && s.thinking, PAGE_MS, "the analysis of the move before")
-    await waitFor(async () => (await text("#info-line")).trim(), 15000, "a line before the mate")
+    await waitFor(async () => (await firstLine()).trim(), 15000, "a line before the mate")
     assert.match(await text("#status"), /Analysing/)
     await click("#stop")
     await until((s) => s.mode === "idle" && !s.thinking, PAGE_MS, "the stop")
