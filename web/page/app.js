@@ -84,7 +84,9 @@ async function startSearch(purpose) {
         body.lines = Number($("lines-count").value)
     }
     const answer = await engine.command("search", body)
-    if (!answer.ok && state.tag === tag) {
+    // No answer at all (status 0) is the server gone or the page being left:
+    // the event stream's loss says which, and the game is kept as it is.
+    if (!answer.ok && answer.status !== 0 && state.tag === tag) {
         state.tag = 0
         if (purpose === "play" && engine.alive) endGame("*", "Game interrupted: the engine refused the position.")
         if (purpose === "analyse") state.mode = "idle"
@@ -371,9 +373,10 @@ async function analyse() {
 async function stopAnalysis() {
     if (state.mode !== "analyse") return
     state.mode = "idle"
-    await stopSearch()
+    const stopped = stopSearch()
     $("status").textContent = "Analysis stopped."
     render()
+    await stopped
 }
 
 function goTo(node) {
@@ -577,7 +580,10 @@ function restoreSettings() {
     $("custom").hidden = $("time-control").value !== "custom"
 }
 
+let leaving = false // once the page goes, what it sees as it goes is not saved
+
 function persist() {
+    if (leaving) return
     saveGame({
         tree: toData(state.tree, state.shown),
         mode: state.mode === "analyse" ? "idle" : state.mode,
@@ -664,7 +670,11 @@ function wire() {
         persistSettings()
     })
     document.addEventListener("keydown", keys)
-    window.addEventListener("pagehide", engine.closeOnLeave)
+    window.addEventListener("pagehide", () => {
+        persist()
+        leaving = true
+        engine.closeOnLeave()
+    })
     // A game in progress is not left by accident.
     window.addEventListener("beforeunload", (e) => {
         if (state.mode !== "play") return

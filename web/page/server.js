@@ -68,11 +68,15 @@ export function makeEngine(handlers) {
         handlers.onName(engine.name)
         const events = new EventSource(`/api/games/${engine.game}/events`)
         events.onmessage = (e) => handlers.onEvent(JSON.parse(e.data))
+        // A page being left loses its stream before it hears of leaving: the
+        // loss counts only if the page is still there a moment later.
         events.onerror = () => {
             events.close()
-            if (engine.events !== events) return
-            handlers.say("Lost the connection to skarvolin-web. Reload the page once it runs again.")
-            stopped()
+            setTimeout(() => {
+                if (engine.events !== events) return
+                handlers.say("Lost the connection to skarvolin-web. Reload the page once it runs again.")
+                stopped()
+            }, 1000)
         }
         engine.events = events
         return true
@@ -89,6 +93,11 @@ export function makeEngine(handlers) {
     // The engine goes with the page: the server also sees the stream close.
     engine.closeOnLeave = () => {
         if (!engine.game) return
+        // Its stream closing now is no engine stopping: the game is kept as it is.
+        if (engine.events) {
+            engine.events.onerror = null
+            engine.events.close()
+        }
         fetch(`/api/games/${engine.game}/close`, {
             method: "POST", keepalive: true, headers: {"Content-Type": "application/json"}, body: "{}"
         })

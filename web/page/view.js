@@ -122,8 +122,12 @@ export function drawMoves(box, tree, shown, pick) {
         if (main.move.color === "b") row = null
         at = main
     }
+    // The list scrolls to the move shown; the page itself does not move.
     const current = box.querySelector(".current")
-    if (current) current.scrollIntoView({block: "nearest"})
+    if (!current) return
+    const top = current.offsetTop - box.offsetTop
+    if (top < box.scrollTop || top + current.offsetHeight > box.scrollTop + box.clientHeight)
+        box.scrollTop = top - box.clientHeight / 2
 }
 
 // ---- The engine's lines, bar and plot -----------------------------------------

@@ -15,6 +15,7 @@ const PAGE_MS = 10000
 let server, chromium, page
 const pageErrors = []
 const pageWarnings = []
+const dialogs = []
 
 before(async () => {
     server = await startServer()
@@ -25,6 +26,19 @@ before(async () => {
     page.on("console", (m) => m.type() === "error" && pageErrors.push(m.text()))
     // The board's own warnings ("no piece on e2") say the page and the board disagree.
     page.on("console", (m) => m.type() === "warn" && pageWarnings.push(m.text()))
+    page.on("dialog", (d) => {
+        dialogs.push(d.type())
+        d.accept()
+    })
+    // Counts the tones the page starts, on every load of it.
+    await page.evaluateOnNewDocument(() => {
+        window.tonesStarted = 0
+        const make = AudioContext.prototype.createOscillator
+        AudioContext.prototype.createOscillator = function () {
+            window.tonesStarted++
+            return make.call(this)
+        }
+    })
     await page.goto(server.url + "/")
     await waitFor(() => readState().then((s) => s.engineAlive), 10000, "the engine of the page")
 })
@@ -309,8 +323,22 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     await click("#next")
     await click("#next")
     let state = await until((s) => s.view === 2, PAGE_MS, "the second position")
+    await setValue("#lines-count", "3")
     await click("#analyse")
-    state = await until((s) => s.mode === "analyse" && s.infoCount >= 3, 15000, "live lines")
+    state = await until((s) => s.mode === "analyse" && s.infoCount >= 3 && s.lines === 3, 15000, "three live lines")
+    // Three lines in SAN, each with its score from White's side; the bar and
+    // the best move's arrow beside and on the board.
+    const lines = await page.$$eval("#lines li", (l) => l.map((e) => [e.querySelector(".score").textContent,
+        e.querySelector(".san").textContent]))
+    assert.equal(lines.length, 3)
+    for (const [score, san] of lines) {
+        assert.match(score, /^([≥≤] )?([+\u2212]?\d+\.\d\d|#\u2212?\d+)$/, score)
+        assert.match(san, /^2\. \S+/, san)
+    }
+    assert.equal(new Set(lines.map(([, san]) => san.split(" ")[1])).size, 3, "three different first moves")
+    await waitFor(() => page.$("#board .arrow-engine"), PAGE_MS, "the best move's arrow")
+    const bar = await page.$eval("#eval-bar", (e) => ({share: e.dataset.share, height: e.getBoundingClientRect().height}))
+    assert.ok(Number(bar.share) > 0 && Number(bar.share) < 100 && bar.height > 200, JSON.stringify(bar))
     const line = await waitFor(async () => (await firstLine()).trim(), PAGE_MS, "a line")
     // The line is in standard algebraic notation, from the position shown.
     const first = line.replace(/^\d+\.(\.\.)?\s*/, "").split(" ")[0]
@@ -333,6 +361,13 @@ test("analysis: live lines while it runs, none once stopped, from any position o
 
     await click("#stop")
     state = await until((s) => s.mode === "idle" && !s.thinking, PAGE_MS, "the stop")
+    assert.equal(await page.$$eval("#board .arrow-engine", (l) => l.length), 0, "no arrow once stopped")
+    // A click on the plot goes to the move under it: here its left end, the start.
+    const plot = await page.$eval("#plot", (e) => e.getBoundingClientRect().toJSON())
+    await page.mouse.click(plot.x + 2, plot.y + plot.height / 2)
+    await until((s) => s.view === 0, PAGE_MS, "the start, from the plot")
+    await click("#last")
+    await until((s) => s.view === 8, PAGE_MS, "the end")
     await new Promise((r) => setTimeout(r, 800))
     const settled = (await readState()).infoCount
     await new Promise((r) => setTimeout(r, 800))
@@ -344,6 +379,8 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     await click("#takeback")
     await until((s) => s.moves.length === 7, PAGE_MS, "the take-back")
     assert.equal((await text("#lines")).trim(), "", "no old line after take back")
+    assert.equal(await page.$$eval("#plot polyline", (l) => l[0].getAttribute("points").split(" ").length), 2,
+        "the two positions analysed are plotted")
 
     // A mate has no move to analyse: the page says so, and analyses the
     // position before it once shown.
@@ -413,6 +450,138 @@ test("a promotion offers its choice of piece", async () => {
     assert.deepEqual(state.moves, ["a7a8n"])
     assert.ok(state.fen.startsWith("N7/"), state.fen)
     await assertBoardShows(state.fen)
+})
+
+test("a move from an earlier position starts a variation: listed, exported, reached by the keys", async () => {
+    await setValue("#pgn", "1. e4 e5 2. Nf3 Nc6")
+    await click("#import")
+    await until((s) => s.moves.length === 4 && s.view === 4, PAGE_MS, "the import")
+    await page.keyboard.press("Home")
+    await until((s) => s.view === 0, PAGE_MS, "Home")
+    await page.keyboard.press("ArrowRight")
+    await page.keyboard.press("ArrowRight")
+    await until((s) => s.view === 2, PAGE_MS, "two moves on")
+    await drag("f2", "f4")
+    const side = await until((s) => s.view === 3, PAGE_MS, "the variation")
+    assert.deepEqual(side.moves, ["e2e4", "e7e5", "f2f4"])
+    assert.equal(await page.$eval("#moves .variation", (e) => e.textContent), "2.f4")
+    await drag("e5", "f4")
+    await until((s) => s.view === 4, PAGE_MS, "the variation's second move")
+    await click("#export")
+    const pgn = await page.$eval("#pgn", (e) => e.value)
+    assert.match(pgn, /\n1\. e4 e5 \(?2\. Nf3 \(2\. f4 exf4\) 2\.\.\. Nc6 \*$/, pgn)
+    // The main line is still the game's, from its start to its end.
+    await page.keyboard.press("Home")
+    await page.keyboard.press("End")
+    const main = await until((s) => s.view === 4 && s.moves[2] === "g1f3", PAGE_MS, "the main line's end")
+    assert.deepEqual(main.moves, ["e2e4", "e7e5", "g1f3", "b8c6"])
+    await page.keyboard.press("ArrowLeft")
+    await until((s) => s.view === 3, PAGE_MS, "one back")
+
+    // The right button draws: a drag an arrow, a click a circle; a left click clears them.
+    const a = await squareCentre("d2")
+    const b = await squareCentre("d4")
+    await page.mouse.move(a.x, a.y)
+    await page.mouse.down({button: "right"})
+    await page.mouse.move(b.x, b.y, {steps: 5})
+    await page.mouse.up({button: "right"})
+    await page.mouse.click(b.x, b.y, {button: "right"})
+    await waitFor(async () => (await page.$$("#board .arrow-success")).length === 1 &&
+        (await page.$$("#board .marker-circle-success")).length === 1, PAGE_MS, "an arrow and a circle")
+    const h5 = await squareCentre("h5")
+    await page.mouse.click(h5.x, h5.y)
+    await waitFor(async () => (await page.$$("#board .arrow-success, #board .marker-circle-success")).length === 0,
+        PAGE_MS, "the drawings cleared")
+})
+
+test("a game at the lowest level survives a reload, clock and level kept, the engine asked on; sound and draw offer", async () => {
+    await setValue("#level", "1000")
+    await setValue("#colour", "w")
+    await setValue("#time-control", "180+2")
+    await click("#new")
+    let state = await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a game")
+    assert.equal(state.elo, 1000)
+    const tones = () => page.evaluate(() => window.tonesStarted)
+    let heard = await tones()
+    state = await playOneMove()
+    assert.ok((await tones()) > heard, "a move sounds")
+    // Muted, a move makes no sound, and the switch is kept.
+    await click("#mute")
+    heard = await tones()
+    state = await playOneMove()
+    assert.equal(await tones(), heard, "muted")
+    // Declined before move 20, whatever the score.
+    await click("#draw")
+    await waitFor(async () => /declines the draw/.test(await text("#note")), PAGE_MS, "the answer to the offer")
+    assert.equal((await readState()).mode, "play")
+
+    // The engine's next search is held, so the page is reloaded with the engine to move.
+    await page.setRequestInterception(true)
+    let held = false
+    const hold = (request) => {
+        if (held || !request.url().endsWith("/search")) return request.continue()
+        held = true // never answered: the reload drops it
+    }
+    page.on("request", hold)
+    const move = personMove(state.fen)
+    await drag(move.from, move.to)
+    const before = await until((s) => s.moves.length === state.moves.length + 1, PAGE_MS, "the drag")
+    await page.reload()
+    page.off("request", hold)
+    await page.setRequestInterception(false)
+    assert.ok(dialogs.includes("beforeunload"), "leaving a game in progress asks first")
+    const after = await until((s) => s.mode === "play" && s.engineAlive, 10000, "the game resumed")
+    assert.deepEqual(after.moves, before.moves)
+    assert.equal(after.elo, 1000)
+    assert.equal(after.clock.running, "b")
+    assert.ok(after.clock.w === before.clock.w, "the person's clock stood still")
+    assert.ok(after.clock.b < before.clock.b, "the engine's clock ran through the reload")
+    assert.equal(await page.$eval("#level", (e) => e.value), "1000")
+    assert.equal(await page.$eval("#mute", (e) => e.checked), true)
+    state = await until((s) => s.moves.length === before.moves.length + 1 && !s.thinking, ENGINE_MS, "the engine's move")
+    assertLegalGame(state)
+    await assertBoardShows(state.fen)
+
+    await click("#mute")
+    heard = await tones()
+    // On to the end: mate, a draw, or a resignation after 40 moves.
+    for (let i = 0; i < 40 && state.mode === "play"; i++) state = await playOneMove()
+    assert.ok((await tones()) > heard, "unmuted, moves sound again")
+    if (state.mode === "play") {
+        await click("#resign")
+        state = await until((s) => s.mode === "over", PAGE_MS, "the resignation")
+    }
+    assertLegalGame(state)
+    assert.notEqual(state.result, "*", state.status)
+    // Over, the game still comes back, and leaving asks nothing.
+    const asked = dialogs.length
+    await page.reload()
+    const back = await until((s) => s.engineAlive, 10000, "the page again")
+    assert.equal(dialogs.length, asked)
+    assert.deepEqual([back.mode, back.result, back.moves], [state.mode, state.result, state.moves])
+})
+
+test("layouts: desktop, and a phone's 390×844 with the board, both clocks and the move buttons on one screen", async () => {
+    fs.mkdirSync(ARTEFACTS, {recursive: true})
+    await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-desktop.png")})
+    await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true})
+    try {
+        await boardSettled()
+        // As a phone opens the page: at its top.
+        await page.evaluate(() => window.scrollTo(0, 0))
+        await new Promise((r) => setTimeout(r, 300))
+        await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-phone.png")})
+        for (const selector of ["#board", "#clock-top", "#clock-bottom", "#nav", "#eval-bar"]) {
+            const box = await page.$eval(selector, (e) => e.getBoundingClientRect().toJSON())
+            assert.ok(box.left >= 0 && box.top >= 0 && box.right <= 390 && box.bottom <= 844 && box.width > 0,
+                `${selector} ${JSON.stringify(box)}`)
+        }
+        const board = await page.$eval("#board", (e) => e.getBoundingClientRect().width)
+        assert.ok(board > 300, `the board is ${board} px wide`)
+        assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390, "no sideways scrolling")
+    } finally {
+        await page.setViewport({width: 1200, height: 900})
+    }
 })
 
 test("the page raised no script error, no warning, and had no request refused", () => {
