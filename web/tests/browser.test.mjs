@@ -515,22 +515,22 @@ test("a game at the lowest level survives a reload, clock and level kept, the en
     await waitFor(async () => /declines the draw/.test(await text("#note")), PAGE_MS, "the answer to the offer")
     assert.equal((await readState()).mode, "play")
 
-    // The engine's next search is held, so the page is reloaded with the engine to move.
+    // The engine's next search is held, so the page is reloaded with the engine
+    // to move; the reloaded page's own search is held too until its state is read.
     await page.setRequestInterception(true)
-    let held = false
+    const held = []
     const hold = (request) => {
-        if (held || !request.url().endsWith("/search")) return request.continue()
-        held = true // never answered: the reload drops it
+        if (held.length === 2 || !request.url().endsWith("/search")) return request.continue()
+        held.push(request) // the first is never answered: the reload drops it
     }
     page.on("request", hold)
     const move = personMove(state.fen)
     await drag(move.from, move.to)
     const before = await until((s) => s.moves.length === state.moves.length + 1, PAGE_MS, "the drag")
     await page.reload()
-    page.off("request", hold)
-    await page.setRequestInterception(false)
     assert.ok(dialogs.includes("beforeunload"), "leaving a game in progress asks first")
-    const after = await until((s) => s.mode === "play" && s.engineAlive, 10000, "the game resumed")
+    const after = await until((s) => s.mode === "play" && s.thinking, 10000, "the game resumed, the engine asked")
+    await waitFor(() => held.length === 2, PAGE_MS, "the reloaded page's search")
     assert.deepEqual(after.moves, before.moves)
     assert.equal(after.elo, 1000)
     assert.equal(after.clock.running, "b")
@@ -538,6 +538,9 @@ test("a game at the lowest level survives a reload, clock and level kept, the en
     assert.ok(after.clock.b < before.clock.b, "the engine's clock ran through the reload")
     assert.equal(await page.$eval("#level", (e) => e.value), "1000")
     assert.equal(await page.$eval("#mute", (e) => e.checked), true)
+    page.off("request", hold)
+    await held[1].continue()
+    await page.setRequestInterception(false)
     state = await until((s) => s.moves.length === before.moves.length + 1 && !s.thinking, ENGINE_MS, "the engine's move")
     assertLegalGame(state)
     await assertBoardShows(state.fen)
