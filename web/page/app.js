@@ -1,60 +1,56 @@
-// The page of skarvolin-web: a board (cm-chessboard), the rules (chess.js), and
-// the engine on the server, spoken to with JSON requests and heard through one
-// stream of server-sent events.
+// The page of skarvolin-web: a game against the engine or an analysis, on a tree
+// of moves. This module holds the page's one state and wires the others:
+// server.js (the engine), clock.js, tree.js (the moves), view.js (drawing),
+// pgn.js, sound.js, storage.js and helpers.js (pure functions).
 import {Chess, validateFen} from "./vendor/chess.js/chess.js"
-import {Chessboard, COLOR, INPUT_EVENT_TYPE} from "./vendor/cm-chessboard/src/Chessboard.js"
-import {Markers, MARKER_TYPE} from "./vendor/cm-chessboard/src/extensions/markers/Markers.js"
-import {
-    PromotionDialog,
-    PROMOTION_DIALOG_RESULT_TYPE
-} from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
+import {COLOR, INPUT_EVENT_TYPE} from "./vendor/cm-chessboard/src/Chessboard.js"
+import {MARKER_TYPE} from "./vendor/cm-chessboard/src/extensions/markers/Markers.js"
+import {PROMOTION_DIALOG_RESULT_TYPE} from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
+import {START, LEVELS, acceptsDraw, cannotMate, levelLabel, scoreText, timeControl, whiteCp} from "./helpers.js"
+import * as clocks from "./clock.js"
+import {newTree, play, pathTo, lineEnd, mainLine, plyOf, cut, toData, fromData} from "./tree.js"
+import {pgnText, readPgn} from "./pgn.js"
+import {makeEngine} from "./server.js"
+import {makeSound, moveSound} from "./sound.js"
+import {loadSettings, saveSettings, loadGame, saveGame} from "./storage.js"
+import * as view from "./view.js"
 
-const START = new Chess().fen()
-const PLOT_CP_LIMIT = 1000 // the plot shows scores up to ten pawns; a mate stands at the limit
-const $ = (id) => document.getElementById(id)
+const $ = view.$
+const NAMES = {w: "White", b: "Black"}
+const other = (side) => (side === "w" ? "b" : "w")
 
 const state = {
-    startFen: START,
-    moves: [], // chess.js verbose moves of the line from startFen
-    view: 0, // plies shown on the board
+    tree: newTree(START),
+    shown: null, // the node on the board
     mode: "idle", // idle | play | analyse | over
     person: "w",
     orientation: "w", // the side at the bottom, as last asked for
+    elo: 0, // the engine's level in the game (0: full strength)
     timeControl: "",
-    clock: null, // {w, b, inc, running, since}: milliseconds
-    scores: [], // [ply] white's score in centipawns of the position after that ply
+    clock: null, // see clock.js
     result: "*",
-    game: null, // the server's game id
-    events: null,
-    engineAlive: false,
-    engineName: "Skarvolin",
+    headers: {}, // the tags of an imported game, kept through Export PGN
+    note: "", // a word on the last thing done (a draw declined), until the next move
     tag: 0, // the number of the search whose events are shown; 0 for none
     nextTag: 1,
-    searchPurpose: null, // "play" | "analyse"
-    searchFen: null,
-    searchPly: 0,
-    lastInfo: null,
+    search: null, // {purpose: "play" | "analyse", node, fen}
+    lines: [], // the search's MultiPV lines: {score, pv}
+    engineScore: null, // the engine's own score in its last game search
     infoCount: 0,
-    headers: {}, // the tags of an imported game, kept through Export PGN
 }
+state.shown = state.tree.root
 
-// ---- Positions --------------------------------------------------------------
+const sound = makeSound()
+const engine = makeEngine({
+    onEvent,
+    onStopped: engineStopped,
+    onName: (text) => ($("engine-name").textContent = text),
+    say: showMessage,
+})
 
-function positionAt(ply) {
-    const chess = new Chess(state.startFen)
-    for (const m of state.moves.slice(0, ply)) chess.move({from: m.from, to: m.to, promotion: m.promotion})
-    return chess
-}
-
-function current() {
-    return positionAt(state.view)
-}
-
-function atEnd() {
-    return state.view === state.moves.length
-}
-
-// ---- Messages ---------------------------------------------------------------
+// The node at the end of the game: a game's moves always go there.
+const tip = () => lineEnd(state.tree.root)
+const chessAt = (node) => new Chess(node.fen)
 
 function showMessage(text) {
     const box = $("message")
@@ -62,84 +58,48 @@ function showMessage(text) {
     box.hidden = !text
 }
 
-async function post(path, body = {}) {
-    let response
-    try {
-        response = await fetch(path, {
-            method: "POST",
-            headers: {"Content-Type": "application/json"},
-            body: JSON.stringify(body)
-        })
-    } catch (e) {
-        showMessage("No answer from skarvolin-web: is it still running?")
-        return {ok: false, status: 0, body: {}}
+// ---- Searches -----------------------------------------------------------------
+
+// Starts a search of the engine; the events of any earlier search are ignored from now on.
+async function startSearch(purpose) {
+    if (!(await engine.ensure())) return false
+    const tag = state.nextTag++
+    const node = purpose === "play" ? tip() : state.shown
+    state.tag = tag
+    state.search = {purpose, node, fen: node.fen}
+    state.lines = []
+    const body = {
+        id: tag,
+        fen: state.tree.startFen === START ? "" : state.tree.startFen,
+        moves: pathTo(node).map((n) => n.move.lan),
+        mode: purpose,
     }
-    let answer = {}
-    try {
-        answer = await response.json()
-    } catch (e) {
-        answer = {error: `Unexpected answer from the server (HTTP ${response.status})`}
+    if (purpose === "play") {
+        const c = state.clock
+        const ms = (side) => Math.max(0, Math.round(clocks.remaining(c, side)))
+        body.clock = {wtime: ms("w"), btime: ms("b"), winc: c.inc, binc: c.inc}
+        body.elo = state.elo
+    } else {
+        body.elo = 0
+        body.lines = Number($("lines-count").value)
     }
-    if (!response.ok) showMessage(answer.error || `Request refused (HTTP ${response.status})`)
-    if (response.status === 410) engineStopped()
-    return {ok: response.ok, status: response.status, body: answer}
-}
-
-// The commands of one game reach the server in the order they were given (a stop
-// never overtakes the search it stops).
-let lastCommand = Promise.resolve()
-function command(path, body = {}) {
-    const done = lastCommand.then(() => post(path, body))
-    lastCommand = done.catch(() => {})
-    return done
-}
-
-// ---- The engine -------------------------------------------------------------
-
-function engineStopped() {
-    state.engineAlive = false
-    state.tag = 0
-    if (state.mode === "play") endGame("*", "Game interrupted: the engine has stopped.")
-    if (state.mode === "analyse") state.mode = "idle"
-    $("engine-name").textContent = "the engine has stopped"
-    render()
-}
-
-// A running engine for this page: the one it has, or a new one (one at a time,
-// however often it is asked for meanwhile).
-let starting = null
-function ensureEngine() {
-    if (state.game && state.engineAlive) return Promise.resolve(true)
-    if (!starting) starting = startEngine().finally(() => (starting = null))
-    return starting
-}
-
-async function startEngine() {
-    if (state.game) {
-        post(`/api/games/${state.game}/close`)
-        if (state.events) state.events.close()
-        state.game = null
-    }
-    $("engine-name").textContent = "starting the engine…"
-    const answer = await post("/api/games")
-    if (!answer.ok) {
-        $("engine-name").textContent = "no engine"
+    const answer = await engine.command("search", body)
+    // No answer at all (status 0) is the server gone or the page being left:
+    // the event stream's loss says which, and the game is kept as it is.
+    if (!answer.ok && answer.status !== 0 && state.tag === tag) {
+        state.tag = 0
+        if (purpose === "play" && engine.alive) endGame("*", "Game interrupted: the engine refused the position.")
+        if (purpose === "analyse") state.mode = "idle"
+        render()
         return false
     }
-    state.game = answer.body.game
-    state.engineName = answer.body.engine || "engine"
-    state.engineAlive = true
-    $("engine-name").textContent = state.engineName
-    const events = new EventSource(`/api/games/${state.game}/events`)
-    events.onmessage = (e) => onEvent(JSON.parse(e.data))
-    events.onerror = () => {
-        events.close()
-        if (state.events !== events) return
-        showMessage("Lost the connection to skarvolin-web. Reload the page once it runs again.")
-        engineStopped()
-    }
-    state.events = events
     return true
+}
+
+async function stopSearch() {
+    const had = state.tag
+    state.tag = 0
+    if (had && engine.game && engine.alive) await engine.command("stop")
 }
 
 function onEvent(event) {
@@ -155,83 +115,18 @@ function onEvent(event) {
             break
         case "engine-died":
             showMessage(event.text)
+            engine.alive = false
             engineStopped()
             break
     }
 }
 
-// Starts a search of the engine; the events of any earlier search are ignored from now on.
-async function startSearch(purpose) {
-    if (!(await ensureEngine())) return false
-    const tag = state.nextTag++
-    state.tag = tag
-    state.searchPurpose = purpose
-    state.searchPly = purpose === "play" ? state.moves.length : state.view
-    state.searchFen = positionAt(state.searchPly).fen()
-    state.lastInfo = null
-    const body = {
-        id: tag,
-        fen: state.startFen === START ? "" : state.startFen,
-        moves: state.moves.slice(0, state.searchPly).map((m) => m.lan),
-        mode: purpose
-    }
-    if (purpose === "play") {
-        const c = state.clock
-        body.clock = {
-            wtime: Math.max(0, Math.round(remaining("w"))),
-            btime: Math.max(0, Math.round(remaining("b"))),
-            winc: c.inc, binc: c.inc
-        }
-    }
-    const answer = await command(`/api/games/${state.game}/search`, body)
-    if (!answer.ok && state.tag === tag) {
-        state.tag = 0
-        if (purpose === "play" && state.engineAlive) endGame("*", "Game interrupted: the engine refused the position.")
-        if (purpose === "analyse") state.mode = "idle"
-        render()
-        return false
-    }
-    return true
-}
-
-async function stopSearch() {
-    const had = state.tag
+function engineStopped() {
     state.tag = 0
-    if (had && state.game && state.engineAlive) await command(`/api/games/${state.game}/stop`)
-}
-
-// White's point of view, in centipawns; a mate counts as the plot's limit.
-function whiteScore(score, fen) {
-    if (!score) return null
-    const sign = fen.split(" ")[1] === "w" ? 1 : -1
-    if (score.mate !== undefined) return sign * (score.mate > 0 ? PLOT_CP_LIMIT : -PLOT_CP_LIMIT)
-    return sign * score.cp
-}
-
-function scoreText(score, fen) {
-    if (!score) return ""
-    const sign = fen.split(" ")[1] === "w" ? 1 : -1
-    if (score.mate !== undefined) return `#${sign * score.mate}`
-    const cp = sign * score.cp
-    return (cp > 0 ? "+" : "") + (cp / 100).toFixed(2)
-}
-
-// The line in standard algebraic notation, as far as its moves are legal.
-function lineSan(fen, pv) {
-    const chess = new Chess(fen)
-    const words = []
-    for (const uci of pv || []) {
-        let move
-        try {
-            move = chess.move({from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4]})
-        } catch (e) {
-            break
-        }
-        const number = chess.moveNumber()
-        if (move.color === "w") words.push(`${number}. ${move.san}`)
-        else words.push(words.length === 0 ? `${number - 1}... ${move.san}` : move.san)
-    }
-    return words.join(" ")
+    if (state.mode === "play") endGame("*", "Game interrupted: the engine has stopped.")
+    if (state.mode === "analyse") state.mode = "idle"
+    $("engine-name").textContent = "the engine has stopped"
+    render()
 }
 
 function onInfo(info) {
@@ -239,89 +134,209 @@ function onInfo(info) {
     if (info.depth !== undefined) $("info-depth").textContent = info.seldepth ? `${info.depth}/${info.seldepth}` : info.depth
     if (info.nodes !== undefined) $("info-nodes").textContent = info.nodes.toLocaleString("en")
     if (info.nps !== undefined) $("info-nps").textContent = info.nps.toLocaleString("en")
-    if (info.score) {
-        $("info-score").textContent = scoreText(info.score, state.searchFen)
-        if (state.searchPurpose === "analyse") {
-            state.scores[state.searchPly] = whiteScore(info.score, state.searchFen)
+    if (!info.score || !info.pv || !info.pv.length) return
+    const {purpose, node, fen} = state.search
+    const multipv = info.multipv || 1
+    state.lines[multipv - 1] = {score: info.score, pv: info.pv}
+    if (multipv === 1) {
+        $("info-score").textContent = scoreText(info.score, fen)
+        if (purpose === "play") state.engineScore = info.score
+        const cp = whiteCp(info.score, fen)
+        if (cp !== null) {
+            node.score = cp
+            view.drawBar(cp, scoreText(info.score, fen))
             drawPlot()
         }
     }
-    if (info.pv && info.pv.length) {
-        $("info-line").textContent = lineSan(state.searchFen, info.pv)
-        state.lastInfo = info
-    }
+    view.drawLines($("lines"), state.lines, fen)
+    if (purpose === "analyse") drawMarks()
 }
 
 function onBestmove(uci) {
     state.tag = 0
-    if (state.searchPurpose !== "play" || state.mode !== "play") return
-    if (state.lastInfo && state.lastInfo.score)
-        state.scores[state.searchPly] = whiteScore(state.lastInfo.score, state.searchFen)
-    const chess = positionAt(state.moves.length)
-    let move = null
-    try {
-        move = chess.move({from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4]})
-    } catch (e) {
-        move = null
-    }
-    if (!move) {
+    if (state.search.purpose !== "play" || state.mode !== "play") return
+    const child = play(tip(), uci)
+    if (!child) {
         endGame("*", `Game interrupted: the engine answered ${uci}, which is no legal move here.`)
         return
     }
-    addMove(move, true)
+    moveMade(child, true)
 }
 
-// ---- Clocks -----------------------------------------------------------------
+// ---- The game -----------------------------------------------------------------
 
-function remaining(side) {
-    const c = state.clock
-    if (!c) return 0
-    return c.running === side ? c[side] - (performance.now() - c.since) : c[side]
+function gameEnd(chess) {
+    const mover = chess.turn() === "w" ? "Black" : "White"
+    if (chess.isCheckmate()) return [chess.turn() === "w" ? "0-1" : "1-0", `Checkmate: ${mover} wins.`]
+    if (chess.isStalemate()) return ["1/2-1/2", "Stalemate: a draw."]
+    if (chess.isThreefoldRepetition()) return ["1/2-1/2", "Threefold repetition: a draw."]
+    if (chess.isDrawByFiftyMoves()) return ["1/2-1/2", "Fifty moves without a capture or a pawn move: a draw."]
+    if (chess.isInsufficientMaterial()) return ["1/2-1/2", "Dead position (no mate is possible): a draw."]
+    return null
 }
 
-function clockAfterMove(mover) {
-    const c = state.clock
-    if (!c || state.mode !== "play") return
-    c[mover] = remaining(mover) + c.inc
-    c.running = mover === "w" ? "b" : "w"
-    c.since = performance.now()
+// chess.js sees a repetition only in its own history: the game is replayed.
+function gameAt(node) {
+    const chess = new Chess(state.tree.startFen)
+    for (const n of pathTo(node)) chess.move(n.move.san)
+    return chess
 }
 
-function stopClock() {
-    const c = state.clock
-    if (!c || !c.running) return
-    c[c.running] = Math.max(0, remaining(c.running))
-    c.running = null
+function endGame(result, text, flagged) {
+    clocks.stop(state.clock)
+    if (flagged && state.clock) state.clock.flagged = flagged
+    if (state.tag) stopSearch()
+    state.mode = "over"
+    state.result = result
+    $("status").textContent = text
+    sound.play("end")
+    render()
 }
 
-function clockText(ms) {
-    const t = Math.max(0, ms)
-    const minutes = Math.floor(t / 60000)
-    const seconds = Math.floor((t % 60000) / 1000)
-    const text = `${minutes}:${String(seconds).padStart(2, "0")}`
-    return t < 10000 ? `${text}.${Math.floor((t % 1000) / 100)}` : text
+// A node just reached by a move, the person's or the engine's.
+function moveMade(child, animate = false) {
+    state.shown = child
+    state.note = ""
+    sound.play(moveSound(child.move))
+    if (state.mode === "over") state.mode = "idle"
+    if (state.mode === "play") {
+        clocks.afterMove(state.clock, child.move.color)
+        const end = gameEnd(gameAt(child))
+        if (end) {
+            endGame(end[0], end[1])
+            return
+        }
+        if (chessAt(child).turn() !== state.person) startSearch("play")
+    } else if (state.mode === "analyse") {
+        analyseShown()
+    }
+    render(animate)
 }
+
+// The person's move on the board: in a game at its end; otherwise from the
+// position shown, a new move there starting a variation.
+function personMoved(move) {
+    const child = play(state.mode === "play" ? tip() : state.shown, move)
+    if (child) moveMade(child)
+}
+
+function chosenTimeControl() {
+    const value = $("time-control").value
+    if (value !== "custom") return timeControl(...value.split("+"))
+    return timeControl(Number($("custom-base").value) * 60, $("custom-inc").value)
+}
+
+async function newGame(fromShown, retried = false) {
+    const fen = fromShown ? state.shown.fen : START
+    if (gameEnd(new Chess(fen))) {
+        showMessage("The game is already over in that position.")
+        return
+    }
+    const control = chosenTimeControl()
+    if (!control) {
+        showMessage("Bad time control: minutes above 0 (up to 180), increment from 0 to 600 seconds.")
+        return
+    }
+    await stopSearch()
+    if (!(await engine.ensure())) return
+    const answer = await engine.command("new")
+    if (!answer.ok) {
+        // An engine found dead just now is replaced once.
+        if (answer.status === 410 && !retried && (await engine.ensure())) return newGame(fromShown, true)
+        return
+    }
+    showMessage("")
+    const colour = $("colour").value
+    state.person = colour === "random" ? (Math.random() < 0.5 ? "w" : "b") : colour
+    state.elo = Number($("level").value)
+    state.timeControl = control.text
+    state.tree = newTree(fen)
+    state.shown = state.tree.root
+    state.result = "*"
+    state.headers = {}
+    state.note = ""
+    state.engineScore = null
+    state.clock = clocks.makeClock(control.base, control.inc)
+    state.mode = "play"
+    orient(state.person)
+    clocks.start(state.clock, new Chess(fen).turn())
+    clearThinking()
+    if (new Chess(fen).turn() !== state.person) startSearch("play")
+    render()
+}
+
+function takeBack() {
+    if (state.mode === "play") {
+        // Back to the person's last move: the engine's reply too, if it came.
+        const end = tip()
+        const count = chessAt(end).turn() === state.person ? 2 : 1
+        const path = pathTo(end)
+        if (path.length < count) {
+            showMessage("There is no move of yours to take back.")
+            return
+        }
+        stopSearch()
+        clearThinking()
+        const first = path[path.length - count]
+        state.shown = first.parent
+        cut(first)
+        clocks.start(state.clock, state.person)
+    } else {
+        const end = lineEnd(state.shown)
+        if (!end.parent) return
+        state.shown = end.parent
+        cut(end)
+        clearThinking()
+        if (state.mode === "analyse") analyseShown()
+        if (state.mode === "over") state.mode = "idle"
+    }
+    render()
+}
+
+function resign() {
+    if (state.mode !== "play") return
+    stopSearch()
+    endGame(state.person === "w" ? "0-1" : "1-0", `You resigned: ${NAMES[other(state.person)]} wins.`)
+}
+
+// The engine takes a draw by its own last score (helpers.js says when).
+function offerDraw() {
+    if (state.mode !== "play") return
+    const move = Number(tip().fen.split(" ")[5])
+    if (acceptsDraw(state.engineScore, move)) {
+        stopSearch()
+        endGame("1/2-1/2", `${engine.name} accepts your draw offer: a draw.`)
+        return
+    }
+    state.note = `${engine.name} declines the draw.`
+    render()
+}
+
+// ---- Clocks -------------------------------------------------------------------
 
 function tick() {
     const c = state.clock
-    if (c && c.running && state.mode === "play" && remaining(c.running) <= 0) {
+    if (c && c.running && state.mode === "play" && clocks.remaining(c, c.running) <= 0) {
         const loser = c.running
-        stopClock()
+        clocks.stop(c)
         c[loser] = 0
         stopSearch()
-        const winner = loser === "w" ? "b" : "w"
-        const names = {w: "White", b: "Black"}
-        if (cannotMate(positionAt(state.moves.length), winner))
-            endGame("1/2-1/2", `${names[loser]} ran out of time, but ${names[winner]} cannot mate: a draw.`, loser)
-        else endGame(loser === "w" ? "0-1" : "1-0", `${names[loser]} lost on time: ${names[winner]} wins.`, loser)
+        const winner = other(loser)
+        if (cannotMate(tip().fen, winner))
+            endGame("1/2-1/2", `${NAMES[loser]} ran out of time, but ${NAMES[winner]} cannot mate: a draw.`, loser)
+        else endGame(loser === "w" ? "0-1" : "1-0", `${NAMES[loser]} lost on time: ${NAMES[winner]} wins.`, loser)
     }
     drawClocks()
 }
 
-// A lone king, or a king and one minor piece, can never mate.
-function cannotMate(chess, side) {
-    const pieces = chess.board().flat().filter((p) => p && p.color === side && p.type !== "k")
-    return pieces.length === 0 || (pieces.length === 1 && "nb".includes(pieces[0].type))
+function drawClocks() {
+    const c = state.clock
+    const row = (id, side) => {
+        const name = state.mode === "idle" || !c ? "" : side === state.person ? "You" : engine.name
+        return [id, side, name, c ? clocks.remaining(c, side) : null, !!(c && c.running === side && state.mode === "play"),
+            !!(c && c.flagged === side)]
+    }
+    view.drawClocks([row("clock-bottom", state.orientation), row("clock-top", other(state.orientation))])
 }
 
 // The board turns one change at a time: cm-chessboard drops a turn asked for
@@ -334,143 +349,14 @@ function orient(color) {
     return turning
 }
 
-function drawClocks() {
-    const bottom = state.orientation
-    for (const [id, side] of [["clock-bottom", bottom], ["clock-top", bottom === "w" ? "b" : "w"]]) {
-        const box = $(id)
-        box.dataset.side = side
-        const name = state.mode === "idle" || !state.clock ? "" : side === state.person ? "You" : state.engineName
-        box.querySelector(".who").textContent = `${side === "w" ? "White" : "Black"} ${name ? "· " + name : ""}`
-        box.querySelector(".time").textContent = state.clock ? clockText(remaining(side)) : ""
-        box.classList.toggle("running", !!(state.clock && state.clock.running === side && state.mode === "play"))
-        box.classList.toggle("flagged", !!(state.clock && state.clock.flagged === side))
-    }
-}
+// ---- Analysis -----------------------------------------------------------------
 
-// ---- The game ---------------------------------------------------------------
-
-function gameEnd(chess) {
-    const mover = chess.turn() === "w" ? "Black" : "White"
-    if (chess.isCheckmate()) return [chess.turn() === "w" ? "0-1" : "1-0", `Checkmate: ${mover} wins.`]
-    if (chess.isStalemate()) return ["1/2-1/2", "Stalemate: a draw."]
-    if (chess.isThreefoldRepetition()) return ["1/2-1/2", "Threefold repetition: a draw."]
-    if (chess.isDrawByFiftyMoves()) return ["1/2-1/2", "Fifty moves without a capture or a pawn move: a draw."]
-    if (chess.isInsufficientMaterial()) return ["1/2-1/2", "Dead position (no mate is possible): a draw."]
-    return null
-}
-
-function endGame(result, text, flagged) {
-    stopClock()
-    if (flagged && state.clock) state.clock.flagged = flagged
-    if (state.tag) stopSearch()
-    state.mode = "over"
-    state.result = result
-    $("status").textContent = text
-    render()
-}
-
-// A move of the line: out of a game, the moves after the position shown are
-// dropped first; in a game, moves always go at its end (the person may be
-// looking back when the engine answers).
-function addMove(move, animate = false) {
-    if (state.mode !== "play" && !atEnd()) {
-        state.moves.length = state.view
-        state.scores.length = state.view + 1
-    }
-    if (state.mode === "over") state.mode = "idle"
-    state.moves.push(move)
-    state.view = state.moves.length
-    if (state.mode === "play") {
-        clockAfterMove(move.color)
-        const end = gameEnd(positionAt(state.moves.length))
-        if (end) {
-            endGame(end[0], end[1])
-            return
-        }
-        if (positionAt(state.moves.length).turn() !== state.person) startSearch("play")
-    } else if (state.mode === "analyse") {
-        analyseShown()
-    }
-    render(animate)
-}
-
-async function newGame(fromShown, retried = false) {
-    const fen = fromShown ? current().fen() : START
-    if (gameEnd(new Chess(fen))) {
-        showMessage("The game is already over in that position.")
-        return
-    }
-    await stopSearch()
-    if (!(await ensureEngine())) return
-    const answer = await command(`/api/games/${state.game}/new`)
-    if (!answer.ok) {
-        // An engine found dead just now is replaced once.
-        if (answer.status === 410 && !retried && (await ensureEngine())) return newGame(fromShown, true)
-        return
-    }
-    showMessage("")
-    const [base, inc] = $("time-control").value.split("+").map(Number)
-    state.timeControl = $("time-control").value
-    state.startFen = fen
-    state.moves = []
-    state.view = 0
-    state.scores = []
-    state.result = "*"
-    state.headers = {}
-    state.person = $("colour").value
-    state.clock = {w: base * 1000, b: base * 1000, inc: inc * 1000, running: null, since: 0}
-    state.mode = "play"
-    orient(state.person)
-    state.clock.running = new Chess(fen).turn()
-    state.clock.since = performance.now()
-    clearThinking()
-    if (new Chess(fen).turn() !== state.person) startSearch("play")
-    render()
-}
-
-function takeBack() {
-    if (state.mode === "play") {
-        // Back to the person's last move: the engine's reply too, if it came.
-        let count = positionAt(state.moves.length).turn() === state.person ? 2 : 1
-        if (state.moves.length < count) {
-            showMessage("There is no move of yours to take back.")
-            return
-        }
-        stopSearch()
-        clearThinking()
-        state.moves.length -= count
-        state.scores.length = state.moves.length + 1
-        state.view = state.moves.length
-        const c = state.clock
-        c[c.running] = remaining(c.running)
-        c.running = state.person
-        c.since = performance.now()
-    } else {
-        if (state.moves.length === 0) return
-        state.moves.length -= 1
-        state.scores.length = state.moves.length + 1
-        state.view = state.moves.length
-        clearThinking()
-        if (state.mode === "analyse") analyseShown()
-        if (state.mode === "over") state.mode = "idle"
-    }
-    render()
-}
-
-function resign() {
-    if (state.mode !== "play") return
-    stopSearch()
-    endGame(state.person === "w" ? "0-1" : "1-0", `You resigned: ${state.person === "w" ? "Black" : "White"} wins.`)
-}
-
-// ---- Analysis ---------------------------------------------------------------
-
-// The search of the position shown, its old line cleared first. A position
+// The search of the position shown, its old lines cleared first. A position
 // without a legal move (mate, stalemate) has nothing to search: the status says
 // so, and the analysis goes on from the next position shown.
 async function analyseShown() {
     clearThinking()
-    if (current().moves().length === 0) {
+    if (chessAt(state.shown).moves().length === 0) {
         await stopSearch()
         return true
     }
@@ -487,48 +373,40 @@ async function analyse() {
 async function stopAnalysis() {
     if (state.mode !== "analyse") return
     state.mode = "idle"
-    await stopSearch()
+    const stopped = stopSearch()
     $("status").textContent = "Analysis stopped."
     render()
+    await stopped
 }
 
-function goTo(ply) {
-    state.view = Math.max(0, Math.min(state.moves.length, ply))
+function goTo(node) {
+    if (!node || node === state.shown) return
+    state.shown = node
+    view.clearAnnotations(board)
     if (state.mode === "analyse") analyseShown()
     render()
 }
 
 function clearThinking() {
-    for (const id of ["info-depth", "info-score", "info-nodes", "info-nps", "info-line"]) $(id).textContent = ""
+    for (const id of ["info-depth", "info-score", "info-nodes", "info-nps"]) $(id).textContent = ""
+    state.lines = []
+    $("lines").replaceChildren()
 }
 
-// ---- PGN and FEN ------------------------------------------------------------
+// ---- PGN and FEN --------------------------------------------------------------
 
-function exportPgn() {
-    const chess = positionAt(state.moves.length)
-    const today = new Date()
-    const date = `${today.getFullYear()}.${String(today.getMonth() + 1).padStart(2, "0")}.${String(today.getDate()).padStart(2, "0")}`
+function currentPgn() {
     const names = {w: "?", b: "?"}
     if (state.clock) {
         names[state.person] = "You"
-        names[state.person === "w" ? "b" : "w"] = state.engineName
+        names[other(state.person)] = engine.name
     }
-    chess.setHeader("Event", "Skarvolin web game")
-    chess.setHeader("Site", "skarvolin-web")
-    chess.setHeader("Date", date)
-    chess.setHeader("White", names.w)
-    chess.setHeader("Black", names.b)
-    // An imported game's own tags win over these; the result and the start
-    // position are always the line's own.
-    for (const [tag, value] of Object.entries(state.headers))
-        if (!["Result", "SetUp", "FEN"].includes(tag)) chess.setHeader(tag, value)
-    chess.setHeader("Result", state.result)
-    if (state.timeControl) chess.setHeader("TimeControl", state.timeControl)
-    if (state.startFen !== START) {
-        chess.setHeader("SetUp", "1")
-        chess.setHeader("FEN", state.startFen)
-    }
-    const pgn = chess.pgn()
+    return pgnText(state.tree, {result: state.result, white: names.w, black: names.b,
+        timeControl: state.timeControl, headers: state.headers})
+}
+
+function exportPgn() {
+    const pgn = currentPgn()
     $("pgn").value = pgn
     const link = $("download")
     if (link.href) URL.revokeObjectURL(link.href)
@@ -536,16 +414,17 @@ function exportPgn() {
     link.hidden = false
 }
 
-// A position or a game from outside replaces the line; no game runs then.
-async function replaceLine(startFen, moves, text, result = "*", headers = {}) {
+// A position or a game from outside replaces the tree; no game runs then.
+async function replaceTree(startFen, moves, text, result = "*", headers = {}) {
     await stopSearch()
-    state.headers = headers
-    stopClock()
+    clocks.stop(state.clock)
     state.clock = null
-    state.startFen = startFen
-    state.moves = moves
-    state.view = moves.length
-    state.scores = []
+    state.timeControl = ""
+    state.headers = headers
+    state.tree = newTree(startFen)
+    let at = state.tree.root
+    for (const m of moves) at = play(at, m)
+    state.shown = at
     state.result = result
     state.mode = "idle"
     showMessage("")
@@ -555,20 +434,13 @@ async function replaceLine(startFen, moves, text, result = "*", headers = {}) {
 }
 
 function importPgn() {
-    const text = $("pgn").value
-    const chess = new Chess()
-    try {
-        chess.loadPgn(text)
-    } catch (e) {
-        showMessage(`Bad PGN: ${e.message}`)
+    const game = readPgn($("pgn").value)
+    if (game.error) {
+        showMessage(`Bad PGN: ${game.error}`)
         return
     }
-    const moves = chess.history({verbose: true})
-    const result = chess.getHeaders().Result || "*"
-    // chess.js fills the tags a PGN lacks with "?": only those it gave are kept.
-    const headers = Object.fromEntries(Object.entries(chess.getHeaders()).filter(([, v]) => !/^[?.]*$/.test(v)))
-    while (chess.undo()) {}
-    replaceLine(chess.fen(), moves, `Game imported (${moves.length} half-moves, result ${result}).`, result, headers)
+    replaceTree(game.startFen, game.moves, `Game imported (${game.moves.length} half-moves, result ${game.result}).`,
+        game.result, game.headers)
 }
 
 function setupFen() {
@@ -578,103 +450,74 @@ function setupFen() {
         showMessage(`Bad FEN: ${check.error}`)
         return
     }
-    replaceLine(new Chess(fen).fen(), [], "Position set up from the FEN.")
+    replaceTree(new Chess(fen).fen(), [], "Position set up from the FEN.")
 }
 
-// ---- Drawing ----------------------------------------------------------------
-
-function drawMoves() {
-    const list = $("moves")
-    list.replaceChildren()
-    const first = new Chess(state.startFen)
-    let number = first.moveNumber()
-    let item = null
-    state.moves.forEach((m, i) => {
-        if (m.color === "w" || item === null) {
-            item = document.createElement("li")
-            item.value = number
-            list.append(item)
-            if (m.color === "b") {
-                const gap = document.createElement("span")
-                gap.textContent = "…"
-                item.append(gap)
-            }
-        }
-        const span = document.createElement("span")
-        span.textContent = m.san
-        span.className = "move"
-        span.dataset.ply = i + 1
-        if (i + 1 === state.view) span.classList.add("current")
-        span.onclick = () => goTo(i + 1)
-        item.append(span)
-        if (m.color === "b") {
-            number++
-            item = null
-        }
-    })
-    const shown = list.querySelector(".current")
-    if (shown) shown.scrollIntoView({block: "nearest"})
+// The clipboard where the browser gives it (a page on 127.0.0.1 is a secure
+// context), else the text selected for Ctrl-C.
+async function copy(text, what) {
+    try {
+        await navigator.clipboard.writeText(text)
+        state.note = `${what} copied.`
+    } catch (e) {
+        $("pgn").value = text
+        $("pgn").select()
+        state.note = `${what} selected in the PGN box: Ctrl-C copies it.`
+    }
+    render()
 }
+
+// ---- Drawing ------------------------------------------------------------------
 
 function drawPlot() {
-    const svg = $("plot")
-    const width = 300, height = 80
-    const plies = Math.max(state.moves.length, 10)
-    const y = (cp) => height / 2 - (Math.max(-PLOT_CP_LIMIT, Math.min(PLOT_CP_LIMIT, cp)) / PLOT_CP_LIMIT) * (height / 2 - 2)
-    const points = []
-    state.scores.forEach((s, ply) => {
-        if (s !== null && s !== undefined) points.push(`${(ply / plies) * width},${y(s)}`)
-    })
-    const x = (state.view / plies) * width
-    svg.innerHTML = `<line class="axis" x1="0" y1="${height / 2}" x2="${width}" y2="${height / 2}"/>` +
-        `<line class="now" x1="${x}" y1="0" x2="${x}" y2="${height}"/>` +
-        `<polyline class="score" points="${points.join(" ")}"/>`
+    view.drawPlot($("plot"), [state.tree.root, ...mainLine(state.tree)], plyOf(state.shown))
 }
 
-function drawMarkers(chess) {
-    board.removeMarkers(MARKER_TYPE.square)
-    board.removeMarkers(MARKER_TYPE.circleDanger)
-    const last = state.moves[state.view - 1]
-    if (last) {
-        board.addMarker(MARKER_TYPE.square, last.from)
-        board.addMarker(MARKER_TYPE.square, last.to)
+function drawMarks() {
+    const best = state.mode === "analyse" && state.lines[0] && state.search.node === state.shown ? state.lines[0].pv[0] : null
+    view.drawMarks(board, state.shown, chessAt(state.shown), best)
+}
+
+function statusText(chess) {
+    if (state.mode === "play") {
+        if (state.shown !== tip()) return "Looking back: go to the last move to play on."
+        return chess.turn() === state.person ? "Your move." : `${engine.name} is thinking…`
     }
-    if (chess.inCheck()) {
-        const king = chess.findPiece({type: "k", color: chess.turn()})[0]
-        if (king) board.addMarker(MARKER_TYPE.circleDanger, king)
+    if (state.mode === "analyse") {
+        const end = chess.moves().length === 0 ? gameEnd(chess) : null
+        return end ? `${end[1]} No move to analyse here.` : "Analysing the position shown…"
     }
+    return null
 }
 
 // animate: the one move just played slides; anything else is shown at once, so
 // the board never lags behind a queue of animations.
 function render(animate = false) {
-    const chess = current()
+    const chess = chessAt(state.shown)
     board.setPosition(chess.fen(), animate)
-    drawMarkers(chess)
-    drawMoves()
+    drawMarks()
+    view.drawMoves($("moves"), state.tree, state.shown, goTo)
     drawPlot()
     drawClocks()
     $("fen").value = chess.fen()
+    const status = statusText(chess)
+    if (status !== null) $("status").textContent = status
+    $("note").textContent = state.note
     const playing = state.mode === "play"
-    if (playing) {
-        $("status").textContent = chess.turn() === state.person ? "Your move." : `${state.engineName} is thinking…`
-        if (!atEnd()) $("status").textContent = "Looking back: go to the last move to play on."
-    } else if (state.mode === "analyse") {
-        const end = chess.moves().length === 0 ? gameEnd(chess) : null
-        $("status").textContent = end ? `${end[1]} No move to analyse here.` : "Analysing the position shown…"
-    }
-    $("takeback").disabled = state.moves.length === 0
+    $("takeback").disabled = !state.shown.children.length && !state.shown.parent
     $("resign").disabled = !playing
+    $("draw").disabled = !playing
     $("analyse").disabled = playing || state.mode === "analyse"
     $("stop").disabled = state.mode !== "analyse"
     $("play-here").disabled = playing
     document.body.dataset.mode = state.mode
+    persist()
 }
 
 // ---- The board's input --------------------------------------------------------
 
 function mayMove() {
-    if (state.mode === "play") return atEnd() && current().turn() === state.person && state.tag === 0
+    if (state.mode === "play") return state.shown === tip() && chessAt(state.shown).turn() === state.person && state.tag === 0
     return true
 }
 
@@ -682,26 +525,28 @@ function onInput(event) {
     switch (event.type) {
         case INPUT_EVENT_TYPE.moveInputStarted: {
             if (!mayMove()) return false
-            const targets = current().moves({square: event.squareFrom, verbose: true})
+            const targets = chessAt(state.shown).moves({square: event.squareFrom, verbose: true})
             for (const m of targets) board.addMarker(MARKER_TYPE.dot, m.to)
             return targets.length > 0
         }
         case INPUT_EVENT_TYPE.validateMoveInput: {
             board.removeMarkers(MARKER_TYPE.dot)
-            const chess = current()
+            const chess = chessAt(state.shown)
             const candidates = chess.moves({square: event.squareFrom, verbose: true}).filter((m) => m.to === event.squareTo)
             if (candidates.length === 0) return false
             if (candidates[0].promotion) {
                 board.showPromotionDialog(event.squareTo, chess.turn(), (result) => {
                     if (result.type === PROMOTION_DIALOG_RESULT_TYPE.pieceSelected) {
                         const move = candidates.find((m) => m.promotion === result.piece.charAt(1))
-                        if (move && mayMove()) addMove(move)
+                        if (move && mayMove()) personMoved(move)
                     }
                     render()
                 })
                 return true
             }
-            addMove(candidates[0])
+            // The board moves the piece itself once this answer is given: the new
+            // position is drawn after that, or the board finds its piece gone.
+            queueMicrotask(() => personMoved(candidates[0]))
             return true
         }
         case INPUT_EVENT_TYPE.moveInputCanceled:
@@ -712,65 +557,166 @@ function onInput(event) {
     return true
 }
 
-// ---- Start ------------------------------------------------------------------
+// ---- Storage ------------------------------------------------------------------
 
-const board = new Chessboard($("board"), {
-    position: START,
-    assetsUrl: "vendor/cm-chessboard/assets/",
-    style: {pieces: {file: "pieces/standard.svg"}, animationDuration: 150},
-    extensions: [{class: Markers, props: {autoMarkers: MARKER_TYPE.frame}}, {class: PromotionDialog}]
-})
-board.enableMoveInput(onInput)
+const SETTING_IDS = ["colour", "level", "time-control", "custom-base", "custom-inc", "lines-count"]
+
+function persistSettings() {
+    const settings = Object.fromEntries(SETTING_IDS.map((id) => [id, $(id).value]))
+    settings.muted = sound.muted
+    saveSettings(settings)
+}
+
+function restoreSettings() {
+    const settings = loadSettings()
+    for (const id of SETTING_IDS) {
+        const box = $(id)
+        if (settings[id] === undefined) continue
+        // A select keeps its value only if it is one of its options.
+        if (box.tagName !== "SELECT" || [...box.options].some((o) => o.value === settings[id])) box.value = settings[id]
+    }
+    sound.muted = !!settings.muted
+    $("mute").checked = sound.muted
+    $("custom").hidden = $("time-control").value !== "custom"
+}
+
+let leaving = false // once the page goes, what it sees as it goes is not saved
+
+function persist() {
+    if (leaving) return
+    saveGame({
+        tree: toData(state.tree, state.shown),
+        mode: state.mode === "analyse" ? "idle" : state.mode,
+        person: state.person, orientation: state.orientation, elo: state.elo, timeControl: state.timeControl,
+        clock: state.clock, result: state.result, headers: state.headers, status: $("status").textContent,
+    })
+}
+
+// The game of the last visit, as it was (its clock ran meanwhile); read before
+// the page is first drawn, since every drawing saves the game.
+function restoreGame() {
+    const saved = loadGame()
+    const restored = saved && saved.tree && fromData(saved.tree)
+    if (!restored) return
+    Object.assign(state, {tree: restored.tree, shown: restored.shown, mode: saved.mode, person: saved.person,
+        elo: saved.elo, timeControl: saved.timeControl, clock: saved.clock, result: saved.result,
+        headers: saved.headers || {}})
+    if (state.mode === "play") state.shown = tip()
+    $("status").textContent = saved.status
+    state.orientation = saved.orientation || state.person
+}
+
+// A game goes on with a new engine, which is asked to move if it is its turn.
+async function continueGame() {
+    if (state.mode !== "play") return
+    if (!(await engine.ensure()) || !(await engine.command("new")).ok || state.mode !== "play") return
+    if (chessAt(tip()).turn() !== state.person) startSearch("play")
+    render()
+}
+
+// ---- Start --------------------------------------------------------------------
+
+const board = view.createBoard(onInput)
+
+function fillLevels() {
+    const select = $("level")
+    for (const level of LEVELS) select.add(new Option(levelLabel(level), level.elo))
+    select.value = "1350"
+}
+
+function keys(e) {
+    if (e.target.closest("input, textarea, select")) return
+    const moves = {
+        ArrowLeft: () => state.shown.parent,
+        ArrowRight: () => state.shown.children[0],
+        Home: () => state.tree.root,
+        ArrowUp: () => state.tree.root,
+        End: () => lineEnd(state.shown),
+        ArrowDown: () => lineEnd(state.shown),
+    }
+    if (!moves[e.key]) return
+    e.preventDefault()
+    goTo(moves[e.key]())
+}
+
+function wire() {
+    const on = (id, handler) => ($(id).onclick = handler)
+    on("new", () => newGame(false))
+    on("play-here", () => newGame(true))
+    on("takeback", takeBack)
+    on("resign", resign)
+    on("draw", offerDraw)
+    on("flip", () => orient(state.orientation === COLOR.white ? COLOR.black : COLOR.white))
+    on("analyse", analyse)
+    on("stop", stopAnalysis)
+    on("first", () => goTo(state.tree.root))
+    on("previous", () => goTo(state.shown.parent))
+    on("next", () => goTo(state.shown.children[0]))
+    on("last", () => goTo(lineEnd(state.shown)))
+    on("export", exportPgn)
+    on("import", importPgn)
+    on("setup", setupFen)
+    on("copy-fen", () => copy(state.shown.fen, "FEN"))
+    on("copy-pgn", () => copy(currentPgn(), "PGN"))
+    $("plot").onclick = (e) => {
+        const line = [state.tree.root, ...mainLine(state.tree)]
+        goTo(line[Math.max(0, Math.min(line.length - 1, view.plotPly($("plot"), e)))])
+    }
+    for (const id of SETTING_IDS) $(id).addEventListener("change", persistSettings)
+    $("time-control").addEventListener("change", () => ($("custom").hidden = $("time-control").value !== "custom"))
+    $("lines-count").addEventListener("change", () => state.mode === "analyse" && analyseShown())
+    $("mute").addEventListener("change", () => {
+        sound.muted = $("mute").checked
+        persistSettings()
+    })
+    document.addEventListener("keydown", keys)
+    window.addEventListener("pagehide", () => {
+        persist()
+        leaving = true
+        engine.closeOnLeave()
+    })
+    // A game in progress is not left by accident.
+    window.addEventListener("beforeunload", (e) => {
+        if (state.mode !== "play") return
+        e.preventDefault()
+        e.returnValue = ""
+    })
+}
 
 const engineSays = document.createElement("p")
 engineSays.id = "engine-says"
 $("analysis").append(engineSays)
-
-$("new").onclick = () => newGame(false)
-$("play-here").onclick = () => newGame(true)
-$("takeback").onclick = takeBack
-$("resign").onclick = resign
-$("flip").onclick = () => orient(state.orientation === COLOR.white ? COLOR.black : COLOR.white)
-$("analyse").onclick = analyse
-$("stop").onclick = stopAnalysis
-$("first").onclick = () => goTo(0)
-$("previous").onclick = () => goTo(state.view - 1)
-$("next").onclick = () => goTo(state.view + 1)
-$("last").onclick = () => goTo(state.moves.length)
-$("export").onclick = exportPgn
-$("import").onclick = importPgn
-$("setup").onclick = setupFen
-document.addEventListener("keydown", (e) => {
-    if (e.target.closest("input, textarea, select")) return
-    if (e.key === "ArrowLeft") goTo(state.view - 1)
-    if (e.key === "ArrowRight") goTo(state.view + 1)
-})
-// The engine goes with the page: the server also sees the stream close.
-window.addEventListener("pagehide", () => {
-    if (state.game)
-        fetch(`/api/games/${state.game}/close`, {
-            method: "POST", keepalive: true, headers: {"Content-Type": "application/json"}, body: "{}"
-        })
-})
+fillLevels()
+restoreSettings()
+restoreGame()
+wire()
 setInterval(tick, 100)
 
 // What the tests read (never write): the state as plain data.
-window.skarvolinState = () => ({
-    mode: state.mode,
-    person: state.person,
-    orientation: state.orientation,
-    startFen: state.startFen,
-    fen: current().fen(),
-    moves: state.moves.map((m) => m.lan),
-    view: state.view,
-    result: state.result,
-    clock: state.clock ? {w: remaining("w"), b: remaining("b"), running: state.clock.running} : null,
-    thinking: state.tag !== 0,
-    infoCount: state.infoCount,
-    scores: state.scores.slice(),
-    engineAlive: state.engineAlive,
-    status: $("status").textContent
-})
+window.skarvolinState = () => {
+    const line = pathTo(lineEnd(state.shown))
+    return {
+        mode: state.mode,
+        person: state.person,
+        orientation: state.orientation,
+        elo: state.elo,
+        startFen: state.tree.startFen,
+        fen: state.shown.fen,
+        moves: line.map((n) => n.move.lan),
+        view: plyOf(state.shown),
+        result: state.result,
+        clock: state.clock ? {w: clocks.remaining(state.clock, "w"), b: clocks.remaining(state.clock, "b"),
+            running: state.clock.running} : null,
+        thinking: state.tag !== 0,
+        infoCount: state.infoCount,
+        lines: state.lines.filter((l) => l).length,
+        scores: [state.tree.root, ...mainLine(state.tree)].map((n) => n.score),
+        engineAlive: engine.alive,
+        status: $("status").textContent,
+        note: state.note,
+    }
+}
 
+orient(state.orientation)
 render()
-ensureEngine()
+continueGame().then(() => engine.ensure())

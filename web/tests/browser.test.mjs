@@ -14,6 +14,8 @@ const ENGINE_MS = 30000 // the longest wait for an engine's move at 1+0
 const PAGE_MS = 10000
 let server, chromium, page
 const pageErrors = []
+const pageWarnings = []
+const dialogs = []
 
 before(async () => {
     server = await startServer()
@@ -22,6 +24,21 @@ before(async () => {
     page.on("pageerror", (e) => pageErrors.push(e.message))
     // A refused request, a missing file or a blocked load shows as a console error.
     page.on("console", (m) => m.type() === "error" && pageErrors.push(m.text()))
+    // The board's own warnings ("no piece on e2") say the page and the board disagree.
+    page.on("console", (m) => m.type() === "warn" && pageWarnings.push(m.text()))
+    page.on("dialog", (d) => {
+        dialogs.push(d.type())
+        d.accept()
+    })
+    // Counts the tones the page starts, on every load of it.
+    await page.evaluateOnNewDocument(() => {
+        window.tonesStarted = 0
+        const make = AudioContext.prototype.createOscillator
+        AudioContext.prototype.createOscillator = function () {
+            window.tonesStarted++
+            return make.call(this)
+        }
+    })
     await page.goto(server.url + "/")
     await waitFor(() => readState().then((s) => s.engineAlive), 10000, "the engine of the page")
 })
@@ -38,6 +55,8 @@ after(async () => {
 
 const readState = () => page.evaluate(() => window.skarvolinState())
 const text = (selector) => page.$eval(selector, (e) => e.textContent)
+// The engine's first line in SAN, "" while it has none.
+const firstLine = () => page.$eval("#lines", (e) => e.querySelector("li .san")?.textContent ?? "")
 // Waits for a state that fulfils predicate, and answers it.
 const until = (predicate, ms, what) => waitFor(async () => {
     const state = await readState()
@@ -128,8 +147,9 @@ async function playOneMove() {
     if (before.mode !== "play") return before
     const move = personMove(before.fen)
     await drag(move.from, move.to)
-    const played = await until((s) => s.moves.length === before.moves.length + 1, PAGE_MS, `the drag ${move.lan}`)
-    assert.equal(played.moves.at(-1), move.lan)
+    // A low level may answer before the page is read: the move is the one dragged.
+    const played = await until((s) => s.moves.length > before.moves.length, PAGE_MS, `the drag ${move.lan}`)
+    assert.equal(played.moves[before.moves.length], move.lan)
     return until((s) => s.mode !== "play" || (s.moves.length === before.moves.length + 2 && !s.thinking),
         ENGINE_MS, `the engine's reply to ${move.lan}`)
 }
@@ -275,7 +295,9 @@ test("time: a flag that falls loses, unless the other side cannot mate", async (
     await page.$eval("#time-control", (select) => select.add(new Option("2 s", "2+0")))
     const cases = [
         ["rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "0-1", /^White lost on time: Black wins/],
-        ["kn6/8/8/8/8/8/8/KR6 w - - 0 1", "1/2-1/2", /^White ran out of time, but Black cannot mate/],
+        // A knight against a rook can mate (with the rook's help): the flag loses.
+        ["kn6/8/8/8/8/8/8/KR6 w - - 0 1", "0-1", /^White lost on time: Black wins/],
+        ["k7/8/8/8/8/8/8/KR6 w - - 0 1", "1/2-1/2", /^White ran out of time, but Black cannot mate/],
     ]
     for (const [fen, result, message] of cases) {
         await setValue("#fen", fen)
@@ -301,9 +323,23 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     await click("#next")
     await click("#next")
     let state = await until((s) => s.view === 2, PAGE_MS, "the second position")
+    await setValue("#lines-count", "3")
     await click("#analyse")
-    state = await until((s) => s.mode === "analyse" && s.infoCount >= 3, 15000, "live lines")
-    const line = await waitFor(async () => (await text("#info-line")).trim(), PAGE_MS, "a line")
+    state = await until((s) => s.mode === "analyse" && s.infoCount >= 3 && s.lines === 3, 15000, "three live lines")
+    // Three lines in SAN, each with its score from White's side; the bar and
+    // the best move's arrow beside and on the board.
+    const lines = await page.$$eval("#lines li", (l) => l.map((e) => [e.querySelector(".score").textContent,
+        e.querySelector(".san").textContent]))
+    assert.equal(lines.length, 3)
+    for (const [score, san] of lines) {
+        assert.match(score, /^([≥≤] )?([+\u2212]?\d+\.\d\d|#\u2212?\d+)$/, score)
+        assert.match(san, /^2\. \S+/, san)
+    }
+    assert.equal(new Set(lines.map(([, san]) => san.split(" ")[1])).size, 3, "three different first moves")
+    await waitFor(() => page.$("#board .arrow-engine"), PAGE_MS, "the best move's arrow")
+    const bar = await page.$eval("#eval-bar", (e) => ({share: e.dataset.share, height: e.getBoundingClientRect().height}))
+    assert.ok(Number(bar.share) > 0 && Number(bar.share) < 100 && bar.height > 200, JSON.stringify(bar))
+    const line = await waitFor(async () => (await firstLine()).trim(), PAGE_MS, "a line")
     // The line is in standard algebraic notation, from the position shown.
     const first = line.replace(/^\d+\.(\.\.)?\s*/, "").split(" ")[0]
     assert.doesNotThrow(() => new Chess(state.fen).move(first), `${first} in ${state.fen}`)
@@ -317,7 +353,7 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     state = await until((s) => s.view === 3, PAGE_MS, "the third position")
     const count = state.infoCount
     await until((s) => s.infoCount > count + 2, 15000, "lines from the new position")
-    const third = (await text("#info-line")).replace(/^\d+\.(\.\.)?\s*/, "").split(" ")[0]
+    const third = (await firstLine()).replace(/^\d+\.(\.\.)?\s*/, "").split(" ")[0]
     assert.doesNotThrow(() => new Chess(state.fen).move(third), `${third} in ${state.fen}`)
     await assertBoardShows(state.fen)
     fs.mkdirSync(ARTEFACTS, {recursive: true})
@@ -325,6 +361,13 @@ test("analysis: live lines while it runs, none once stopped, from any position o
 
     await click("#stop")
     state = await until((s) => s.mode === "idle" && !s.thinking, PAGE_MS, "the stop")
+    assert.equal(await page.$$eval("#board .arrow-engine", (l) => l.length), 0, "no arrow once stopped")
+    // A click on the plot goes to the move under it: here its left end, the start.
+    const plot = await page.$eval("#plot", (e) => e.getBoundingClientRect().toJSON())
+    await page.mouse.click(plot.x + 2, plot.y + plot.height / 2)
+    await until((s) => s.view === 0, PAGE_MS, "the start, from the plot")
+    await click("#last")
+    await until((s) => s.view === 8, PAGE_MS, "the end")
     await new Promise((r) => setTimeout(r, 800))
     const settled = (await readState()).infoCount
     await new Promise((r) => setTimeout(r, 800))
@@ -332,10 +375,12 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     assert.doesNotMatch(await text("#status"), /Analysing/, "the status follows the stop")
 
     // Take back drops the line of a position no longer shown.
-    assert.notEqual((await text("#info-line")).trim(), "")
+    assert.notEqual((await firstLine()).trim(), "")
     await click("#takeback")
     await until((s) => s.moves.length === 7, PAGE_MS, "the take-back")
-    assert.equal((await text("#info-line")).trim(), "", "no old line after take back")
+    assert.equal((await text("#lines")).trim(), "", "no old line after take back")
+    assert.equal(await page.$$eval("#plot polyline", (l) => l[0].getAttribute("points").split(" ").length), 2,
+        "the two positions analysed are plotted")
 
     // A mate has no move to analyse: the page says so, and analyses the
     // position before it once shown.
@@ -348,7 +393,7 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     assert.match(await text("#status"), /Checkmate: White wins\. No move to analyse/)
     await click("#previous")
     await until((s) => s.view === 6 && s.thinking, PAGE_MS, "the analysis of the move before")
-    await waitFor(async () => (await text("#info-line")).trim(), 15000, "a line before the mate")
+    await waitFor(async () => (await firstLine()).trim(), 15000, "a line before the mate")
     assert.match(await text("#status"), /Analysing/)
     await click("#stop")
     await until((s) => s.mode === "idle" && !s.thinking, PAGE_MS, "the stop")
@@ -407,6 +452,142 @@ test("a promotion offers its choice of piece", async () => {
     await assertBoardShows(state.fen)
 })
 
-test("the page raised no script error and had no request refused", () => {
+test("a move from an earlier position starts a variation: listed, exported, reached by the keys", async () => {
+    await setValue("#pgn", "1. e4 e5 2. Nf3 Nc6")
+    await click("#import")
+    await until((s) => s.moves.length === 4 && s.view === 4, PAGE_MS, "the import")
+    await page.keyboard.press("Home")
+    await until((s) => s.view === 0, PAGE_MS, "Home")
+    await page.keyboard.press("ArrowRight")
+    await page.keyboard.press("ArrowRight")
+    await until((s) => s.view === 2, PAGE_MS, "two moves on")
+    await drag("f2", "f4")
+    const side = await until((s) => s.view === 3, PAGE_MS, "the variation")
+    assert.deepEqual(side.moves, ["e2e4", "e7e5", "f2f4"])
+    assert.equal(await page.$eval("#moves .variation", (e) => e.textContent), "2.f4")
+    await drag("e5", "f4")
+    await until((s) => s.view === 4, PAGE_MS, "the variation's second move")
+    await click("#export")
+    const pgn = await page.$eval("#pgn", (e) => e.value)
+    assert.match(pgn, /\n1\. e4 e5 \(?2\. Nf3 \(2\. f4 exf4\) 2\.\.\. Nc6 \*$/, pgn)
+    // The main line is still the game's, from its start to its end.
+    await page.keyboard.press("Home")
+    await page.keyboard.press("End")
+    const main = await until((s) => s.view === 4 && s.moves[2] === "g1f3", PAGE_MS, "the main line's end")
+    assert.deepEqual(main.moves, ["e2e4", "e7e5", "g1f3", "b8c6"])
+    await page.keyboard.press("ArrowLeft")
+    await until((s) => s.view === 3, PAGE_MS, "one back")
+
+    // The right button draws: a drag an arrow, a click a circle; a left click clears them.
+    const a = await squareCentre("d2")
+    const b = await squareCentre("d4")
+    await page.mouse.move(a.x, a.y)
+    await page.mouse.down({button: "right"})
+    await page.mouse.move(b.x, b.y, {steps: 5})
+    await page.mouse.up({button: "right"})
+    await page.mouse.click(b.x, b.y, {button: "right"})
+    await waitFor(async () => (await page.$$("#board .arrow-success")).length === 1 &&
+        (await page.$$("#board .marker-circle-success")).length === 1, PAGE_MS, "an arrow and a circle")
+    const h5 = await squareCentre("h5")
+    await page.mouse.click(h5.x, h5.y)
+    await waitFor(async () => (await page.$$("#board .arrow-success, #board .marker-circle-success")).length === 0,
+        PAGE_MS, "the drawings cleared")
+})
+
+test("a game at the lowest level survives a reload, clock and level kept, the engine asked on; sound and draw offer", async () => {
+    await setValue("#level", "1000")
+    await setValue("#colour", "w")
+    await setValue("#time-control", "180+2")
+    await click("#new")
+    let state = await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a game")
+    assert.equal(state.elo, 1000)
+    const tones = () => page.evaluate(() => window.tonesStarted)
+    let heard = await tones()
+    state = await playOneMove()
+    assert.ok((await tones()) > heard, "a move sounds")
+    // Muted, a move makes no sound, and the switch is kept.
+    await click("#mute")
+    heard = await tones()
+    state = await playOneMove()
+    assert.equal(await tones(), heard, "muted")
+    // Declined before move 20, whatever the score.
+    await click("#draw")
+    await waitFor(async () => /declines the draw/.test(await text("#note")), PAGE_MS, "the answer to the offer")
+    assert.equal((await readState()).mode, "play")
+
+    // The engine's next search is held, so the page is reloaded with the engine
+    // to move; the reloaded page's own search is held too until its state is read.
+    await page.setRequestInterception(true)
+    const held = []
+    const hold = (request) => {
+        if (held.length === 2 || !request.url().endsWith("/search")) return request.continue()
+        held.push(request) // the first is never answered: the reload drops it
+    }
+    page.on("request", hold)
+    const move = personMove(state.fen)
+    await drag(move.from, move.to)
+    const before = await until((s) => s.moves.length === state.moves.length + 1, PAGE_MS, "the drag")
+    await page.reload()
+    assert.ok(dialogs.includes("beforeunload"), "leaving a game in progress asks first")
+    const after = await until((s) => s.mode === "play" && s.thinking, 10000, "the game resumed, the engine asked")
+    await waitFor(() => held.length === 2, PAGE_MS, "the reloaded page's search")
+    assert.deepEqual(after.moves, before.moves)
+    assert.equal(after.elo, 1000)
+    assert.equal(after.clock.running, "b")
+    assert.ok(after.clock.w === before.clock.w, "the person's clock stood still")
+    assert.ok(after.clock.b < before.clock.b, "the engine's clock ran through the reload")
+    assert.equal(await page.$eval("#level", (e) => e.value), "1000")
+    assert.equal(await page.$eval("#mute", (e) => e.checked), true)
+    page.off("request", hold)
+    await held[1].continue()
+    await page.setRequestInterception(false)
+    state = await until((s) => s.moves.length === before.moves.length + 1 && !s.thinking, ENGINE_MS, "the engine's move")
+    assertLegalGame(state)
+    await assertBoardShows(state.fen)
+
+    await click("#mute")
+    heard = await tones()
+    // On to the end: mate, a draw, or a resignation after 40 moves.
+    for (let i = 0; i < 40 && state.mode === "play"; i++) state = await playOneMove()
+    assert.ok((await tones()) > heard, "unmuted, moves sound again")
+    if (state.mode === "play") {
+        await click("#resign")
+        state = await until((s) => s.mode === "over", PAGE_MS, "the resignation")
+    }
+    assertLegalGame(state)
+    assert.notEqual(state.result, "*", state.status)
+    // Over, the game still comes back, and leaving asks nothing.
+    const asked = dialogs.length
+    await page.reload()
+    const back = await until((s) => s.engineAlive, 10000, "the page again")
+    assert.equal(dialogs.length, asked)
+    assert.deepEqual([back.mode, back.result, back.moves], [state.mode, state.result, state.moves])
+})
+
+test("layouts: desktop, and a phone's 390×844 with the board, both clocks and the move buttons on one screen", async () => {
+    fs.mkdirSync(ARTEFACTS, {recursive: true})
+    await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-desktop.png")})
+    await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true})
+    try {
+        await boardSettled()
+        // As a phone opens the page: at its top.
+        await page.evaluate(() => window.scrollTo(0, 0))
+        await new Promise((r) => setTimeout(r, 300))
+        await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-phone.png")})
+        for (const selector of ["#board", "#clock-top", "#clock-bottom", "#nav", "#eval-bar"]) {
+            const box = await page.$eval(selector, (e) => e.getBoundingClientRect().toJSON())
+            assert.ok(box.left >= 0 && box.top >= 0 && box.right <= 390 && box.bottom <= 844 && box.width > 0,
+                `${selector} ${JSON.stringify(box)}`)
+        }
+        const board = await page.$eval("#board", (e) => e.getBoundingClientRect().width)
+        assert.ok(board > 300, `the board is ${board} px wide`)
+        assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390, "no sideways scrolling")
+    } finally {
+        await page.setViewport({width: 1200, height: 900})
+    }
+})
+
+test("the page raised no script error, no warning, and had no request refused", () => {
     assert.deepEqual(pageErrors, [])
+    assert.deepEqual(pageWarnings, [])
 })

@@ -1,0 +1,141 @@
+// Pure helpers of the page: scores, clocks and lines as text, the material that
+// cannot mate, the engine's levels and its answer to a draw offer. Nothing here
+// touches the page, so node's test runner checks it without a browser.
+import {Chess} from "./vendor/chess.js/chess.js"
+
+export const START = new Chess().fen()
+export const PLOT_CP_LIMIT = 1000 // the plot shows scores up to ten pawns; a mate stands at the limit
+const MINUS = "\u2212"
+
+// +1 when White is to move in fen, -1 when Black is: the engine's scores are
+// the side to move's.
+export function sideSign(fen) {
+    return fen.split(" ")[1] === "b" ? -1 : 1
+}
+
+// White's score in centipawns for the plot and the bar; a mate counts as the
+// limit. A bound (the search failed high or low) is no score: null.
+export function whiteCp(score, fen) {
+    if (!score || score.bound) return null
+    const sign = sideSign(fen)
+    if (score.mate !== undefined) return sign * (score.mate > 0 ? PLOT_CP_LIMIT : -PLOT_CP_LIMIT)
+    return sign * score.cp
+}
+
+// The score as text, from White's side: "+0.35", "−1.20", "#3", "#−2"; a bound
+// reads "≥ +0.35" or "≤ −1.20" (seen from White, a lower bound of Black's is an
+// upper one).
+export function scoreText(score, fen) {
+    if (!score) return ""
+    const sign = sideSign(fen)
+    let text
+    if (score.mate !== undefined) {
+        const mate = sign * score.mate
+        text = `#${mate < 0 ? MINUS : ""}${Math.abs(mate)}`
+    } else {
+        const cp = sign * score.cp
+        text = (cp > 0 ? "+" : cp < 0 ? MINUS : "") + (Math.abs(cp) / 100).toFixed(2)
+    }
+    if (!score.bound) return text
+    const lower = (score.bound === "lowerbound") === (sign > 0)
+    return `${lower ? "\u2265" : "\u2264"} ${text}`
+}
+
+// The share of the evaluation bar that is White's, 0..100: even is half, a
+// few pawns fill most of it, a mate all of it.
+export function barShare(cp) {
+    if (cp === null || cp === undefined) return 50
+    if (Math.abs(cp) >= PLOT_CP_LIMIT) return cp > 0 ? 100 : 0
+    return 50 + 50 * (2 / (1 + Math.exp(-0.004 * cp)) - 1)
+}
+
+// A clock's time: "4:05", and tenths under ten seconds ("0:09.3").
+export function clockText(ms) {
+    const t = Math.max(0, ms)
+    const minutes = Math.floor(t / 60000)
+    const seconds = Math.floor((t % 60000) / 1000)
+    const text = `${minutes}:${String(seconds).padStart(2, "0")}`
+    return t < 10000 ? `${text}.${Math.floor((t % 1000) / 100)}` : text
+}
+
+// A UCI move ("e7e8q") as chess.js takes it.
+export function uciMove(uci) {
+    return {from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4]}
+}
+
+// The line of a UCI pv in standard algebraic notation with its move numbers,
+// as far as its moves are legal in fen.
+export function lineSan(fen, pv) {
+    const chess = new Chess(fen)
+    const words = []
+    for (const uci of pv || []) {
+        let move
+        try {
+            move = chess.move(uciMove(uci))
+        } catch (e) {
+            break
+        }
+        const number = chess.moveNumber()
+        if (move.color === "w") words.push(`${number}. ${move.san}`)
+        else words.push(words.length === 0 ? `${number - 1}... ${move.san}` : move.san)
+    }
+    return words.join(" ")
+}
+
+const squareColour = (square) => (square.charCodeAt(0) + Number(square[1])) % 2
+
+// Whether side cannot mate by any series of legal moves, whatever the other
+// side plays (the rule when a flag falls): a lone king; a king and a knight
+// against a lone king; kings and bishops only, all the bishops on squares of
+// one colour. Anything else can mate with the other side's help: K+N against
+// K+R (the rook blocks its king), two knights, a pawn anywhere.
+export function cannotMate(fen, side) {
+    const pieces = new Chess(fen).board().flat().filter((p) => p && p.type !== "k")
+    const own = pieces.filter((p) => p.color === side)
+    if (own.length === 0) return true
+    if (own.length === 1 && own[0].type === "n" && pieces.length === 1) return true
+    if (!pieces.every((p) => p.type === "b")) return false
+    return pieces.every((p) => squareColour(p.square) === squareColour(pieces[0].square))
+}
+
+// The levels offered: elo as the server takes it (0 for full strength), and
+// the strength measured against Stockfish at the same UCI_Elo where a match
+// was played (tools/niveaux.md).
+export const LEVELS = [
+    {elo: 1000, name: "Beginner", measured: "≈930 (extrapolated)"},
+    {elo: 1200, name: "Novice"},
+    {elo: 1350, name: "Casual", measured: "≈1340"},
+    {elo: 1500, name: "Club"},
+    {elo: 1650, name: "Strong club"},
+    {elo: 1800, name: "Expert", measured: "≈1760"},
+    {elo: 2000, name: "Candidate master"},
+    {elo: 2200, name: "Master", measured: "≈2090"},
+    {elo: 0, name: "Full strength"},
+]
+
+export function levelLabel(level) {
+    const elo = level.elo ? ` ${level.elo}` : ""
+    return `${level.name}${elo}${level.measured ? ` (measured ${level.measured})` : ""}`
+}
+
+// "300+3" or a base in minutes and an increment in seconds, as milliseconds;
+// null when it is no time control.
+export function timeControl(baseSeconds, incSeconds) {
+    const base = Number(baseSeconds), inc = Number(incSeconds)
+    if (!Number.isFinite(base) || !Number.isFinite(inc) || base <= 0 || inc < 0 || base > 10800 || inc > 600)
+        return null
+    return {base: Math.round(base * 1000), inc: Math.round(inc * 1000), text: `${base}+${inc}`}
+}
+
+export const DRAW_FROM_MOVE = 20
+export const DRAW_BELOW_CP = -50
+
+// The engine's answer to a draw offer, by the score of its last search (its
+// own side's): from move 20 on it takes a draw when it stands half a pawn or
+// more worse, or is being mated; otherwise it plays on.
+export function acceptsDraw(engineScore, moveNumber) {
+    if (!engineScore || moveNumber < DRAW_FROM_MOVE) return false
+    if (engineScore.mate !== undefined) return engineScore.mate < 0
+    if (engineScore.bound === "lowerbound") return false // it may stand better than that
+    return engineScore.cp <= DRAW_BELOW_CP
+}

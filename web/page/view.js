@@ -1,0 +1,189 @@
+// What the page draws: the board with its marks and arrows, the move list with
+// its variations, the engine's lines, the evaluation bar, the score plot and
+// the clocks. Each function draws from what it is given and keeps nothing.
+import {Chessboard} from "./vendor/cm-chessboard/src/Chessboard.js"
+import {Markers, MARKER_TYPE} from "./vendor/cm-chessboard/src/extensions/markers/Markers.js"
+import {Arrows} from "./vendor/cm-chessboard/src/extensions/arrows/Arrows.js"
+import {RightClickAnnotator} from "./vendor/cm-chessboard/src/extensions/right-click-annotator/RightClickAnnotator.js"
+import {PromotionDialog} from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
+import {PLOT_CP_LIMIT, START, barShare, clockText, lineSan, scoreText} from "./helpers.js"
+
+export const $ = (id) => document.getElementById(id)
+// The engine's best move; an arrow type of its own, so that the person's
+// arrows (the annotator's types) and it are cleared apart.
+const ENGINE_ARROW = {class: "arrow-engine"}
+
+function element(tag, className, text) {
+    const e = document.createElement(tag)
+    if (className) e.className = className
+    if (text !== undefined) e.textContent = text
+    return e
+}
+
+// The board: right button drags an arrow or clicks a circle (the annotator);
+// a left click clears them.
+export function createBoard(onInput) {
+    const board = new Chessboard($("board"), {
+        position: START,
+        assetsUrl: "vendor/cm-chessboard/assets/",
+        style: {pieces: {file: "pieces/standard.svg"}, animationDuration: 150},
+        extensions: [{class: Markers, props: {autoMarkers: MARKER_TYPE.frame}}, {class: Arrows},
+            {class: RightClickAnnotator}, {class: PromotionDialog}]
+    })
+    board.enableMoveInput(onInput)
+    board.context.addEventListener("mousedown", (e) => e.button === 0 && clearAnnotations(board))
+    return board
+}
+
+export function clearAnnotations(board) {
+    board.setAnnotations({arrows: [], markers: []})
+}
+
+// The last move's squares, a king in check, the engine's best move.
+export function drawMarks(board, node, chess, best) {
+    board.removeMarkers(MARKER_TYPE.square)
+    board.removeMarkers(MARKER_TYPE.circleDanger)
+    if (node.move) {
+        board.addMarker(MARKER_TYPE.square, node.move.from)
+        board.addMarker(MARKER_TYPE.square, node.move.to)
+    }
+    if (chess.inCheck()) {
+        const king = chess.findPiece({type: "k", color: chess.turn()})[0]
+        if (king) board.addMarker(MARKER_TYPE.circleDanger, king)
+    }
+    const shown = board.getArrows(ENGINE_ARROW)[0]
+    if (shown && best && shown.from + shown.to === best.slice(0, 4)) return
+    board.removeArrows(ENGINE_ARROW)
+    if (best) board.addArrow(ENGINE_ARROW, best.slice(0, 2), best.slice(2, 4))
+}
+
+// ---- The move list ------------------------------------------------------------
+
+function moveSpan(n, shown, pick) {
+    const span = element("span", "move", n.move.san)
+    span.dataset.id = n.id
+    if (n === shown) span.classList.add("current")
+    span.onclick = () => pick(n)
+    return span
+}
+
+// A variation inline: its moves with their numbers, its own side lines in
+// parentheses.
+function inlineLine(into, first, shown, pick) {
+    let n = first, numbered = true
+    for (;;) {
+        const number = n.parent.fen.split(" ")[5]
+        if (n.move.color === "w") into.append(element("span", "number", `${number}.`))
+        else if (numbered) into.append(element("span", "number", `${number}…`))
+        into.append(moveSpan(n, shown, pick))
+        const alternatives = n.parent.children.slice(1)
+        numbered = false
+        if (n === n.parent.children[0] && alternatives.length) {
+            for (const a of alternatives) {
+                const side = element("span", "nested")
+                inlineLine(side, a, shown, pick)
+                into.append(side)
+            }
+            numbered = true
+        }
+        if (!n.children.length) return
+        n = n.children[0]
+    }
+}
+
+// The main line in rows of a number and two moves; the side lines of a move
+// under its row, each on a line of its own.
+export function drawMoves(box, tree, shown, pick) {
+    box.replaceChildren()
+    let row = null
+    const newRow = (number) => {
+        row = element("div", "row")
+        row.append(element("span", "number", `${number}.`))
+        box.append(row)
+    }
+    for (let at = tree.root; at.children.length; ) {
+        const [main, ...others] = at.children
+        const number = at.fen.split(" ")[5]
+        if (main.move.color === "w" || !row) {
+            newRow(number)
+            if (main.move.color === "b") row.append(element("span", "move gap", "…"))
+        }
+        row.append(moveSpan(main, shown, pick))
+        if (others.length) {
+            const block = element("div", "variations")
+            for (const other of others) {
+                const line = element("div", "variation")
+                inlineLine(line, other, shown, pick)
+                block.append(line)
+            }
+            box.append(block)
+            row = null
+        }
+        if (main.move.color === "b") row = null
+        at = main
+    }
+    // The list scrolls to the move shown; the page itself does not move.
+    const current = box.querySelector(".current")
+    if (!current) return
+    const top = current.offsetTop - box.offsetTop
+    if (top < box.scrollTop || top + current.offsetHeight > box.scrollTop + box.clientHeight)
+        box.scrollTop = top - box.clientHeight / 2
+}
+
+// ---- The engine's lines, bar and plot -----------------------------------------
+
+// lines[i]: {score, pv} of MultiPV line i+1, from the side to move in fen.
+export function drawLines(list, lines, fen) {
+    list.replaceChildren()
+    for (const [i, line] of lines.entries()) {
+        if (!line) continue
+        const item = element("li")
+        item.dataset.multipv = i + 1
+        item.append(element("span", "score", scoreText(line.score, fen)), element("span", "san", lineSan(fen, line.pv)))
+        list.append(item)
+    }
+}
+
+export function drawBar(cp, text) {
+    const share = barShare(cp)
+    $("eval-fill").style.height = `${share}%`
+    $("eval-bar").dataset.share = share.toFixed(1)
+    $("eval-text").textContent = text
+}
+
+const PLOT_W = 300, PLOT_H = 80
+
+// The scores of the main line; the mark at ply, the position shown.
+export function drawPlot(svg, nodes, ply) {
+    const plies = Math.max(nodes.length - 1, 10)
+    const y = (cp) => PLOT_H / 2 - (Math.max(-PLOT_CP_LIMIT, Math.min(PLOT_CP_LIMIT, cp)) / PLOT_CP_LIMIT) * (PLOT_H / 2 - 2)
+    const points = []
+    nodes.forEach((n, i) => {
+        if (n.score !== null && n.score !== undefined) points.push(`${(i / plies) * PLOT_W},${y(n.score)}`)
+    })
+    const x = (ply / plies) * PLOT_W
+    svg.innerHTML = `<line class="axis" x1="0" y1="${PLOT_H / 2}" x2="${PLOT_W}" y2="${PLOT_H / 2}"/>` +
+        `<line class="now" x1="${x}" y1="0" x2="${x}" y2="${PLOT_H}"/>` +
+        `<polyline class="score" points="${points.join(" ")}"/>`
+    svg.dataset.plies = plies
+}
+
+// The ply under a click on the plot.
+export function plotPly(svg, event) {
+    const box = svg.getBoundingClientRect()
+    return Math.round(((event.clientX - box.left) / box.width) * Number(svg.dataset.plies || 10))
+}
+
+// ---- Clocks -------------------------------------------------------------------
+
+// sides: [[element id, side, name, ms, running, flagged]]
+export function drawClocks(rows) {
+    for (const [id, side, name, ms, running, flagged] of rows) {
+        const box = $(id)
+        box.dataset.side = side
+        box.querySelector(".who").textContent = `${side === "w" ? "White" : "Black"}${name ? " · " + name : ""}`
+        box.querySelector(".time").textContent = ms === null ? "" : clockText(ms)
+        box.classList.toggle("running", running)
+        box.classList.toggle("flagged", flagged)
+    }
+}

@@ -1,0 +1,163 @@
+// The page's pure modules under node, without a browser: loaded from the folder
+// the server serves (they import chess.js from its vendor folder there).
+import {test} from "node:test"
+import assert from "node:assert/strict"
+import path from "node:path"
+import {pathToFileURL} from "node:url"
+import {Chess} from "chess.js"
+import {SERVER} from "./outils.mjs"
+
+const FILES = process.env.SKARVOLIN_WEB_FILES || path.join(path.dirname(SERVER), "skarvolin-web-files")
+const load = (name) => import(pathToFileURL(path.join(FILES, name)).href)
+const helpers = await load("helpers.js")
+const tree = await load("tree.js")
+const clock = await load("clock.js")
+const {pgnText} = await load("pgn.js")
+
+const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"
+
+test("scores read from White's side; bounds are marked and stay out of the plot", () => {
+    const cases = [
+        // score, fen (whose side it is), text, plotted
+        [{cp: 35}, START, "+0.35", 35],
+        [{cp: 35}, AFTER_E4, "\u22120.35", -35],
+        [{cp: 0}, START, "0.00", 0],
+        [{cp: 35, bound: "lowerbound"}, START, "\u2265 +0.35", null],
+        [{cp: -120, bound: "upperbound"}, START, "\u2264 \u22121.20", null],
+        // Black's lower bound is White's upper one.
+        [{cp: 120, bound: "lowerbound"}, AFTER_E4, "\u2264 \u22121.20", null],
+        [{cp: -35, bound: "upperbound"}, AFTER_E4, "\u2265 +0.35", null],
+        [{mate: 3}, START, "#3", 1000],
+        [{mate: 2}, AFTER_E4, "#\u22122", -1000],
+        [{mate: -4, bound: "upperbound"}, START, "\u2264 #\u22124", null],
+    ]
+    for (const [score, fen, text, plotted] of cases) {
+        assert.equal(helpers.scoreText(score, fen), text, JSON.stringify(score))
+        assert.equal(helpers.whiteCp(score, fen), plotted, JSON.stringify(score))
+    }
+    assert.equal(helpers.scoreText(null, START), "")
+})
+
+test("who cannot mate when a flag falls: only lone kings, K+N against K, bishops of one colour", () => {
+    const cases = [
+        // fen, side, cannot mate
+        ["k7/8/8/8/8/8/8/KR6 w - - 0 1", "b", true], // a lone king
+        ["kn6/8/8/8/8/8/8/K7 w - - 0 1", "b", true], // K+N against K
+        ["kb6/8/8/8/8/8/8/K7 w - - 0 1", "b", true], // K+B against K
+        ["kn6/8/8/8/8/8/8/KR6 w - - 0 1", "b", false], // K+N against K+R: the rook can block
+        ["kn6/8/8/8/8/8/8/KN6 w - - 0 1", "b", false], // K+N against K+N
+        ["knn5/8/8/8/8/8/8/K7 w - - 0 1", "b", false], // two knights
+        ["k1b5/8/8/8/8/8/8/K4B2 w - - 0 1", "b", true], // bishops on one colour (c8, f1)
+        ["k1b5/8/8/8/8/8/8/K1B5 w - - 0 1", "b", false], // bishops on both colours (c8, c1)
+        ["kbb5/8/8/8/8/8/8/K7 w - - 0 1", "b", false], // the bishop pair
+        ["k1b1b3/8/8/8/8/8/8/K7 w - - 0 1", "b", true], // two bishops of one colour
+        ["kb6/8/8/8/8/8/7P/K7 w - - 0 1", "b", false], // a pawn can block
+        ["k7/p7/8/8/8/8/8/K7 w - - 0 1", "b", false], // a pawn can promote
+        ["k7/8/8/8/8/8/8/KR6 w - - 0 1", "w", false],
+    ]
+    for (const [fen, side, expected] of cases) assert.equal(helpers.cannotMate(fen, side), expected, `${side} in ${fen}`)
+})
+
+test("clock text, UCI lines in SAN, time controls, the engine's answer to a draw offer", () => {
+    for (const [ms, text] of [[300000, "5:00"], [65432, "1:05"], [10000, "0:10"], [9340, "0:09.3"], [-5, "0:00.0"]])
+        assert.equal(helpers.clockText(ms), text)
+    assert.equal(helpers.lineSan(START, ["e2e4", "e7e5", "g1f3"]), "1. e4 e5 2. Nf3")
+    assert.equal(helpers.lineSan(AFTER_E4, ["c7c5", "g1f3"]), "1... c5 2. Nf3")
+    assert.equal(helpers.lineSan(START, ["e2e4", "e2e4", "g1f3"]), "1. e4", "a line stops at its first illegal move")
+    assert.equal(helpers.lineSan("7k/P7/8/8/8/8/8/K7 w - - 0 1", ["a7a8q"]), "1. a8=Q+")
+
+    assert.deepEqual(helpers.timeControl(300, 3), {base: 300000, inc: 3000, text: "300+3"})
+    assert.deepEqual(helpers.timeControl(90, 0), {base: 90000, inc: 0, text: "90+0"})
+    for (const [base, inc] of [[0, 2], [-60, 0], [60, -1], ["x", 0], [60, 601], [20000, 0]])
+        assert.equal(helpers.timeControl(base, inc), null, `${base}+${inc}`)
+
+    const draws = [
+        // the engine's score, move number, accepts
+        [{cp: -80}, 25, true],
+        [{cp: -50}, 20, true],
+        [{cp: -49}, 30, false],
+        [{cp: -300}, 19, false], // too early
+        [{mate: -3}, 40, true],
+        [{mate: 3}, 40, false],
+        [{cp: -80, bound: "lowerbound"}, 30, false], // it may stand better
+        [{cp: -80, bound: "upperbound"}, 30, true],
+        [null, 40, false],
+    ]
+    for (const [score, move, accepts] of draws) assert.equal(helpers.acceptsDraw(score, move), accepts, JSON.stringify([score, move]))
+})
+
+test("levels: eight named ones and full strength, the measured points shown", () => {
+    const elos = helpers.LEVELS.map((l) => l.elo)
+    assert.deepEqual(elos, [1000, 1200, 1350, 1500, 1650, 1800, 2000, 2200, 0])
+    assert.match(helpers.levelLabel(helpers.LEVELS[2]), /1350.*measured ≈1340/)
+    assert.equal(helpers.levelLabel(helpers.LEVELS.at(-1)), "Full strength")
+})
+
+// 1. e4 e5 (1... c5 2. Nf3 (2. c3) 2... d6) 2. Nf3 (2. f4 exf4) 2... Nc6
+function sample() {
+    const t = tree.newTree(START)
+    const e4 = tree.play(t.root, "e2e4")
+    const e5 = tree.play(e4, "e7e5")
+    const c5 = tree.play(e4, "c7c5")
+    tree.play(tree.play(c5, "g1f3"), "d7d6")
+    tree.play(c5, "c2c3")
+    tree.play(tree.play(e5, "g1f3"), "b8c6")
+    tree.play(tree.play(e5, "f2f4"), "e5f4")
+    return {t, e4, e5, c5}
+}
+
+test("moves played from an earlier position make variations; the PGN writes them and reads back", () => {
+    const {t, e4, e5} = sample()
+    assert.equal(tree.play(e4, "e7e5"), e5, "a move played again is the same node")
+    assert.equal(tree.play(e4, "e2e4"), null, "an illegal move makes nothing")
+    assert.deepEqual(tree.mainLine(t).map((n) => n.move.san), ["e4", "e5", "Nf3", "Nc6"])
+    const text = tree.movetext(t, "*")
+    assert.equal(text, "1. e4 e5 (1... c5 2. Nf3 (2. c3) 2... d6) 2. Nf3 (2. f4 exf4) 2... Nc6 *")
+    // chess.js reads the PGN written, its main line.
+    const pgn = pgnText(t, {result: "*", white: "You", black: "Skarvolin"})
+    assert.match(pgn, /^\[Event "Skarvolin web game"\]\n/)
+    assert.match(pgn, /\[White "You"\]\n\[Black "Skarvolin"\]\n\[Result "\*"\]\n\n1\. e4 e5 \(1\.\.\. c5/)
+    const chess = new Chess()
+    chess.loadPgn(pgn)
+    assert.deepEqual(chess.history(), ["e4", "e5", "Nf3", "Nc6"])
+
+    // From a position set up, with Black to move, numbers start at its own.
+    const black = tree.newTree("k7/8/8/8/8/8/8/K1R5 b - - 0 40")
+    const ka7 = tree.play(black.root, "a8a7")
+    tree.play(black.root, "a8b8")
+    tree.play(ka7, "c1c7")
+    const setUp = pgnText(black, {result: "*"})
+    assert.match(setUp, /\[SetUp "1"\]\n\[FEN "k7\/8\/8\/8\/8\/8\/8\/K1R5 b - - 0 40"\]/)
+    assert.match(setUp, /40\.\.\. Ka7 \(40\.\.\. Kb8\) 41\. Rc7\+ \*$/)
+})
+
+test("the tree through storage: variations, scores and the node shown come back; a bad move is refused", () => {
+    const {t, c5} = sample()
+    const shown = c5.children[1]
+    shown.score = -42
+    const data = JSON.parse(JSON.stringify(tree.toData(t, shown)))
+    const back = tree.fromData(data)
+    assert.equal(tree.movetext(back.tree, "*"), tree.movetext(t, "*"))
+    assert.equal(back.shown.move.san, "c3")
+    assert.equal(back.shown.score, -42)
+    assert.deepEqual(tree.pathTo(back.shown).map((n) => n.move.lan), ["e2e4", "c7c5", "c2c3"])
+    data.root.c[0].c[0].m = "e7e4"
+    assert.equal(tree.fromData(data), null)
+})
+
+test("clocks: the running side's time is counted, the increment added, a stopped clock keeps its time", () => {
+    const c = clock.makeClock(60000, 2000)
+    clock.start(c, "w", 1000)
+    assert.equal(clock.remaining(c, "w", 4000), 57000)
+    assert.equal(clock.remaining(c, "b", 4000), 60000)
+    clock.afterMove(c, "w", 4000)
+    assert.equal(c.w, 59000)
+    assert.equal(c.running, "b")
+    // Saved and read back later (a reload), Black's time ran on meanwhile.
+    const saved = JSON.parse(JSON.stringify(c))
+    assert.equal(clock.remaining(saved, "b", 14000), 50000)
+    clock.stop(saved, 14000)
+    assert.equal(clock.remaining(saved, "b", 99000), 50000)
+    assert.equal(saved.running, null)
+})
