@@ -10,6 +10,7 @@ import {START, LEVELS, acceptsDraw, cannotMate, levelLabel, scoreText, timeContr
 import * as clocks from "./clock.js"
 import {newTree, play, pathTo, lineEnd, mainLine, plyOf, cut, toData, fromData} from "./tree.js"
 import {pgnText, readPgn} from "./pgn.js"
+import {loadOpenings, openingOf} from "./opening.js"
 import {makeEngine} from "./server.js"
 import {makeSound, moveSound} from "./sound.js"
 import {loadSettings, saveSettings, loadGame, saveGame} from "./storage.js"
@@ -490,6 +491,15 @@ function statusText(chess) {
     return null
 }
 
+// The opening of the position shown, once the book has come.
+function showOpening() {
+    const fens = [state.tree.root, ...pathTo(state.shown)].map((n) => n.fen)
+    loadOpenings().then((index) => {
+        const found = openingOf(index, fens)
+        $("opening").textContent = found ? `${found.eco} ${found.name}` : ""
+    })
+}
+
 // animate: the one move just played slides; anything else is shown at once, so
 // the board never lags behind a queue of animations.
 function render(animate = false) {
@@ -497,6 +507,7 @@ function render(animate = false) {
     board.setPosition(chess.fen(), animate)
     drawMarks()
     view.drawMoves($("moves"), state.tree, state.shown, goTo)
+    showOpening()
     drawPlot()
     drawClocks()
     $("fen").value = chess.fen()

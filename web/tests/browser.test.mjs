@@ -356,6 +356,9 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     const third = (await firstLine()).replace(/^\d+\.(\.\.)?\s*/, "").split(" ")[0]
     assert.doesNotThrow(() => new Chess(state.fen).move(third), `${third} in ${state.fen}`)
     await assertBoardShows(state.fen)
+    // The opening of the position shown, from the book's table.
+    await waitFor(async () => (await text("#opening")) === "C40 King's knight opening", PAGE_MS,
+        "the opening's name")
     fs.mkdirSync(ARTEFACTS, {recursive: true})
     await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web.png")})
 
