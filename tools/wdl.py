@@ -16,11 +16,12 @@ start), with x = m / 78:
   loss = logistic((-s - a(x)) / b(x))
   draw = 1 - win - loss
 
-a and b are polynomials in x of degree 0, 1 or 2 (and, for comparison, in the
-game's ply instead of the material). Each is fitted by maximum likelihood
-(Newton's method) on nine games in ten; the held-out tenth gives each model's
-mean log-loss, and the best one is printed as the constants of
-src/search/chances.cpp, with a table of predicted against seen results.
+a and b are polynomials in x of degree 0 to 3 (and, for comparison only, models
+that read the game's ply y = min(ply, 200) / 200, which a FEN from an interface
+often gives wrong). Each is fitted by maximum likelihood (Newton's method) on
+nine games in ten; the held-out tenth gives each model's mean log-loss, and the
+best model without the ply is printed as the constants of src/search/chances.cpp,
+with a table of predicted against seen results.
 
 Python 3 standard library only.
 """
@@ -65,13 +66,31 @@ def lire(chemin):
     return positions
 
 
-def cellules(positions, phase):
-    """Positions with the same score and phase counted together: (s, x, [w, d, l])."""
+def phases(m, ply):
+    """x for the material, y for the ply."""
+    return m / MATERIEL_DEPART, min(ply, PLY_ECHELLE) / PLY_ECHELLE
+
+
+# Each model: the terms of a and of b (the same for both), from x and y.
+MODELES = {
+    "constant": lambda x, y: (1.0,),
+    "material, degree 1": lambda x, y: (1.0, x),
+    "material, degree 2": lambda x, y: (1.0, x, x * x),
+    "material, degree 3": lambda x, y: (1.0, x, x * x, x * x * x),
+    "ply, degree 2": lambda x, y: (1.0, y, y * y),
+    "material and ply, degree 1": lambda x, y: (1.0, x, y),
+}
+# The ply models are fitted for comparison only: an interface's FEN often gives a
+# move number of 1 whatever the game, and the engine's chances must not read it.
+SANS_PLY = [nom for nom in MODELES if "ply" not in nom]
+
+
+def cellules(positions, termes):
+    """Positions with the same score and terms counted together: (s, terms, [w, d, l])."""
     comptes = collections.defaultdict(lambda: [0, 0, 0])
     for _, s, m, ply, issue in positions:
-        x = m / MATERIEL_DEPART if phase == "material" else min(ply, PLY_ECHELLE) / PLY_ECHELLE
-        comptes[(s, x)][issue] += 1
-    return [(s, x, n) for (s, x), n in comptes.items()]
+        comptes[(s, termes(*phases(m, ply)))][issue] += 1
+    return [(s, t, n) for (s, t), n in comptes.items()]
 
 
 def sigma(z):
@@ -81,28 +100,28 @@ def sigma(z):
     return e / (1.0 + e)
 
 
-def parametres(theta, degre, x):
-    a = b = 0.0
-    puissance = 1.0
-    for i in range(degre + 1):
-        a += theta[i] * puissance
-        b += theta[degre + 1 + i] * puissance
-        puissance *= x
-    return a, b
+def nulle(u, v, s):
+    """1 - logistic(u) - logistic(v), without the cancellation of large scores."""
+    return sigma(-u) - sigma(v) if s >= 0 else sigma(-v) - sigma(u)
 
 
-def vraisemblance(theta, degre, cells, gradient=False):
+def parametres(theta, t):
+    k = len(t)
+    return (sum(c * f for c, f in zip(theta[:k], t)), sum(c * f for c, f in zip(theta[k:], t)))
+
+
+def vraisemblance(theta, cells, gradient=False):
     """Log-likelihood (and its gradient): None when the model leaves no room for a draw."""
     total = 0.0
     g = [0.0] * len(theta)
-    for s, x, (nw, nd, nl) in cells:
-        a, b = parametres(theta, degre, x)
+    for s, t, (nw, nd, nl) in cells:
+        a, b = parametres(theta, t)
         if b <= 1.0:
             return None
         u, v = (s - a) / b, (-s - a) / b
         pw, pl = sigma(u), sigma(v)
-        pd = 1.0 - pw - pl
-        if pd <= 1e-12 or pw <= 1e-300 or pl <= 1e-300:
+        pd = nulle(u, v, s)
+        if pd <= 0.0 or pw <= 0.0 or pl <= 0.0:
             return None
         total += nw * math.log(pw) + nd * math.log(pd) + nl * math.log(pl)
         if not gradient:
@@ -114,19 +133,19 @@ def vraisemblance(theta, degre, cells, gradient=False):
         d_v = nl * dl_v + nd * dd_v
         d_a = -(d_u + d_v) / b
         d_b = -(d_u * u + d_v * v) / b
-        puissance = 1.0
-        for i in range(degre + 1):
-            g[i] += d_a * puissance
-            g[degre + 1 + i] += d_b * puissance
-            puissance *= x
+        k = len(t)
+        for i, f in enumerate(t):
+            g[i] += d_a * f
+            g[k + i] += d_b * f
     return (total, g) if gradient else total
 
 
-def ajuster(cells, degre):
+def ajuster(cells):
     """Newton's method on the log-likelihood, the Hessian by differences of the gradient."""
-    theta = [0.0] * (2 * (degre + 1))
-    theta[0], theta[degre + 1] = 150.0, 100.0  # a and b at a draw-ish start
-    courant, g = vraisemblance(theta, degre, cells, True)
+    k = len(cells[0][1])
+    theta = [0.0] * (2 * k)
+    theta[0], theta[k] = 150.0, 100.0  # a and b at a draw-ish start
+    courant, g = vraisemblance(theta, cells, True)
     n = len(theta)
     for _ in range(60):
         h = [[0.0] * n for _ in range(n)]
@@ -134,10 +153,10 @@ def ajuster(cells, degre):
             pas = 1e-4 * max(1.0, abs(theta[j]))
             t = list(theta)
             t[j] += pas
-            r = vraisemblance(t, degre, cells, True)
+            r = vraisemblance(t, cells, True)
             if r is None:
                 t[j] -= 2 * pas
-                r = vraisemblance(t, degre, cells, True)
+                r = vraisemblance(t, cells, True)
                 pas = -pas
             for i in range(n):
                 h[i][j] = (r[1][i] - g[i]) / pas
@@ -149,7 +168,7 @@ def ajuster(cells, degre):
                   for j in range(n)] for i in range(n)]
             pas = resoudre(m, g)
             essai = [t + p for t, p in zip(theta, pas)] if pas else None
-            r = vraisemblance(essai, degre, cells, True) if essai else None
+            r = vraisemblance(essai, cells, True) if essai else None
             if r is not None and r[0] >= courant:
                 break
             amorti = amorti * 10 if amorti else 1e-6
@@ -200,27 +219,23 @@ def main():
           f"move {issues[0]}/{issues[1]}/{issues[2]}); {len(gardes)} held out (every tenth game)")
 
     resultats = []
-    for phase in ("material", "ply"):
-        for degre in (0, 1, 2):
-            if phase == "ply" and degre == 0:
-                continue
-            theta, ll = ajuster(cellules(appris, phase), degre)
-            perte = -vraisemblance(theta, degre, cellules(gardes, phase)) / len(gardes)
-            resultats.append((perte, phase, degre, theta))
-            print(f"  {phase:8} degree {degre}: training log-loss {-ll / len(appris):.5f}, "
-                  f"held out {perte:.5f}; a = {fmt(theta[:degre + 1])}, "
-                  f"b = {fmt(theta[degre + 1:])}")
-    perte, phase, degre, theta = min(resultats)
-    # One degree less when it is as good on the held-out games (within 1e-4).
-    for autre in sorted(resultats, key=lambda r: r[2]):
-        if autre[1] == phase and autre[2] < degre and autre[0] - perte < 1e-4:
-            perte, phase, degre, theta = autre
-            break
-    print(f"\nkept: {phase}, degree {degre} (held-out log-loss {perte:.5f})")
-    a = theta[:degre + 1] + [0.0] * (2 - degre)
-    b = theta[degre + 1:] + [0.0] * (2 - degre)
-    print("constants: a = {:.2f} + {:.2f} x + {:.2f} x^2, b = {:.2f} + {:.2f} x + {:.2f} x^2"
-          .format(*a, *b))
+    for nom, termes in MODELES.items():
+        theta, ll = ajuster(cellules(appris, termes))
+        perte = -vraisemblance(theta, cellules(gardes, termes)) / len(gardes)
+        resultats.append((perte, nom, theta))
+        k = len(theta) // 2
+        print(f"  {nom:27} training log-loss {-ll / len(appris):.5f}, held out {perte:.5f}; "
+              f"a {fmt(theta[:k])}, b {fmt(theta[k:])}", flush=True)
+    perte, nom, theta = min(r for r in resultats if r[1] in SANS_PLY)
+    termes = MODELES[nom]
+    k = len(theta) // 2
+    print(f"\nkept: {nom} (held-out log-loss {perte:.5f}), x = material / {MATERIEL_DEPART}, "
+          f"y = min(ply, {PLY_ECHELLE}) / {PLY_ECHELLE}, terms {NOMS_TERMES[nom]}")
+    print(f"constants: a {fmt(theta[:k])}, b {fmt(theta[k:])}")
+    bords = [parametres(theta, termes(m / MATERIEL_DEPART, 0)) for m in range(MATERIEL_DEPART + 1)]
+    print("a from {:.1f} to {:.1f}, b from {:.1f} to {:.1f} over the material 0..{}".format(
+        min(a for a, _ in bords), max(a for a, _ in bords), min(b for _, b in bords),
+        max(b for _, b in bords), MATERIEL_DEPART))
 
     # Predicted against seen, by score, on the held-out games.
     print("\nheld out: score      positions  seen W/D/L per mille   model W/D/L")
@@ -232,14 +247,20 @@ def main():
         vu = collections.Counter(p[4] for p in choisis)
         modele = [0.0, 0.0, 0.0]
         for _, s, m, ply, _ in choisis:
-            x = m / MATERIEL_DEPART if phase == "material" else min(ply, PLY_ECHELLE) / PLY_ECHELLE
-            pa, pb = parametres(theta, degre, x)
+            pa, pb = parametres(theta, termes(*phases(m, ply)))
             pw, pl = sigma((s - pa) / pb), sigma((-s - pa) / pb)
             modele = [modele[0] + pw, modele[1] + 1 - pw - pl, modele[2] + pl]
         n = len(choisis)
         print(f"  [{bas:6}, {haut:6})  {n:9}   {1000 * vu[0] // n:4} {1000 * vu[1] // n:4} "
               f"{1000 * vu[2] // n:4}        {round(1000 * modele[0] / n):4} "
               f"{round(1000 * modele[1] / n):4} {round(1000 * modele[2] / n):4}")
+
+
+NOMS_TERMES = {
+    "constant": "1", "material, degree 1": "1 x", "material, degree 2": "1 x x^2",
+    "material, degree 3": "1 x x^2 x^3", "ply, degree 2": "1 y y^2",
+    "material and ply, degree 1": "1 x y",
+}
 
 
 def fmt(valeurs):

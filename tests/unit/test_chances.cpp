@@ -22,12 +22,16 @@ TEST(Chances, PerMilleSymmetricAndRising) {
             ASSERT_GE(c.Gain, gainAvant) << score << " " << materiel;
             gainAvant = c.Gain;
         }
-        // A level position is mostly a draw or either side's; a rook up is won.
         const TChances egal = ChancesDuScore(0, materiel);
         EXPECT_EQ(egal.Gain, egal.Perte);
-        EXPECT_GT(ChancesDuScore(500, materiel).Gain, 900) << materiel;
+        EXPECT_GT(egal.Nulle, egal.Gain) << materiel;  // a level score is most likely a draw
         EXPECT_EQ(ChancesDuScore(3000, materiel).Gain, 1000) << materiel;
     }
+    // A rook up with pieces on the board is won; the same score with a pawn each
+    // is less sure than with every piece (the fit's draws grow as material goes).
+    EXPECT_GT(ChancesDuScore(500, 45).Gain, 900);
+    EXPECT_GT(ChancesDuScore(500, 78).Gain, 900);
+    EXPECT_LT(ChancesDuScore(150, 2).Gain, ChancesDuScore(150, 78).Gain);
 }
 
 TEST(Chances, MatesAreCertain) {
