@@ -2,7 +2,8 @@
 # (tools/match.py): twelve games at 4 s + 0.05 s in the default mode, up to six
 # at a time (half the processors); then the full-UCI mode from the FEN openings of
 # tests/games/ouvertures.epd, each played with both colours: 24 games at 1 s +
-# 0.01 s, 8 at 10 s + 0.1 s and 12 at a fixed 100 ms a move. A last test
+# 0.01 s, 8 at 10 s + 0.1 s and 12 at a fixed 100 ms a move, and 8 at 1 s + 0.01 s
+# with Threads 4 and UCI_ShowWDL (each wdl field checked). A last test
 # proves that the driver fails on every fault it is meant to catch, with an
 # engine that makes one mistake on purpose. All fail when Stockfish is missing
 # rather than passing without playing.
@@ -23,6 +24,15 @@ if(NOT CMAKE_CROSSCOMPILING)
         --openings ${CMAKE_CURRENT_LIST_DIR}/games/ouvertures.epd --games ${parties} ${cadence})
     set_tests_properties(games.complet.${nom} PROPERTIES LABELS games TIMEOUT 600 PROCESSORS 6)
   endforeach()
+  # The same refereed games with four threads (lazy SMP) and the wdl fields on:
+  # eight at 1 s + 0.01 s, one at a time, each holding the engine's four threads
+  # and Stockfish's one.
+  add_test(NAME games.complet.threads4
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/match.py
+      --engine $<TARGET_FILE:skarvolin> --peer ${SKARVOLIN_STOCKFISH} --mode full
+      --openings ${CMAKE_CURRENT_LIST_DIR}/games/ouvertures.epd --games 8 --tc 1+0.01 -j 1
+      --engine-option Threads=4 --engine-option UCI_ShowWDL=true)
+  set_tests_properties(games.complet.threads4 PROPERTIES LABELS games TIMEOUT 600 PROCESSORS 5)
   add_test(NAME games.arbitre
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/games/controle_arbitre.py
       ${SKARVOLIN_STOCKFISH})

@@ -210,15 +210,16 @@ class UciProcess:
         self.proc.wait()
 
 
-def handshake(process, options=()):
-    """uci / uciok, the options, isready / readyok. Lines before uciok are not judged."""
+def handshake(process, options=(), strict=False):
+    """uci / uciok, the options, isready / readyok. Lines before uciok are not judged;
+    with strict, any line after it (an option refused) is a failure."""
     process.send("uci")
     deadline = time.monotonic() + GRACE_REPLY
     while process.read(deadline, "waiting for uciok")[1] != "uciok":
         pass
     for name, value in options:
         process.send(f"setoption name {name} value {value}")
-    sync(process, "waiting for readyok after the handshake")
+    sync(process, "waiting for readyok after the handshake", strict)
 
 
 def sync(process, waiting_for, strict=False):
@@ -341,6 +342,12 @@ def check_info(line, legal):
             k += 3
             if k < len(words) and words[k] in ("lowerbound", "upperbound"):
                 k += 1
+        elif field == "wdl":
+            chances = words[k + 1:k + 4]
+            if (len(chances) != 3 or not all(WHOLE.fullmatch(c) for c in chances)
+                    or sum(map(int, chances)) != 1000):
+                raise Failure("protocol", f"wdl is not three per mille summing to 1000 in {line!r}")
+            k += 4
         elif field == "currmove":
             if value not in legal:
                 raise Failure("protocol", f"currmove {value!r} is not a legal move in {line!r}")
@@ -557,7 +564,7 @@ class Game:
         return options
 
     def _play(self, engine, peer, referee):
-        handshake(engine)
+        handshake(engine, self.args.engine_option, strict=bool(self.args.engine_option))
         try:
             handshake(peer, self._peer_options())
         except Failure as failure:
@@ -750,6 +757,13 @@ class Game:
                 f" depth {average_depth:.1f}")
 
 
+def parse_option(text):
+    name, equals, value = text.partition("=")
+    if not equals or not name.strip():
+        raise argparse.ArgumentTypeError(f"{text!r} is not NAME=VALUE")
+    return name.strip(), value.strip()
+
+
 def default_concurrency():
     # Half the processors this process may use, so that every engine and peer
     # thinking at once still has a processor: at most 6 games at a time.
@@ -802,6 +816,9 @@ def main():
                         "(default: %(default)s)")
     parser.add_argument("--max-plies", type=int, default=400,
                         help="adjudicate a draw after this many plies (default: %(default)s)")
+    parser.add_argument("--engine-option", type=parse_option, action="append", default=[],
+                        metavar="NAME=VALUE", help="an option set on the engine after its "
+                        "handshake (full mode only), e.g. Threads=4; may be repeated")
     parser.add_argument("--other-engine", action="store_true",
                         help="the engine under test is another UCI engine: no \"bd\" comparison, "
                         "and a ponder move may follow its bestmove (it must be legal)")
@@ -815,6 +832,8 @@ def main():
         parser.error("--games, --concurrency and --max-plies must be positive")
     if args.movetime_tolerance < 0:
         parser.error("--movetime-tolerance must not be negative")
+    if args.engine_option and args.mode == "default":
+        parser.error("--engine-option needs --mode full: the default mode has no options")
     if args.openings and args.mode == "default":
         parser.error("--openings needs --mode full: in the default mode the engine always "
                      "plays from the start position")
@@ -840,7 +859,7 @@ def main():
     print(f"{len(games)} games, {args.concurrency} at a time, {args.mode} mode, engine "
           f"{args.engine}, peer {args.peer} ("
           + (f"UCI_Elo {args.peer_elo}" if args.peer_elo else f"Skill Level {args.peer_skill}")
-          + ")", flush=True)
+          + ")" + "".join(f", engine {n} {v}" for n, v in args.engine_option), flush=True)
     started = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.concurrency) as pool:
         for game in concurrent.futures.as_completed([pool.submit(g.run) for g in games]):

@@ -7,6 +7,13 @@
 // the result for white: 1, 0.5 or 0.
 //
 // skarvolin-parties GAMES OUTPUT [--threads N] [--depth D] [--nodes N] [--seed S]
+//                   [--modern 1] [--wdl 1]
+//
+// --modern 1 plays the games with the modern search (one thread, a table of its
+// own per game) instead of the classic one. --wdl 1 writes every position
+// searched whose score is not a mate, as "FEN;result;score;game": the score of
+// the search for the side to move, and the game's number (tools/wdl.py fits the
+// win/draw/loss model of UCI_ShowWDL to them).
 //
 // Game g is played from the random seed S + g alone and its searches
 // depend on nothing else, so the output is the same from run to run whatever the number of
@@ -32,6 +39,7 @@
 #include "position/fen.h"
 #include "position/nouvelle_partie.h"
 #include "search/recherche.h"
+#include "search/recherche_moderne.h"
 #include "search/reflechir.h"
 
 namespace {
@@ -48,7 +56,11 @@ struct TReglages {
     int32_t SeuilGain = 1000;      // a score this large for both sides...
     int32_t PliesGain = 8;         // ...this many plies in a row decides the game
     int32_t SeuilOuverture = 250;  // a random opening scored past this is played again
+    bool Moderne = false;          // the modern search plays
+    bool Wdl = false;              // every position with its score, not only the quiet ones
 };
+
+inline constexpr int32_t TableModerneMo = 16;  // MiB of a game's modern table
 
 // The last complete iteration's score, side to move's view.
 struct TScoreVu {
@@ -60,8 +72,19 @@ void NoterScore(void* contexte, const TRapport& r) {
     if (r.Genre == TGenreRapport::FinIteration) static_cast<TScoreVu*>(contexte)->Score = r.Score;
 }
 
-// Searches the position and answers the move and its score (side to move's).
-TCoupLigne Chercher(TSkarvolin& moteur, const TReglages& r, int32_t profondeur, int32_t& score) {
+// Searches the position and answers the move and its score (side to move's);
+// moderne, when not null, is the modern search that plays.
+TCoupLigne Chercher(TSkarvolin& moteur, TChercheurModerne* moderne, const TReglages& r,
+                    int32_t profondeur, int32_t& score) {
+    if (moderne != nullptr) {
+        TDemandeModerne d{};
+        d.TempsFixe = -1;
+        d.Profondeur = profondeur;
+        d.Noeuds = r.Noeuds;
+        const TResultatRecherche res = RechercherModerne(*moderne, moteur.Position, CanalMuet, d);
+        score = res.Score;
+        return res.Trouve ? res.Coup : TCoupLigne{-1, -1, -1, -1};
+    }
     TScoreVu vu;
     const TCanal canal = {&vu, NeRienEcrire, NoterScore};
     TLimites limites = LimitesSansChrono();
@@ -114,7 +137,8 @@ bool TripleRepetition(const TPosition& m) {
 }
 
 // One game; answers its lines ("FEN;result"), nothing when it could not be set up.
-std::string JouerPartie(TSkarvolin& moteur, const TReglages& r, int32_t numero) {
+std::string JouerPartie(TSkarvolin& moteur, TChercheurModerne* moderne, const TReglages& r,
+                        int32_t numero) {
     TPosition& m = moteur.Position;
     std::mt19937_64 alea(r.Graine + static_cast<uint64_t>(numero));
     // The opening: random legal plies, kept when a shallow search finds it balanced.
@@ -138,12 +162,14 @@ std::string JouerPartie(TSkarvolin& moteur, const TReglages& r, int32_t numero) 
         if (!ok) continue;
         int32_t score = 0;
         ViderTables(moteur.Tables);
-        if (Chercher(moteur, r, 4, score).Piece == -1) continue;
+        if (moderne != nullptr) ViderChercheurModerne(*moderne);
+        if (Chercher(moteur, moderne, r, 4, score).Piece == -1) continue;
         if (std::abs(score) <= r.SeuilOuverture) break;
         if (essai > 100) return {};
     }
 
     ViderTables(moteur.Tables);
+    if (moderne != nullptr) ViderChercheurModerne(*moderne);
     std::vector<std::string> fens;
     double resultat = 0.5;
     int32_t plisGain = 0, signeGain = 0;
@@ -158,7 +184,7 @@ std::string JouerPartie(TSkarvolin& moteur, const TReglages& r, int32_t numero) 
             m.Ply >= r.PlyMax)
             break;
         int32_t score = 0;
-        const TCoupLigne c = Chercher(moteur, r, r.Profondeur, score);
+        const TCoupLigne c = Chercher(moteur, moderne, r, r.Profondeur, score);
         if (c.Piece == -1) break;
         // Decided: both sides agree on a large score for several plies.
         const int32_t pourBlanc = m.Trait == Blanc ? score : -score;
@@ -172,7 +198,10 @@ std::string JouerPartie(TSkarvolin& moteur, const TReglages& r, int32_t numero) 
             signeGain = signe;
             plisGain = signe != 0 ? 1 : 0;
         }
-        if (!echec && !EstPrise(m, c) && std::abs(score) < SeuilMat && !PriseGagnante(m)) {
+        if (r.Wdl) {
+            if (std::abs(score) < SeuilMat)
+                fens.emplace_back(std::string(EcrireFen(m).Vue()) + ";" + std::to_string(score));
+        } else if (!echec && !EstPrise(m, c) && std::abs(score) < SeuilMat && !PriseGagnante(m)) {
             const TTexteFen fen = EcrireFen(m);
             fens.emplace_back(fen.Vue());
         }
@@ -180,14 +209,23 @@ std::string JouerPartie(TSkarvolin& moteur, const TReglages& r, int32_t numero) 
     }
     std::string texte;
     const char* res = resultat == 1.0 ? "1" : resultat == 0.0 ? "0" : "0.5";
-    for (const std::string& f : fens) texte += f + ";" + res + "\n";
+    for (const std::string& f : fens) {
+        if (!r.Wdl) {
+            texte += f + ";" + res + "\n";
+            continue;
+        }
+        // "FEN;score" becomes "FEN;result;score;game".
+        const size_t point = f.rfind(';');
+        texte +=
+            f.substr(0, point) + ";" + res + f.substr(point) + ";" + std::to_string(numero) + "\n";
+    }
     return texte;
 }
 
 int Usage(const char* message) {
     std::fprintf(stderr,
                  "skarvolin-parties: %s\nusage: skarvolin-parties GAMES OUTPUT [--threads N] "
-                 "[--depth D] [--nodes N] [--seed S]\n",
+                 "[--depth D] [--nodes N] [--seed S] [--modern 1] [--wdl 1]\n",
                  message);
     return 2;
 }
@@ -210,6 +248,10 @@ int main(int argc, char** argv) {
             r.Noeuds = static_cast<uint64_t>(v);
         else if (std::strcmp(argv[i], "--seed") == 0 && v >= 0)
             r.Graine = static_cast<uint64_t>(v);
+        else if (std::strcmp(argv[i], "--modern") == 0 && (v == 0 || v == 1))
+            r.Moderne = v == 1;
+        else if (std::strcmp(argv[i], "--wdl") == 0 && (v == 0 || v == 1))
+            r.Wdl = v == 1;
         else
             return Usage("unknown option or value out of range");
     }
@@ -227,7 +269,10 @@ int main(int argc, char** argv) {
             // search to the next (killers, the last line), which would make a game
             // depend on the games its thread played before.
             TSkarvolin* moteur = CreerSkarvolin();
-            std::string texte = JouerPartie(*moteur, r, g);
+            TChercheurModerne* moderne =
+                r.Moderne ? CreerChercheurModerne(TableModerneMo) : nullptr;
+            std::string texte = JouerPartie(*moteur, moderne, r, g);
+            if (moderne != nullptr) DetruireChercheurModerne(moderne);
             DetruireSkarvolin(moteur);
             const std::lock_guard<std::mutex> garde(verrou);
             enAttente.emplace(g, std::move(texte));

@@ -104,6 +104,11 @@ bool AppliquerSkill(TSession& s, std::string_view, int64_t niveau) {
     return true;
 }
 
+bool AppliquerChances(TSession& s, std::string_view, int64_t oui) {
+    s.Uci.MontrerChances = oui != 0;
+    return true;
+}
+
 // Whether a combo's value is one of its choices; the choice's own spelling in choix.
 bool EstChoix(const TOptionUci& o, std::string_view valeur, std::string_view& choix) {
     std::string_view reste = o.Valeurs;
@@ -144,6 +149,7 @@ const TOptionUci OptionsUci[] = {
     {"UCI_LimitStrength", TGenreOption::Check, "false", 0, 0, "", AppliquerLimiterForce},
     {"UCI_Elo", TGenreOption::Spin, "1500", EloNiveauMin, EloNiveauMax, "", AppliquerElo},
     {"Skill Level", TGenreOption::Spin, "20", 0, SkillMax, "", AppliquerSkill},
+    {"UCI_ShowWDL", TGenreOption::Check, "false", 0, 0, "", AppliquerChances},
 };
 const int32_t NbOptionsUci = static_cast<int32_t>(sizeof(OptionsUci) / sizeof(OptionsUci[0]));
 static_assert(EntreesPourMio(HashDefaut) == TailleTables, "Hash's default is the default tables");

@@ -3,6 +3,7 @@
 #include "front/mots.h"
 #include "movegen/coups_legaux.h"
 #include "position/notation.h"
+#include "search/chances.h"
 #include "search/rapports.h"
 #include "search/scores.h"
 
@@ -45,6 +46,15 @@ void EcrireInfo(const TRedacteurUci& redacteur, const TLigneInfo& info, const TL
     }
     if (info.Borne == BorneInferieure) t.Ajouter(" lowerbound");
     if (info.Borne == BorneSuperieure) t.Ajouter(" upperbound");
+    if (redacteur.AvecChances) {
+        const TChances c = ChancesDuScore(info.Score, redacteur.Materiel);
+        t.Ajouter(" wdl ");
+        t.AjouterNombre(c.Gain);
+        t.Ajouter(' ');
+        t.AjouterNombre(c.Nulle);
+        t.Ajouter(' ');
+        t.AjouterNombre(c.Perte);
+    }
     t.Ajouter(" nodes ");
     t.AjouterNombre(info.Noeuds);
     t.Ajouter(" nps ");
@@ -82,8 +92,10 @@ void EcrireLigneRecherche(TRedacteurUci& redacteur, const TRapport& r, bool avec
 
 }  // namespace
 
-void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine) {
+void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine, bool chances) {
     CopierPosition(*redacteur.Copie, racine);
+    redacteur.AvecChances = chances;
+    redacteur.Materiel = MaterielChances(racine);
     redacteur.DernierPeriodique = 0;
     redacteur.DernierMeilleur.Vider();
     redacteur.ScoreInterrompu = 0;

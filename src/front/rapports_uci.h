@@ -21,10 +21,13 @@ struct TRedacteurUci {
     int32_t ProfondeurSelective;  // deepest quiescence ply of the last report
     uint64_t Remplissage;         // table fill of the last report
     bool PlusieursLignes;         // MultiPV lines were reported: the last report is line 1
+    bool AvecChances;             // UCI_ShowWDL: "wdl W D L" after every score
+    int32_t Materiel;             // the root's material, the phase of those chances
 };
 
-// A new search of the position: the writer's copy of the root, nothing reported yet.
-void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine);
+// A new search of the position: the writer's copy of the root, nothing reported yet;
+// chances: every score followed by its win/draw/loss chances.
+void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine, bool chances);
 
 // Writes the lines of one report through canal.
 void EcrireRapportUci(TRedacteurUci& redacteur, const TRapport& r, const TCanal& canal);

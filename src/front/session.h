@@ -29,6 +29,7 @@ struct TEtatUci {
     bool LimiterForce;        // UCI_LimitStrength: play at the level of UCI_Elo
     int32_t Elo;              // UCI_Elo
     int32_t Skill;            // Skill Level, 20 for full strength
+    bool MontrerChances;      // UCI_ShowWDL: win/draw/loss chances after every score
     uint64_t Graine;          // the levels' seed, drawn anew by every "ucinewgame"
 
     // The last position set up whole: a refused one puts it back.

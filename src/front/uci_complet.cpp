@@ -256,7 +256,7 @@ void CommandeGo(TSession& s, std::string_view reste) {
     r.Drapeaux.Arret.store(false);
     r.Drapeaux.PonderHit.store(false);
     r.Quitter.store(false);
-    DebuterRecherche(r.Redacteur, s.Moteur->Position);
+    DebuterRecherche(r.Redacteur, s.Moteur->Position, u.MontrerChances);
     r.EnCours.store(true);
     r.Fil = std::thread(ChercherEtRepondre, std::ref(s), limites);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in build-fuzz and runs them for a bounded time
 # (FUZZ_SECONDS, 120 by default, per phase): first the default mode's interpreter
-# and the full-UCI mode side by side, then the rules core alone. Any crash,
+# and the full-UCI mode (with one thread, and with two to four) side by side, then
+# the rules core alone. Any crash,
 # sanitizer report, leak or timeout makes the script fail; the crashing input is
 # kept in build-fuzz/artefacts/ and is run once more on its own to tell whether
 # it needs the history of the long-lived engine object.
@@ -17,10 +18,11 @@ cmake --build "$build" -j "$(nproc)"
 
 # Each target: its seed corpus, its dictionary, its longest input.
 declare -A graines=([fuzz-interpreteur]=corpus [fuzz-uci-complet]=corpus-uci-complet
-    [fuzz-regles]=corpus-regles)
+    [fuzz-uci-fils]=corpus-uci-fils [fuzz-regles]=corpus-regles)
 declare -A dictionnaires=([fuzz-interpreteur]=skarvolin.dict [fuzz-uci-complet]=uci_complet.dict
-    [fuzz-regles]=regles.dict)
-declare -A longueurs=([fuzz-interpreteur]=8192 [fuzz-uci-complet]=8192 [fuzz-regles]=128)
+    [fuzz-uci-fils]=uci_fils.dict [fuzz-regles]=regles.dict)
+declare -A longueurs=([fuzz-interpreteur]=8192 [fuzz-uci-complet]=8192 [fuzz-uci-fils]=4096
+    [fuzz-regles]=128)
 
 # The working corpora live in the build tree; the seed corpora stay as committed.
 # They start again from the seeds on every run (as on a clean clone), since every
@@ -89,13 +91,18 @@ bilan() {  # target, count
         "corpus of $(ls "${graines[$cible]}" | wc -l) inputs"
 }
 
-# Phase 1: the two interpreters share the workers.
+# Phase 1: the two interpreters share the workers; the full-UCI mode's half is
+# split between one thread and several (each of those fuzzers runs up to five
+# threads, though its searches are short). With a single worker the three
+# fuzzers share it: the phase lasts as long either way.
 interpreteurs=$(( (travailleurs + 1) / 2 ))
-complets=$(( travailleurs / 2 > 0 ? travailleurs / 2 : 1 ))
-echo "fuzz: $interpreteurs + $complets fuzzers (interpreter, full UCI) for $secondes s" \
-    "(logs: $build/fuzz-TARGET-N.log)"
+complets=$(( travailleurs / 4 > 0 ? travailleurs / 4 : 1 ))
+fils=$(( travailleurs / 2 - complets > 0 ? travailleurs / 2 - complets : 1 ))
+echo "fuzz: $interpreteurs + $complets + $fils fuzzers (interpreter, full UCI, full UCI" \
+    "with 2-4 threads) for $secondes s (logs: $build/fuzz-TARGET-N.log)"
 lancer fuzz-interpreteur "$interpreteurs"
 lancer fuzz-uci-complet "$complets"
+lancer fuzz-uci-fils "$fils"
 attendre
 
 # Phase 2: the rules core, on every worker.
@@ -127,5 +134,6 @@ fi
 
 bilan fuzz-interpreteur "$interpreteurs"
 bilan fuzz-uci-complet "$complets"
+bilan fuzz-uci-fils "$fils"
 bilan fuzz-regles "$travailleurs"
 echo "fuzz: passed"

@@ -65,12 +65,15 @@ INFO_ACCEPTEES = [
     ("info multipv 1 depth 1 seldepth 1 score cp 20 nodes 20 nps 10000 hashfull 0 tbhits 0 "
      "time 2 pv e7e5", 1),
     ("info string pv z9z9 nps - is free text", None),
+    ("info depth 4 score cp 35 wdl 420 480 100 nodes 9 pv e7e5", 4),
+    ("info depth 6 score mate -3 upperbound wdl 0 0 1000 time 3", 6),
 ]
 INFO_REFUSEES = [
     "info", "info depth x", "info seldepth 2.5", "info nodes -1", "info nps -", "info time",
     "info hashfull 1001", "info score cp", "info score wdl 1", "info score mate 1 exact",
     "info pv", "info pv e2e4", "info depth 3 pv e7e5 ?", "info currmove e2e4",
-    "info rubbish 1",
+    "info rubbish 1", "info depth 2 score cp 5 wdl 400 500", "info score cp 5 wdl 400 500 101",
+    "info score cp 5 wdl 400 x 100", "info wdl -1 1 1000",
 ]
 COMPTES = ["illegal moves", "time losses", "crashes", "missing bestmoves", "protocol errors",
            "board drifts"]

@@ -186,6 +186,10 @@ def check_info(line):
             kind = words[i + 1]
             check(kind in ("cp", "mate"), f"score kind: {line}")
             check(re.fullmatch(r"-?\d+", words[i + 2]) is not None, f"score value: {line}")
+        if word == "wdl":
+            chances = words[i + 1:i + 4]
+            check(len(chances) == 3 and all(re.fullmatch(r"\d+", c) for c in chances)
+                  and sum(map(int, chances)) == 1000, f"wdl not three per mille summing to 1000: {line}")
 
 
 def bestmove(line):
@@ -724,6 +728,69 @@ def case_modern(ctx):
         check(depth >= 2 or clock < 200, f"{go} searched one ply only: {last}")
         check(seconds * 1000 < clock, f"{go}: {seconds * 1000:.0f} ms")
     engine.close()
+
+def score_and_wdl(line):
+    """A score line's ((kind, value), (W, D, L) or None); wdl must follow the score
+    and its bound."""
+    words = line.split()
+    at = words.index("score")
+    after = at + 3 + (words[at + 3:at + 4] in (["lowerbound"], ["upperbound"]))
+    if "wdl" not in words:
+        return (words[at + 1], int(words[at + 2])), None
+    check(words.index("wdl") == after, f"wdl not right after the score: {line}")
+    return (words[at + 1], int(words[at + 2])), tuple(int(w) for w in words[after + 1:after + 4])
+
+
+WINNING = "4k3/8/8/8/8/8/QQ6/4K3 w - - 0 1"  # two queens up
+LOSING = "4k3/qq6/8/8/8/8/8/4K3 w - - 0 1"  # two queens down
+MATED_IN_ONE = "7k/8/6K1/8/8/8/8/R7 b - - 0 1"  # Kg8 Ra8#
+
+
+def case_wdl(ctx):
+    # Off by default: no wdl. On: every score line of every kind of search (MultiPV
+    # included) has its chances, the win chance never falling as the score of one
+    # search rises, a positive score never less likely won than lost, and mates
+    # certain. Off again: none.
+    engine, lines = start(ctx)
+    check("option name UCI_ShowWDL type check default false" in lines, "no UCI_ShowWDL option")
+    table = [  # position, go, score sign of the last report: 1, -1, or 0 for either
+        ("startpos", "go depth 8", 0),
+        ("startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6", "go nodes 30000", 0),
+        (f"fen {WINNING}", "go depth 6", 1),
+        (f"fen {LOSING}", "go depth 6", -1),
+        (f"fen {MATE_IN_ONE}", "go depth 4", 1),
+        (f"fen {MATED_IN_ONE}", "go depth 4", -1),
+        (f"fen {PROMOTION}", "go movetime 200", 1),
+    ]
+    _, lines, _ = searched(ctx, engine, "startpos", "go depth 6", 30 * ctx.slow)
+    check(not any(" wdl " in l for l in lines), f"wdl without the option: {lines[-2]}")
+    engine.send("setoption name UCI_ShowWDL value true")
+    for multipv in (1, 3):
+        engine.send(f"setoption name MultiPV value {multipv}")
+        for position, go, sign in table:
+            _, lines, _ = searched(ctx, engine, position, go, 30 * ctx.slow)
+            scored = [score_and_wdl(l) for l in lines if " score " in l]
+            check(scored and all(w is not None for _, w in scored), f"{position}: a score without wdl")
+            for (kind, value), (w, d, l) in scored:
+                if kind == "mate":
+                    check((w, d, l) == ((1000, 0, 0) if value > 0 else (0, 0, 1000)),
+                          f"{position}: mate {value} with wdl {w} {d} {l}")
+                else:
+                    check((value <= 0 or w >= l) and (value >= 0 or w <= l),
+                          f"{position}: cp {value} with wdl {w} {d} {l}")
+            chances = sorted((ordered(score), w) for score, (w, _, _) in scored)
+            check(all(a[1] <= b[1] for a, b in zip(chances, chances[1:])),
+                  f"{position}: the win chance falls as the score rises: {chances}")
+            (kind, value), (w, d, l) = scored[-1]
+            if sign > 0:
+                check(w > 500 and l < 50, f"{position}: {kind} {value} wdl {w} {d} {l}")
+            if sign < 0:
+                check(l > 500 and w < 50, f"{position}: {kind} {value} wdl {w} {d} {l}")
+    engine.send("setoption name UCI_ShowWDL value false")
+    _, lines, _ = searched(ctx, engine, f"fen {WINNING}", "go depth 5", 30 * ctx.slow)
+    check(not any(" wdl " in l for l in lines), f"wdl once the option is off: {lines[-2]}")
+    engine.close()
+
 
 SINGLE_MOVE = "k7/8/8/8/8/8/1q6/K7 w - - 0 1"  # Kxb2 only
 FIVE_MOVES = "k7/8/8/8/8/8/7P/K7 w - - 0 1"

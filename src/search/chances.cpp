@@ -1,0 +1,42 @@
+#include "search/chances.h"
+
+#include <cmath>
+
+#include "position/bitboards.h"
+#include "search/scores.h"
+
+namespace {
+
+// win = logistic((s - a) / b), loss = logistic((-s - a) / b), draw the rest, with
+// a and b cubic in x = material / 78 (coefficients of 1, x, x^2, x^3). Fitted by
+// maximum likelihood to 4000 self-play games of the modern search: python3
+// tools/wdl.py remakes them (tools/wdl.md has the command, the data and the fit).
+// a runs from 490 (no material) down to 80 (all of it); b stays between 67 and 143.
+inline constexpr double A[4] = {490.13, -1743.55, 2586.73, -1253.64};
+inline constexpr double B[4] = {142.56, -435.12, 777.15, -401.09};
+inline constexpr double MaterielDepart = 78.0;
+
+double Logistique(double z) {
+    return 1.0 / (1.0 + std::exp(-z));
+}
+
+}  // namespace
+
+int32_t MaterielChances(const TPosition& m) {
+    const TBitboards& b = m.Bitboards[m.Ply];
+    return Compte(b.Types[Pion]) + 3 * Compte(b.Types[Cavalier] | b.Types[Fou]) +
+           5 * Compte(b.Types[Tour]) + 9 * Compte(b.Types[Dame]);
+}
+
+TChances ChancesDuScore(int32_t score, int32_t materiel) {
+    if (EstMat(score)) return score > 0 ? TChances{1000, 0, 0} : TChances{0, 0, 1000};
+    const double x = std::fmin(materiel, MaterielDepart) / MaterielDepart;
+    const double a = A[0] + (A[1] + (A[2] + A[3] * x) * x) * x;
+    const double b = B[0] + (B[1] + (B[2] + B[3] * x) * x) * x;
+    const double s = score;
+    const int32_t gain = static_cast<int32_t>(std::lround(1000.0 * Logistique((s - a) / b)));
+    const int32_t perte = static_cast<int32_t>(std::lround(1000.0 * Logistique((-s - a) / b)));
+    // The two roundings may overshoot by one: the draw is what is left, never below 0.
+    const int32_t nulle = gain + perte > 1000 ? 0 : 1000 - gain - perte;
+    return TChances{gain, nulle, 1000 - gain - nulle};
+}
