@@ -416,16 +416,14 @@ function exportPgn() {
 }
 
 // A position or a game from outside replaces the tree; no game runs then.
-async function replaceTree(startFen, moves, text, result = "*", headers = {}) {
+async function replaceTree(tree, shown, text, result = "*", headers = {}) {
     await stopSearch()
     clocks.stop(state.clock)
     state.clock = null
     state.timeControl = ""
     state.headers = headers
-    state.tree = newTree(startFen)
-    let at = state.tree.root
-    for (const m of moves) at = play(at, m)
-    state.shown = at
+    state.tree = tree
+    state.shown = shown
     state.result = result
     state.mode = "idle"
     showMessage("")
@@ -440,7 +438,7 @@ function importPgn() {
         showMessage(`Bad PGN: ${game.error}`)
         return
     }
-    replaceTree(game.startFen, game.moves, `Game imported (${game.moves.length} half-moves, result ${game.result}).`,
+    replaceTree(game.tree, game.shown, `Game imported (${game.plies} half-moves, result ${game.result}).`,
         game.result, game.headers)
 }
 
@@ -451,7 +449,8 @@ function setupFen() {
         showMessage(`Bad FEN: ${check.error}`)
         return
     }
-    replaceTree(new Chess(fen).fen(), [], "Position set up from the FEN.")
+    const tree = newTree(new Chess(fen).fen())
+    replaceTree(tree, tree.root, "Position set up from the FEN.")
 }
 
 // The clipboard where the browser gives it (a page on 127.0.0.1 is a secure

@@ -1,8 +1,9 @@
-// PGN: written here, variations included (chess.js writes the main line only);
-// read with chess.js, main line only.
+// PGN, variations included both ways: chess.js reads the tags and checks the
+// main line; the movetext, variations and all, is read into the tree here
+// (chess.js keeps the main line only).
 import {Chess} from "./vendor/chess.js/chess.js"
 import {START} from "./helpers.js"
-import {movetext} from "./tree.js"
+import {movetext, newTree, play} from "./tree.js"
 
 const SEVEN = ["Event", "Site", "Date", "Round", "White", "Black", "Result"]
 
@@ -42,8 +43,8 @@ function wrap(text) {
     return lines.join("\n")
 }
 
-// A game read from PGN: {startFen, moves (chess.js moves), result, headers},
-// or {error}.
+// A game read from PGN: {tree, shown (the main line's last node), plies (of the
+// main line), result, headers}, or {error}.
 export function readPgn(text) {
     const chess = new Chess()
     try {
@@ -51,10 +52,60 @@ export function readPgn(text) {
     } catch (e) {
         return {error: e.message}
     }
-    const moves = chess.history({verbose: true})
     const all = chess.getHeaders()
     // chess.js fills the tags a PGN lacks with "?": only those it gave are kept.
     const headers = Object.fromEntries(Object.entries(all).filter(([, v]) => !/^[?.]*$/.test(v)))
+    const plies = chess.history().length
     while (chess.undo()) {}
-    return {startFen: chess.fen(), moves, result: all.Result || "*", headers}
+    const read = readMovetext(chess.fen(), text)
+    if (read.error) return read
+    return {...read, plies, result: all.Result || "*", headers}
+}
+
+// The words of a movetext: moves, "(" and ")"; comments, annotations, move
+// numbers and results are passed over.
+function movetextWords(text) {
+    const body = text.replace(/^\s*(\[[^\]\n]*\]\s*)*/, "")
+    const words = []
+    const pattern = /\{[^}]*\}|;[^\n]*|\$\d+|[()]|[^\s(){};]+/g
+    for (const [word] of body.matchAll(pattern)) {
+        if (/^[{;$]/.test(word)) continue
+        if (/^(1-0|0-1|1\/2-1\/2|\*)$/.test(word)) break
+        const move = word.replace(/^\d+\.+/, "").replace(/[!?]+$/, "")
+        if (move) words.push(move)
+    }
+    return words
+}
+
+// The movetext as a tree from startFen: a variation, in parentheses after a
+// move, is another move from the position before it.
+export function readMovetext(startFen, text) {
+    const tree = newTree(startFen)
+    let at = tree.root
+    let last = null // the last move read at this level
+    let shown = null // the main line's end
+    const stack = []
+    for (const word of movetextWords(text)) {
+        if (word === "(") {
+            if (!last) return {error: "a variation before any move"}
+            stack.push({at, last})
+            at = last.parent
+            last = null
+        } else if (word === ")") {
+            if (!stack.length) return {error: "a ) with no ( before it"}
+            ;({at, last} = stack.pop())
+        } else {
+            let move
+            try {
+                move = new Chess(at.fen).move(word)
+            } catch (e) {
+                return {error: `illegal move ${word}${stack.length ? " in a variation" : ""}`}
+            }
+            last = play(at, move)
+            at = last
+            if (!stack.length) shown = last
+        }
+    }
+    if (stack.length) return {error: "a variation is not closed"}
+    return {tree, shown: shown ?? tree.root}
 }

@@ -473,6 +473,10 @@ test("a move from an earlier position starts a variation: listed, exported, reac
     await click("#export")
     const pgn = await page.$eval("#pgn", (e) => e.value)
     assert.match(pgn, /\n1\. e4 e5 \(?2\. Nf3 \(2\. f4 exf4\) 2\.\.\. Nc6 \*$/, pgn)
+    // Imported again, the variation comes back with the game.
+    await click("#import")
+    await until((s) => s.moves.length === 4 && s.view === 4, PAGE_MS, "the import of the export")
+    assert.equal(await page.$eval("#moves .variation", (e) => e.textContent), "2.f4exf4")
     // The main line is still the game's, from its start to its end.
     await page.keyboard.press("Home")
     await page.keyboard.press("End")

@@ -12,7 +12,7 @@ const load = (name) => import(pathToFileURL(path.join(FILES, name)).href)
 const helpers = await load("helpers.js")
 const tree = await load("tree.js")
 const clock = await load("clock.js")
-const {pgnText} = await load("pgn.js")
+const {pgnText, readPgn} = await load("pgn.js")
 
 const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"
@@ -130,6 +130,37 @@ test("moves played from an earlier position make variations; the PGN writes them
     const setUp = pgnText(black, {result: "*"})
     assert.match(setUp, /\[SetUp "1"\]\n\[FEN "k7\/8\/8\/8\/8\/8\/8\/K1R5 b - - 0 40"\]/)
     assert.match(setUp, /40\.\.\. Ka7 \(40\.\.\. Kb8\) 41\. Rc7\+ \*$/)
+
+    // And the page reads back what it writes, variations and all.
+    for (const written of [pgn, setUp]) {
+        const read = readPgn(written)
+        assert.equal(read.error, undefined, read.error)
+        assert.equal(tree.movetext(read.tree, "*"), tree.movetext(written === pgn ? t : black, "*"))
+    }
+})
+
+test("PGN read with its variations, comments and annotations; a bad variation is refused", () => {
+    const cases = [
+        ["1. e4 {best by test} e5 2. Nf3!? (2. f4 $1 exf4 (2... d5) 3. Nf3) Nc6 ; a comment\n3. Bb5 a6 1-0",
+            "1. e4 e5 2. Nf3 (2. f4 exf4 (2... d5) 3. Nf3) 2... Nc6 3. Bb5 a6 *", 6],
+        ['[Event "x"]\n[Result "*"]\n\n1. d4 (1. c4) (1. Nf3 d5) 1... Nf6 *', "1. d4 (1. c4) (1. Nf3 d5) 1... Nf6 *", 2],
+        ['[SetUp "1"]\n[FEN "k7/8/8/8/8/8/8/K1R5 b - - 0 40"]\n\n40... Kb7 (40... Kb8 41. Rc7) *',
+            "40... Kb7 (40... Kb8 41. Rc7) *", 1],
+    ]
+    for (const [text, expected, plies] of cases) {
+        const read = readPgn(text)
+        assert.equal(read.error, undefined, `${text}: ${read.error}`)
+        assert.equal(tree.movetext(read.tree, "*"), expected)
+        assert.equal(read.plies, plies)
+        assert.equal(tree.plyOf(read.shown), plies, "the main line's end is shown")
+    }
+    for (const [text, message] of [
+        ["1. e4 (1. e5) e5 *", /illegal move e5 in a variation/],
+        ["1. e4 (1. d4 e5 *", /./], // chess.js's parser refuses these first
+        ["1. e4 e5) *", /./],
+        ["1. e4 e4 *", /./],
+    ])
+        assert.match(readPgn(text).error ?? "", message, text)
 })
 
 test("the tree through storage: variations, scores and the node shown come back; a bad move is refused", () => {
