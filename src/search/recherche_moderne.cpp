@@ -828,7 +828,6 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
         for (c.LigneCourante = 0; c.LigneCourante < c.NbLignes; ++c.LigneCourante) {
             const int32_t ligne = c.LigneCourante;
             TLigneRacine& l = c.Lignes[ligne];
-            c.MeilleurIteration = AucunCoup;
             c.CoupRacine = ligne == 0 ? c.PvRetenue[0] : l.Pv[0];
             const int32_t attendu = ligne == 0 ? c.ScoreRetenu : l.Score;
             int32_t delta = FenetreAspiration;
@@ -839,6 +838,8 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
             }
             int32_t score = 0;
             for (;;) {
+                // A stop keeps only a move of this window: a failed one's is a bound.
+                c.MeilleurIteration = AucunCoup;
                 score = Chercher(c, alpha, beta, profondeur, 0, true, false);
                 if (c.Arret) break;
                 if (score <= alpha) {
