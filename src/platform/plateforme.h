@@ -101,9 +101,11 @@ void PlateformeConseillerGrandesPages(void* debut, std::size_t taille);
 
 // A large zero-filled block of at least taille bytes, untouched until used,
 // aligned on a 2 MiB boundary and backed with large pages where the system
-// offers them (POSIX: mmap and madvise; Windows: VirtualAlloc). Null when the
-// system refuses. PlateformeLiberer gives it back, with the same size.
-void* PlateformeAllouer(std::size_t taille);
+// offers them (POSIX: mmap and madvise; Windows: VirtualAlloc). Without
+// grandesPages, small pages only (POSIX: MADV_NOHUGEPAGE): each first touch
+// then costs 4 KiB, not 2 MiB. Null when the system refuses.
+// PlateformeLiberer gives it back, with the same size.
+void* PlateformeAllouer(std::size_t taille, bool grandesPages = true);
 void PlateformeLiberer(void* bloc, std::size_t taille);
 
 // ---- Facts shown by "infos" -------------------------------------------------

@@ -5,10 +5,10 @@
 #include "platform/plateforme.h"
 #include "position/tables.h"
 
-TPosition* CreerPosition() {
+TPosition* CreerPosition(bool grandesPages) {
     // Zeroed pages are not touched until used: the move lists cost nothing until
     // then. Large pages spare the move generator a TLB miss per ply.
-    void* bloc = PlateformeAllouer(sizeof(TPosition));
+    void* bloc = PlateformeAllouer(sizeof(TPosition), grandesPages);
     if (bloc == nullptr) return nullptr;
     auto* p = static_cast<TPosition*>(bloc);  // every field is a plain record: zero is valid
     ConstruireTables(*p);

@@ -201,8 +201,10 @@ struct TPosition {
 };
 
 // A zero-filled position with its fixed tables built; no position is set up
-// (that is PositionInitiale). Null when the memory is not there.
-TPosition* CreerPosition();
+// (that is PositionInitiale). Null when the memory is not there. Without
+// grandesPages it is on small pages, written only where used (a search's
+// helper threads: dozens of them made at once).
+TPosition* CreerPosition(bool grandesPages = true);
 void DetruirePosition(TPosition* position);
 
 // copie becomes p as far as the game goes: the fixed tables, the board, the

@@ -91,22 +91,31 @@ struct TPartageModerne {
     std::atomic<bool> ArretAides{false};
 };
 
+// The continuation history, 1.2 MB: on pages of its own, zero and untouched
+// until the search writes them, so that a new thread costs little more than
+// what it uses.
+using TContinuation = int16_t[12][64][12][64];  // [previous piece][its target][piece][target]
+
 // One thread's state: its own histories, line tables and counts; the table is
 // the search's, shared by every thread.
 struct TFilModerne {
+    ~TFilModerne() {
+        if (Continuation != nullptr) PlateformeLiberer(Continuation, sizeof(TContinuation));
+    }
     TTableModerne* Table;
-    int16_t Historique[3][64][64];         // [side][from][to] butterfly history
-    int16_t Continuation[12][64][12][64];  // [previous piece][its target][piece][target]
-    TCoupCode ContreCoups[12][64];         // [previous piece][its target] the reply that cut
-    int8_t Reductions[64][64];             // [depth][move number] late-move reduction
-    TNoeud Pile[PlyMaxModerne + 4];        // [ply + 2], two sentinels before the root
+    int16_t Historique[3][64][64];  // [side][from][to] butterfly history
+    int16_t (*Continuation)[64][12][64];
+    TCoupCode ContreCoups[12][64];   // [previous piece][its target] the reply that cut
+    int8_t Reductions[64][64];       // [depth][move number] late-move reduction
+    TNoeud Pile[PlyMaxModerne + 4];  // [ply + 2], two sentinels before the root
     TCoupCode Pv[PlyMaxModerne + 1][PlyMaxModerne + 1];  // triangular line table
     int32_t LongueurPv[PlyMaxModerne + 1];
 
     // The thread's place in the search.
-    int32_t Numero;                       // 0 for the main thread, which reports and keeps time
-    const TPartageModerne* Partage;       // the helpers' stop
-    const TFilModerne* const* Aides;      // main thread: the helpers, for the node count
+    int32_t Numero;                  // 0 for the main thread, which reports and keeps time
+    const TPartageModerne* Partage;  // the helpers' stop
+    // Main thread: the helpers' states, for the node count (null while one is being made).
+    const std::atomic<TFilModerne*>* Aides;
     int32_t NbAides;                      // main thread: how many
     std::atomic<uint64_t> NoeudsPublies;  // Noeuds as the other threads may read it
     uint64_t NoeudsAides;                 // main thread: the helpers' nodes at the last look
@@ -153,7 +162,8 @@ struct TFilModerne {
     TLigneRacine Lignes[NbLignesMax];
 };
 
-// A helper thread: its own position, its state, and what wakes it.
+// A helper thread: its own position and state, both made on the thread itself
+// (null when the memory was not there: the helper then only counts itself out).
 struct TAideModerne {
     TFilModerne* Fil;
     TPosition* Position;
@@ -167,7 +177,8 @@ struct TChercheurModerne {
     TPartageModerne Partage;
     TFilModerne* Principal;
     TAideModerne* Aides;
-    TFilModerne** FilsAides;  // the helpers' states, for the main thread's node count
+    // The helpers' states as each is ready, null before: a search does not wait for them.
+    std::atomic<TFilModerne*>* FilsAides;
     int32_t NbAides;
 
     // The helpers' start and end: a new search number wakes them; each counts
@@ -288,8 +299,10 @@ inline void AnnulerNul(TPosition& m, const TNul& n) {
 // The helpers' nodes as they last published them.
 uint64_t NoeudsDesAides(const TFilModerne& c) {
     uint64_t n = 0;
-    for (int32_t k = 0; k < c.NbAides; ++k)
-        n += c.Aides[k]->NoeudsPublies.load(std::memory_order_relaxed);
+    for (int32_t k = 0; k < c.NbAides; ++k) {
+        const TFilModerne* a = c.Aides[k].load(std::memory_order_acquire);
+        if (a != nullptr) n += a->NoeudsPublies.load(std::memory_order_relaxed);
+    }
     return n;
 }
 
@@ -815,7 +828,6 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
         for (c.LigneCourante = 0; c.LigneCourante < c.NbLignes; ++c.LigneCourante) {
             const int32_t ligne = c.LigneCourante;
             TLigneRacine& l = c.Lignes[ligne];
-            c.MeilleurIteration = AucunCoup;
             c.CoupRacine = ligne == 0 ? c.PvRetenue[0] : l.Pv[0];
             const int32_t attendu = ligne == 0 ? c.ScoreRetenu : l.Score;
             int32_t delta = FenetreAspiration;
@@ -826,6 +838,8 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
             }
             int32_t score = 0;
             for (;;) {
+                // A stop keeps only a move of this window: a failed one's is a bound.
+                c.MeilleurIteration = AucunCoup;
                 score = Chercher(c, alpha, beta, profondeur, 0, true, false);
                 if (c.Arret) break;
                 if (score <= alpha) {
@@ -947,8 +961,24 @@ void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
 
 // ---- The threads ------------------------------------------------------------
 
+// A continuation history of fresh zero pages in place of the old one; false,
+// with the old one kept, when the memory is not there.
+bool NouvelleContinuation(TFilModerne& c) {
+    void* bloc = PlateformeAllouer(sizeof(TContinuation), false);
+    if (bloc == nullptr) return false;
+    if (c.Continuation != nullptr) PlateformeLiberer(c.Continuation, sizeof(TContinuation));
+    c.Continuation = static_cast<int16_t(*)[64][12][64]>(bloc);
+    return true;
+}
+
+// Null when the memory is not there.
 TFilModerne* CreerFil(TChercheurModerne& s, int32_t numero) {
-    auto* c = new TFilModerne();
+    auto* c = new (std::nothrow) TFilModerne();
+    if (c == nullptr) return nullptr;
+    if (!NouvelleContinuation(*c)) {
+        delete c;
+        return nullptr;
+    }
     for (int32_t d = 0; d < 64; ++d) {
         for (int32_t n = 0; n < 64; ++n) {
             const double r = d == 0 || n == 0 ? 0.0 : 0.75 + std::log(d) * std::log(n) / 2.25;
@@ -964,20 +994,38 @@ TFilModerne* CreerFil(TChercheurModerne& s, int32_t numero) {
 
 void ViderFil(TFilModerne& c) {
     std::memset(c.Historique, 0, sizeof(c.Historique));
-    std::memset(c.Continuation, 0, sizeof(c.Continuation));
+    if (!NouvelleContinuation(c)) std::memset(c.Continuation, 0, sizeof(TContinuation));
     std::memset(c.ContreCoups, 0, sizeof(c.ContreCoups));
     std::memset(c.Pile, 0, sizeof(c.Pile));
 }
 
-// A helper's life, from the search number it was made at: it waits for a
-// search, copies the root, searches until the
-// main thread stops it, counts itself out, and waits again.
-void BoucleAide(TChercheurModerne& s, TAideModerne& a, uint64_t vue) {
+// A helper's life, from the search number it was made at. Its state and
+// position are made first, here: their megabytes are written for the first
+// time by the thread that uses them, every helper at once, while the session
+// goes on (made on the session's thread, 63 of them held "setoption" and the
+// "go" and "stop" after it for half a second). A search that starts meanwhile
+// has the helper join it once ready. Then it waits for a search, copies the
+// root, searches until the main thread stops it, counts itself out, and waits again.
+void BoucleAide(TChercheurModerne& s, int32_t k, uint64_t vue) {
+    TAideModerne& a = s.Aides[k];
+    TFilModerne* fil = CreerFil(s, k + 1);
+    TPosition* position = fil != nullptr ? CreerPosition(false) : nullptr;
+    if (position == nullptr) {
+        delete fil;
+        fil = nullptr;
+    }
     std::unique_lock<std::mutex> verrou(s.Verrou);
+    a.Fil = fil;
+    a.Position = position;
+    s.FilsAides[k].store(fil, std::memory_order_release);
     for (;;) {
         s.Reveil.wait(verrou, [&] { return s.Fermeture || s.Generation != vue; });
         if (s.Fermeture) return;
         vue = s.Generation;
+        if (fil == nullptr) {
+            if (--s.AidesActifs == 0) s.FinAides.notify_one();
+            continue;
+        }
         const TDemandeModerne& demande = s.DemandeAides;
         const int32_t profondeurMax = s.ProfondeurMaxAides;
         verrou.unlock();
@@ -1004,11 +1052,12 @@ void LancerAides(TChercheurModerne& s, const TPosition& m, const TDemandeModerne
     CopierPosition(*s.RacineAides, m);
     s.Partage.ArretAides.store(false, std::memory_order_relaxed);
     for (int32_t k = 0; k < s.NbAides; ++k) {
-        TFilModerne& a = *s.Aides[k].Fil;
-        a.NoeudsPublies.store(0, std::memory_order_relaxed);
-        const std::lock_guard<std::mutex> verrou(a.VerrouPublie);
-        a.ProfondeurPubliee = 0;
-        a.LongueurPubliee = 0;
+        TFilModerne* a = s.FilsAides[k].load(std::memory_order_acquire);
+        if (a == nullptr) continue;  // not made yet: it starts with nothing published
+        a->NoeudsPublies.store(0, std::memory_order_relaxed);
+        const std::lock_guard<std::mutex> verrou(a->VerrouPublie);
+        a->ProfondeurPubliee = 0;
+        a->LongueurPubliee = 0;
     }
     {
         const std::lock_guard<std::mutex> verrou(s.Verrou);
@@ -1030,7 +1079,7 @@ void FermerAides(TChercheurModerne& s) {
     for (int32_t k = 0; k < s.NbAides; ++k) {
         s.Aides[k].Thread.join();
         delete s.Aides[k].Fil;
-        DetruirePosition(s.Aides[k].Position);
+        if (s.Aides[k].Position != nullptr) DetruirePosition(s.Aides[k].Position);
     }
     delete[] s.Aides;
     delete[] s.FilsAides;
@@ -1043,9 +1092,11 @@ void FermerAides(TChercheurModerne& s) {
 }
 
 // The table emptied by as many threads as search, every page written: a search
-// of several threads then finds it in memory.
+// of several threads then finds it in memory. No more threads than the machine
+// has cores: more only fight over the pages.
 void EffacerTable(TChercheurModerne& s) {
-    const int32_t aides = s.NbAides;
+    const auto coeurs = static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
+    const int32_t aides = std::min(s.NbAides, coeurs - 1);
     const size_t n = static_cast<size_t>(aides) + 1;
     std::vector<std::thread> fils;
     for (int32_t k = 0; k < aides; ++k) {
@@ -1088,7 +1139,7 @@ TChercheurModerne* CreerChercheurModerne(int32_t mo) {
         throw std::bad_alloc();
     }
     c->Principal = CreerFil(*c, 0);
-    c->RacineAides = CreerPosition();
+    c->RacineAides = c->Principal != nullptr ? CreerPosition() : nullptr;
     if (c->RacineAides == nullptr) {
         DetruireChercheurModerne(c);
         throw std::bad_alloc();
@@ -1108,15 +1159,10 @@ void FixerFilsModerne(TChercheurModerne& c, int32_t fils) {
     const int32_t aides = std::clamp(fils, 1, FilsMaxModerne) - 1;
     if (aides == c.NbAides) return;
     FermerAides(c);
-    c.Aides = new TAideModerne[static_cast<size_t>(aides)];
-    c.FilsAides = new TFilModerne*[static_cast<size_t>(aides)];
+    c.Aides = new TAideModerne[static_cast<size_t>(aides)]();
+    c.FilsAides = new std::atomic<TFilModerne*>[static_cast<size_t>(aides)]();
     for (int32_t k = 0; k < aides; ++k) {
-        TAideModerne& a = c.Aides[k];
-        a.Fil = CreerFil(c, k + 1);
-        a.Position = CreerPosition();
-        if (a.Position == nullptr) throw std::bad_alloc();
-        c.FilsAides[k] = a.Fil;
-        a.Thread = std::thread(BoucleAide, std::ref(c), std::ref(a), c.Generation);
+        c.Aides[k].Thread = std::thread(BoucleAide, std::ref(c), k, c.Generation);
         c.NbAides = k + 1;
     }
     c.Principal->Aides = c.FilsAides;
@@ -1143,7 +1189,11 @@ void ViderChercheurModerne(TChercheurModerne& c) {
         c.Table.Vider();
     }
     ViderFil(*c.Principal);
-    for (int32_t k = 0; k < c.NbAides; ++k) ViderFil(*c.Aides[k].Fil);
+    // A helper still being made starts empty.
+    for (int32_t k = 0; k < c.NbAides; ++k) {
+        TFilModerne* a = c.FilsAides[k].load(std::memory_order_acquire);
+        if (a != nullptr) ViderFil(*a);
+    }
 }
 
 int32_t ScoreModerne(const TChercheurModerne& c) {
@@ -1180,7 +1230,9 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& m, const T
     // keeps the main thread's, whose first line it is.
     uint64_t noeuds = c.Noeuds;
     for (int32_t k = 0; k < s.NbAides; ++k) {
-        TFilModerne& a = *s.Aides[k].Fil;
+        TFilModerne* fil = s.FilsAides[k].load(std::memory_order_acquire);
+        if (fil == nullptr) continue;
+        TFilModerne& a = *fil;
         noeuds += a.NoeudsPublies.load(std::memory_order_relaxed);
         if (c.NbLignes > 1) continue;
         const std::lock_guard<std::mutex> verrou(a.VerrouPublie);

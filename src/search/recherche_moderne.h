@@ -53,8 +53,10 @@ void DetruireChercheurModerne(TChercheurModerne* c);
 bool RedimensionnerChercheurModerne(TChercheurModerne& c, int32_t mo);
 // A new game: the table, the histories and the killers emptied.
 void ViderChercheurModerne(TChercheurModerne& c);
-// The threads that search (1..FilsMaxModerne): the helpers are made here, and
-// wait between searches. Not during a search.
+// The threads that search (1..FilsMaxModerne): the helpers' threads start here
+// and make their own states, without holding the caller; a search that starts
+// before one is ready has it join once it is. They wait between searches. Not
+// during a search.
 void FixerFilsModerne(TChercheurModerne& c, int32_t fils);
 int32_t FilsModerne(const TChercheurModerne& c);
 

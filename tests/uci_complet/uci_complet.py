@@ -926,17 +926,10 @@ def case_threads(ctx):
     _, lines = engine.until("bestmove", 5 * ctx.slow)
     check_answer(ctx, "startpos moves e2e4 e7e5", lines, lines[-1])
     many = []
+    # The first search comes right after the option, with no isready between:
+    # making that many threads must not hold the "go" and "stop" that follow.
     engine.send(f"setoption name Threads value {ctx.many}")
-    # The first search with that many new threads is slow to stop on a loaded
-    # machine (hundreds of ms): its time is printed, not held to the bound.
-    engine.send("position " + positions[0])
-    engine.send("go infinite")
-    engine.quiet(0.3)
-    sent = engine.send("stop")
-    when, lines = engine.until("bestmove", 10 * ctx.slow)
-    first = (when - sent) * 1000
-    check_answer(ctx, positions[0], lines, lines[-1])
-    for position in positions[:3]:
+    for position in positions[:1] + positions[:3]:
         engine.send("position " + position)
         engine.send("go infinite")
         early = engine.quiet(0.3)
@@ -945,8 +938,8 @@ def case_threads(ctx):
         many.append((when - sent) * 1000)
         check_answer(ctx, position, early + lines, lines[-1])
     print(f"stop to bestmove with 2-7 threads (ms): median {statistics.median(latencies):.1f}, "
-          f"max {max(latencies):.1f}; with {ctx.many} threads: first {first:.1f}, then "
-          + ", ".join(f"{t:.1f}" for t in many))
+          f"max {max(latencies):.1f}; with {ctx.many} threads: first {many[0]:.1f}, then "
+          + ", ".join(f"{t:.1f}" for t in many[1:]))
     check(statistics.median(latencies) <= 50 * ctx.slow, f"stop latencies {latencies}")
     check(max(latencies + many) <= 250 * ctx.slow, f"stop latencies {latencies} {many}")
     # quit during a threaded search ends the process at once.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "movegen/attaques.h"
 #include "movegen/see.h"
@@ -228,6 +229,58 @@ TEST(RechercheModerne, ProfondeurFixeEtLigneLegale) {
     const TResultatRecherche n = RechercherModerne(*c.c, m, CanalMuet, Demande(0, 1));
     ASSERT_TRUE(n.Trouve);
     EXPECT_TRUE(recherche_test::EstLegal(m, Texte(m, n.Coup)));
+}
+
+// The end of every iteration and every failed window, as the reports give them.
+struct TFinIteration {
+    int32_t Profondeur, Score;
+    uint8_t Borne;
+    uint64_t Noeuds;
+};
+void NoterFinIteration(void* contexte, const TRapport& r) {
+    if (r.Genre == TGenreRapport::FinIteration)
+        static_cast<std::vector<TFinIteration>*>(contexte)->push_back(
+            {r.Profondeur, r.Score, r.Borne, r.NoeudsTotal});
+}
+void NeRienEcrireIci(void*, const std::string_view*, int32_t) {}
+
+// A window that failed high gives a bound, not the score of a line: a search
+// stopped right after it, as the window is searched again, keeps the last
+// whole iteration's score (once answered with the failed window's bound as its
+// score). The node budget stops it there exactly: at the next node, the root's.
+TEST(RechercheModerne, ArretApresUneFenetreManqueeGardeLIterationEntiere) {
+    TMoteur t;
+    TPosition& m = t.m->Position;
+    const char* parties[] = {
+        "e2e4 e7e5 g1f3 d7d6 d2d4 c8g4 d4e5 g4f3 d1f3 d6e5 f1c4 g8f6 f3b3 d8e7",
+        "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6",
+        "d2d4 d7d5 c2c4 e7e6 b1c3 g8f6 c1g5 f8e7"};
+    int32_t essais = 0;
+    for (const char* partie : parties) {
+        JouerListe(m, partie);
+        std::vector<TFinIteration> fins;
+        const TCanal canal{&fins, NeRienEcrireIci, NoterFinIteration};
+        {
+            TModerne c;
+            RechercherModerne(*c.c, m, canal, Demande(16, 0));
+        }
+        // The first window that failed high, and the whole iteration before it.
+        for (size_t k = 1; k < fins.size(); ++k) {
+            if (fins[k].Borne != BorneInferieure) continue;
+            const TFinIteration& entiere = fins[k - 1];
+            if (entiere.Borne != BorneExacte || entiere.Profondeur != fins[k].Profondeur - 1) break;
+            TModerne c;
+            const TResultatRecherche r =
+                RechercherModerne(*c.c, m, CanalMuet, Demande(0, fins[k].Noeuds));
+            ASSERT_TRUE(r.Trouve) << partie;
+            EXPECT_EQ(entiere.Profondeur, r.ProfondeurLigne) << partie;
+            EXPECT_EQ(entiere.Score, r.Score)
+                << partie << ": the bound " << fins[k].Score << " of depth " << fins[k].Profondeur;
+            ++essais;
+            break;
+        }
+    }
+    EXPECT_GT(essais, 0) << "no window failed high after a whole iteration";
 }
 
 // ---- Threads ----------------------------------------------------------------

@@ -96,10 +96,17 @@ void PlateformeConseillerGrandesPages(void* debut, std::size_t taille) {
     if (fin > premier) madvise(reinterpret_cast<void*>(premier), fin - premier, MADV_HUGEPAGE);
 }
 
-void* PlateformeAllouer(std::size_t taille) {
+void* PlateformeAllouer(std::size_t taille, bool grandesPages) {
     // Mapped with a large page of slack, then trimmed to a 2 MiB aligned block.
     constexpr std::size_t grandePage = std::size_t{1} << 21;
     const std::size_t arrondie = (taille + grandePage - 1) & ~(grandePage - 1);
+    if (!grandesPages) {
+        void* bloc =
+            mmap(nullptr, arrondie, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (bloc == MAP_FAILED) return nullptr;
+        madvise(bloc, arrondie, MADV_NOHUGEPAGE);
+        return bloc;
+    }
     void* bloc = mmap(nullptr, arrondie + grandePage, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (bloc == MAP_FAILED) return nullptr;

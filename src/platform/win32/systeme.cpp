@@ -47,7 +47,7 @@ void PlateformePause() {
 // does not hold: the block keeps its ordinary pages.
 void PlateformeConseillerGrandesPages(void*, std::size_t) {}
 
-void* PlateformeAllouer(std::size_t taille) {
+void* PlateformeAllouer(std::size_t taille, bool) {
     // Committed pages are zero and cost nothing until touched.
     return VirtualAlloc(nullptr, taille, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
 }
