@@ -109,7 +109,7 @@ export const LEVELS = [
     {elo: 1650, name: "Strong club"},
     {elo: 1800, name: "Expert", measured: "≈1760"},
     {elo: 2000, name: "Candidate master"},
-    {elo: 2200, name: "Master", measured: "≈2090"},
+    {elo: 2200, name: "Master", measured: "≈2140"},
     {elo: 0, name: "Full strength"},
 ]
 
