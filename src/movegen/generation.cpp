@@ -1,5 +1,6 @@
 #include "movegen/generation.h"
 
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 
@@ -250,6 +251,59 @@ void CapturesPion(TContexte& c, int32_t piece, int32_t s) {
     if (ColonneCase(s) < 8) capture(t + 1);
 }
 
+// ---- Every capture and the queen promotions ----
+// In the full list's order, so that a search sees the same moves in the same order.
+
+// The first piece met in direction D, taken when it is an enemy other than the king.
+template <int32_t D>
+inline void TactiqueRayon(TContexte& c, int32_t piece, int32_t s, uint64_t prenables) {
+    const uint64_t bloqueurs = Masques.Rayon[s][D] & c.Occupees;
+    if (bloqueurs == 0) return;
+    const int32_t t = Croissante(D) ? PremiereCase(bloqueurs) : DerniereCase(bloqueurs);
+    if ((prenables & Bit(t)) != 0) Essayer(c, piece, s, t, AucunePromotion, true);
+}
+
+template <const auto& Directions, size_t... I>
+inline void TactiquesRayons(TContexte& c, int32_t piece, int32_t s, uint64_t prenables,
+                            std::index_sequence<I...>) {
+    (TactiqueRayon<Directions[I]>(c, piece, s, prenables), ...);
+}
+template <const auto& Directions>
+inline void TactiquesRayons(TContexte& c, int32_t piece, int32_t s, uint64_t prenables) {
+    TactiquesRayons<Directions>(c, piece, s, prenables,
+                                std::make_index_sequence<std::size(Directions)>{});
+}
+
+// A knight's or the king's captures, its squares in the full list's order.
+inline void TactiquesSauts(TContexte& c, int32_t piece, int32_t s, uint64_t prenables,
+                           const TRayon* rayons, int32_t premier, int32_t dernier, bool roi) {
+    for (int32_t d = premier; d <= dernier; ++d) {
+        const TRayon& r = rayons[d];
+        const int32_t n = roi ? (r.Nombre != 0 ? 1 : 0) : r.Nombre;
+        for (int32_t i = 1; i <= n; ++i) {
+            if ((prenables & Bit(r.Cases[i])) != 0)
+                Essayer(c, piece, s, r.Cases[i], AucunePromotion, true, roi);
+        }
+    }
+}
+
+void TactiquesPion(TContexte& c, int32_t piece, int32_t s) {
+    TPosition& pos = c.Pos;
+    const int32_t t = c.Side == Blanc ? s + 8 : s - 8;
+    const bool promotion = DerniereRangee(c.Side, t);
+    if (promotion && pos.Echiquier[t] == 0) Essayer(c, piece, s, t, Dame, false);
+    for (uint64_t prises = Masques.PionAttaque[c.Side][s] & c.Ennemis & ~c.Interdites; prises != 0;
+         prises &= prises - 1) {
+        const int32_t cible = PremiereCase(prises);
+        if (promotion)
+            EssayerPromotions(c, piece, s, cible, true);
+        else
+            Essayer(c, piece, s, cible, AucunePromotion, true);
+    }
+    const int32_t e = pos.PriseEnPassant;
+    if (e != -1 && (Masques.PionAttaque[c.Side][s] & Bit(e)) != 0) EssayerEnJouant(c, piece, s, e);
+}
+
 TContexte Contexte(TPosition& pos) {
     const bool blanc = pos.Trait == Blanc;
     const int32_t side = pos.Trait;
@@ -358,4 +412,123 @@ void GenererCaptures(TPosition& pos) {
                 break;
         }
     }
+}
+
+void GenererTactiques(TPosition& pos) {
+    TContexte c = Contexte(pos);
+    const uint64_t prenables = c.Ennemis & ~c.Interdites;
+    pos.ListeCoups[c.Ply].NbCoups = 0;
+    for (int32_t piece = c.Premier; piece <= c.Dernier; ++piece) {
+        const int32_t s = pos.Pieces[piece].Emplacement;
+        if (s == -1) continue;
+        switch (pos.Pieces[piece].Type) {
+            case Pion:
+                TactiquesPion(c, piece, s);
+                break;
+            case Cavalier:
+                if ((Masques.Cavalier[s] & prenables) != 0)
+                    TactiquesSauts(c, piece, s, prenables, pos.Rayons[s], 9, 9, false);
+                break;
+            case Fou:
+                if ((AttaquesFou(s, c.Occupees) & prenables) != 0)
+                    TactiquesRayons<DirectionsFou>(c, piece, s, prenables);
+                break;
+            case Tour:
+                if ((AttaquesTour(s, c.Occupees) & prenables) != 0)
+                    TactiquesRayons<DirectionsTour>(c, piece, s, prenables);
+                break;
+            case Dame:
+                if (((AttaquesFou(s, c.Occupees) | AttaquesTour(s, c.Occupees)) & prenables) != 0)
+                    TactiquesRayons<DirectionsDame>(c, piece, s, prenables);
+                break;
+            case Roi:
+                if ((Masques.Roi[s] & prenables) != 0)
+                    TactiquesSauts(c, piece, s, prenables, pos.Rayons[s], 1, 8, true);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool CoupLegal(TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion, TEntreeCoup& e) {
+    if (depart < 1 || depart > 64 || arrivee < 1 || arrivee > 64 || depart == arrivee) return false;
+    const int32_t side = pos.Trait;
+    const TBitboards& b = pos.Bitboards[pos.Ply];
+    if ((b.Camp[side] & Bit(depart)) == 0) return false;
+    const int32_t piece = pos.Echiquier[depart];
+    const int32_t type = pos.Pieces[piece].Type;
+    const uint64_t occupees = Occupees(b);
+    const uint64_t ennemis = b.Camp[3 - side];
+    const uint64_t cible = Bit(arrivee);
+    const bool prise = (ennemis & cible) != 0;
+    if (promotion != AucunePromotion && (type != Pion || promotion < Cavalier || promotion > Dame))
+        return false;
+    // Castling and en passant, rare here, are looked up in the full list.
+    bool special = false;
+    switch (type) {
+        case Pion: {
+            if (DerniereRangee(side, arrivee) != (promotion != AucunePromotion)) return false;
+            const int32_t f = side == Blanc ? 8 : -8;
+            if (arrivee == depart + f) {
+                if (occupees & cible) return false;
+            } else if (arrivee == depart + 2 * f) {
+                if (RangeeCase(depart) != (side == Blanc ? 2 : 7) ||
+                    (occupees & (cible | Bit(depart + f))) != 0)
+                    return false;
+            } else if ((Masques.PionAttaque[side][depart] & cible) != 0) {
+                if (!prise) {
+                    if (arrivee != pos.PriseEnPassant) return false;
+                    special = true;
+                }
+            } else {
+                return false;
+            }
+            break;
+        }
+        case Cavalier:
+            if ((Masques.Cavalier[depart] & cible) == 0) return false;
+            break;
+        case Fou:
+            if ((AttaquesFou(depart, occupees) & cible) == 0) return false;
+            break;
+        case Tour:
+            if ((AttaquesTour(depart, occupees) & cible) == 0) return false;
+            break;
+        case Dame:
+            if (((AttaquesFou(depart, occupees) | AttaquesTour(depart, occupees)) & cible) == 0)
+                return false;
+            break;
+        case Roi:
+            if ((Masques.Roi[depart] & cible) != 0) break;
+            if (std::abs(arrivee - depart) != 2 || RangeeCase(arrivee) != RangeeCase(depart))
+                return false;
+            special = true;
+            break;
+        default:
+            return false;
+    }
+    if (special) {
+        GenererCoups(pos);
+        const TListeCoups& liste = pos.ListeCoups[pos.Ply];
+        for (int32_t i = 1; i <= liste.NbCoups; ++i) {
+            const TEntreeCoup& x = liste.Coups[i];
+            if (x.Piece == piece && x.Arrivee == arrivee && x.Promotion == promotion) {
+                e = x;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Never onto an own piece or a king; then the own king not attacked after it.
+    if (((b.Camp[side] | b.Types[Roi]) & cible) != 0) return false;
+    const uint64_t apres = (occupees & ~Bit(depart)) | cible;
+    const int32_t roi =
+        type == Roi ? arrivee : pos.Pieces[side == Blanc ? RoiBlanc : RoiNoir].Emplacement;
+    if (CaseAttaquee(b, roi, side, apres, ennemis & ~cible)) return false;
+    e.Piece = piece;
+    e.Arrivee = arrivee;
+    e.Prise = prise ? 1 : 0;
+    e.Promotion = promotion;
+    return true;
 }

@@ -202,6 +202,9 @@ namespace {
 inline TNoeud& Noeud(TFilModerne& c, int32_t ply) {
     return c.Pile[ply + 2];
 }
+inline const TNoeud& Noeud(const TFilModerne& c, int32_t ply) {
+    return c.Pile[ply + 2];
+}
 
 // The line of a ply: its new best move, then the child's line.
 inline void PrendreLigne(TFilModerne& c, int32_t ply, TCoupCode code) {
@@ -357,56 +360,206 @@ bool DoitArreter(TFilModerne& c) {
 
 // ---- Move order -------------------------------------------------------------
 
-// Notes every move of the node's list (ListeCoups[Ply]).
-// Without calmes (quiescence out of check), quiet moves are noted 0 and come
-// after the good captures, where that search stops.
-void NoterCoups(TFilModerne& c, int32_t ply, TCoupCode coupTable, bool calmes) {
-    TPosition& m = *c.M;
-    TListeCoups& liste = m.ListeCoups[m.Ply];
-    const TNoeud& n = Noeud(c, ply);
-    const TNoeud& p1 = Noeud(c, ply - 1);
-    const TNoeud& p2 = Noeud(c, ply - 2);
-    const TCoupCode contre =
-        p1.Coup != AucunCoup ? c.ContreCoups[p1.IndicePiece][p1.Arrivee] : AucunCoup;
-    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
-        TEntreeCoup& e = liste.Coups[i];
-        const int32_t depart = m.Pieces[e.Piece].Emplacement;
-        const TCoupCode code = CoderCoup(depart, e.Arrivee, e.Promotion);
-        if (code == coupTable) {
-            e.Score = NoteTable;
-        } else if (EstTactique(e)) {
-            const int32_t gain = ValeurPrise(m, e) * 16 - ValeurSee[m.Pieces[e.Piece].Type] / 16;
-            e.Score = EchangeAuMoins(m, depart, e.Arrivee, e.Promotion, 0)
-                          ? NoteBonnePrise + gain
-                          : NoteMauvaisePrise + gain;
-        } else if (!calmes) {
-            e.Score = 0;
-        } else if (code == n.Tueurs[0]) {
-            e.Score = NoteTueur1;
-        } else if (code == n.Tueurs[1]) {
-            e.Score = NoteTueur2;
-        } else if (code == contre) {
-            e.Score = NoteContre;
-        } else {
-            const int32_t ip = IndicePiece(m, e.Piece);
-            const int32_t a = e.Arrivee - 1;
-            int32_t s = c.Historique[m.Trait][depart - 1][a];
-            if (p1.Coup != AucunCoup) s += c.Continuation[p1.IndicePiece][p1.Arrivee][ip][a];
-            if (p2.Coup != AucunCoup) s += c.Continuation[p2.IndicePiece][p2.Arrivee][ip][a];
-            // Underpromotions go after every quiet move.
-            e.Score = e.Promotion != AucunePromotion ? NoteMauvaisePrise - 1000 : s;
-        }
-    }
+// The moves of a node handed out best first, each scored only when its stage
+// is reached: a node that cuts on the table move never generates its moves, one
+// that cuts on a capture never scores its quiet moves. Stages: the table move,
+// checked by itself; the list (ListeCoups[Ply]) generated; the tactical
+// moves by victim then attacker, each checked by exchange when it comes up,
+// those that lose kept for later; the killers and the counter-move; then the
+// rest by score: quiet moves by history, the losing captures, underpromotions.
+// Without calmes (quiescence out of check) only the tactical moves are
+// generated, and the good ones end the list.
+enum class TEtape : int32_t { Table, Generation, Tactiques, Prises, Tueurs, Calmes, Reste, Fin };
+
+struct TSelecteur {
+    TListeCoups* Liste;
+    int32_t Suivant;       // the next entry handed out
+    int32_t FinTactiques;  // during the captures: the last tactical entry
+    TEtape Etape;
+    int32_t Dernier;  // the last entry still to hand out
+    int32_t Tueur;    // the next of Refutations to look for
+    bool Calmes;
+    bool SansCalmes;           // the search skips the quiet moves left: only losing captures follow
+    TCoupCode Table;           // AucunCoup when there is none or it is not legal here
+    TEntreeCoup EntreeTable;   // its entry, handed out before the list exists
+    TCoupCode Refutations[3];  // killers, then the counter-move
+};
+
+inline TCoupCode CodeEntree(const TPosition& m, const TEntreeCoup& e) {
+    return CoderCoup(m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion);
 }
 
-// Brings the best-noted move of i..n to i.
-inline const TEntreeCoup& Choisir(TListeCoups& liste, int32_t i) {
+void PreparerSelecteur(TSelecteur& s, const TFilModerne& c, int32_t ply, TCoupCode coupTable,
+                       bool calmes) {
+    const TPosition& m = *c.M;
+    const TNoeud& n = Noeud(c, ply);
+    const TNoeud& p1 = Noeud(c, ply - 1);
+    s.Liste = &c.M->ListeCoups[m.Ply];
+    s.Suivant = 1;
+    s.FinTactiques = 0;
+    s.Etape = TEtape::Table;
+    s.Dernier = 0;
+    s.Tueur = 0;
+    s.Calmes = calmes;
+    s.SansCalmes = false;
+    s.Table = coupTable;
+    s.Refutations[0] = n.Tueurs[0];
+    s.Refutations[1] = n.Tueurs[1];
+    s.Refutations[2] = p1.Coup != AucunCoup ? c.ContreCoups[p1.IndicePiece][p1.Arrivee] : AucunCoup;
+}
+
+inline void Echanger(TListeCoups& liste, int32_t i, int32_t j) {
+    if (i != j) std::swap(liste.Coups[i], liste.Coups[j]);
+}
+
+// The best-scored entry of i..fin.
+inline int32_t Meilleur(const TListeCoups& liste, int32_t i, int32_t fin) {
     int32_t meilleur = i;
-    for (int32_t k = i + 1; k <= liste.NbCoups; ++k) {
+    for (int32_t k = i + 1; k <= fin; ++k) {
         if (liste.Coups[k].Score > liste.Coups[meilleur].Score) meilleur = k;
     }
-    std::swap(liste.Coups[i], liste.Coups[meilleur]);
-    return liste.Coups[i];
+    return meilleur;
+}
+
+// The history score of a quiet move (underpromotions after every quiet move).
+inline int32_t NoteCalme(const TFilModerne& c, int32_t ply, const TEntreeCoup& e) {
+    if (e.Promotion != AucunePromotion) return NoteMauvaisePrise - 1000;
+    const TPosition& m = *c.M;
+    const TNoeud& p1 = Noeud(c, ply - 1);
+    const TNoeud& p2 = Noeud(c, ply - 2);
+    const int32_t ip = IndicePiece(m, e.Piece);
+    const int32_t a = e.Arrivee - 1;
+    int32_t s = c.Historique[m.Trait][m.Pieces[e.Piece].Emplacement - 1][a];
+    if (p1.Coup != AucunCoup) s += c.Continuation[p1.IndicePiece][p1.Arrivee][ip][a];
+    if (p2.Coup != AucunCoup) s += c.Continuation[p2.IndicePiece][p2.Arrivee][ip][a];
+    return s;
+}
+
+// The quiet moves left are not wanted: what remains is the losing captures,
+// brought to the front, once the good ones are out.
+void SauterCalmes(TSelecteur& s) {
+    s.SansCalmes = true;
+    if (s.Etape != TEtape::Tueurs && s.Etape != TEtape::Calmes && s.Etape != TEtape::Reste) return;
+    TListeCoups& liste = *s.Liste;
+    int32_t fin = s.Suivant - 1;
+    for (int32_t k = s.Suivant; k <= s.Dernier; ++k) {
+        if (EstTactique(liste.Coups[k])) Echanger(liste, ++fin, k);
+    }
+    s.Dernier = fin;
+    s.Etape = TEtape::Reste;
+}
+
+// The next move, its entry brought to the front of what is left; nullptr at the end.
+const TEntreeCoup* CoupSuivant(TSelecteur& s, const TFilModerne& c, int32_t ply) {
+    const TPosition& m = *c.M;
+    TListeCoups& liste = *s.Liste;
+    for (;;) {
+        const int32_t n = liste.NbCoups;
+        switch (s.Etape) {
+            case TEtape::Table: {
+                s.Etape = TEtape::Generation;
+                TEntreeCoup& e = s.EntreeTable;
+                if (s.Table == AucunCoup ||
+                    !CoupLegal(*c.M, DepartCode(s.Table), ArriveeCode(s.Table),
+                               PromotionCode(s.Table), e) ||
+                    (!s.Calmes && !EstTactique(e))) {
+                    s.Table = AucunCoup;  // no move here, or none this search tries
+                    break;
+                }
+                e.Score = NoteTable;
+                return &e;
+            }
+            case TEtape::Generation:
+                if (s.Calmes)
+                    GenererCoups(*c.M);
+                else
+                    GenererTactiques(*c.M);
+                s.Dernier = liste.NbCoups;
+                s.Etape = TEtape::Tactiques;
+                if (s.Table == AucunCoup) break;
+                // The table move, already searched, set aside at the front.
+                for (int32_t k = 1; k <= liste.NbCoups; ++k) {
+                    const TEntreeCoup& e = liste.Coups[k];
+                    if (e.Piece != s.EntreeTable.Piece || e.Arrivee != s.EntreeTable.Arrivee ||
+                        e.Promotion != s.EntreeTable.Promotion)
+                        continue;
+                    Echanger(liste, 1, k);
+                    s.Suivant = 2;
+                    break;
+                }
+                break;
+            case TEtape::Tactiques: {
+                // The tactical moves to the front, scored by what they take.
+                int32_t fin = s.Suivant - 1;
+                for (int32_t k = s.Suivant; k <= n; ++k) {
+                    TEntreeCoup& e = liste.Coups[k];
+                    if (!EstTactique(e)) continue;
+                    e.Score = NoteBonnePrise + ValeurPrise(m, e) * 16 -
+                              ValeurSee[m.Pieces[e.Piece].Type] / 16;
+                    Echanger(liste, ++fin, k);
+                }
+                s.FinTactiques = fin;
+                s.Etape = TEtape::Prises;
+                break;
+            }
+            case TEtape::Prises: {
+                // Positive scores are not checked yet (a queen promotion that
+                // takes nothing is a little under NoteBonnePrise): a checked
+                // move that holds is handed out at once.
+                if (s.Suivant <= s.FinTactiques) {
+                    const int32_t k = Meilleur(liste, s.Suivant, s.FinTactiques);
+                    TEntreeCoup& e = liste.Coups[k];
+                    if (e.Score > 0) {
+                        if (!EchangeAuMoins(m, m.Pieces[e.Piece].Emplacement, e.Arrivee,
+                                            e.Promotion, 0)) {
+                            e.Score += NoteMauvaisePrise - NoteBonnePrise;
+                            break;
+                        }
+                        Echanger(liste, s.Suivant, k);
+                        return &liste.Coups[s.Suivant++];
+                    }
+                }
+                s.Etape = s.Calmes ? TEtape::Tueurs : TEtape::Fin;
+                if (s.SansCalmes) SauterCalmes(s);
+                break;
+            }
+            case TEtape::Tueurs: {
+                if (s.Tueur == 3) {
+                    s.Etape = TEtape::Calmes;
+                    break;
+                }
+                const int32_t t = s.Tueur++;
+                const TCoupCode code = s.Refutations[t];
+                if (code == AucunCoup || code == s.Table) break;
+                if (t > 0 && code == s.Refutations[0]) break;
+                if (t > 1 && code == s.Refutations[1]) break;
+                for (int32_t k = s.Suivant; k <= n; ++k) {
+                    TEntreeCoup& e = liste.Coups[k];
+                    if (EstTactique(e) || CodeEntree(m, e) != code) continue;
+                    e.Score = t == 0 ? NoteTueur1 : t == 1 ? NoteTueur2 : NoteContre;
+                    Echanger(liste, s.Suivant, k);
+                    return &liste.Coups[s.Suivant++];
+                }
+                break;
+            }
+            case TEtape::Calmes:
+                for (int32_t k = s.Suivant; k <= n; ++k) {
+                    TEntreeCoup& e = liste.Coups[k];
+                    if (!EstTactique(e)) e.Score = NoteCalme(c, ply, e);
+                }
+                s.Etape = TEtape::Reste;
+                break;
+            case TEtape::Reste:
+                if (s.Suivant > s.Dernier) {
+                    s.Etape = TEtape::Fin;
+                    break;
+                }
+                Echanger(liste, s.Suivant, Meilleur(liste, s.Suivant, s.Dernier));
+                return &liste.Coups[s.Suivant++];
+            case TEtape::Fin:
+                return nullptr;
+        }
+    }
 }
 
 // After a quiet move cut: killers, counter-move and histories, with a malus
@@ -472,24 +625,23 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
         }
         alpha = std::max(alpha, meilleur);
     }
-    // Step 5. The moves: every evasion in check, else captures and queen promotions.
-    GenererCoups(m);
-    TListeCoups& liste = m.ListeCoups[m.Ply];
-    if (liste.NbCoups == 0) return echec ? -Mat + ply : 0;
-    NoterCoups(c, ply, t.Coup, echec);
+    // Step 5. The moves: every evasion in check, else only the captures and
+    // queen promotions (no stalemate is seen here then).
+    TSelecteur selecteur;
+    PreparerSelecteur(selecteur, c, ply, t.Coup, echec);
     const int32_t alphaDepart = alpha;
     TCoupCode meilleurCoup = AucunCoup;
     int32_t joues = 0;
-    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
-        const TEntreeCoup e = Choisir(liste, i);
+    while (const TEntreeCoup* suivant = CoupSuivant(selecteur, c, ply)) {
+        const TEntreeCoup e = *suivant;
         const int32_t depart = m.Pieces[e.Piece].Emplacement;
         const bool tactique = EstTactique(e);
-        // Step 6. Pruning: quiet moves out of check, hopeless and losing captures.
+        // Step 6. Pruning: hopeless captures out of check, and a table move that loses.
         if (!echec) {
-            if (e.Score < NoteBonnePrise) break;  // quiet moves and captures that lose
-            if (!tactique) continue;              // the table's quiet move
             if (e.Score == NoteTable && !EchangeAuMoins(m, depart, e.Arrivee, e.Promotion, 0))
                 continue;
+            // A queen promotion that takes nothing: searched here only as the table move.
+            if (e.Score < NoteBonnePrise) continue;
             if (e.Promotion == AucunePromotion && eval + ValeurPrise(m, e) + MargeDelta <= alpha) {
                 meilleur = std::max(meilleur, eval + ValeurPrise(m, e) + MargeDelta);
                 continue;
@@ -521,6 +673,7 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
             }
         }
     }
+    if (echec && joues == 0) return -Mat + ply;  // no evasion: mate
     // Step 9. The table.
     const uint8_t borne = meilleur >= beta                 ? BorneInferieure
                           : (pv && meilleur > alphaDepart) ? BorneExacte
@@ -624,11 +777,9 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     }
     // Step 10. Internal iterative reduction: no table move, a shallower search.
     if ((pv || coupure) && profondeur >= 4 && coupTable == AucunCoup) --profondeur;
-    // Step 11. The legal moves, noted.
-    GenererCoups(m);
-    TListeCoups& liste = m.ListeCoups[m.Ply];
-    if (liste.NbCoups == 0) return echec ? -Mat + ply : 0;
-    NoterCoups(c, ply, coupTable, true);
+    // Step 11. The moves, generated and noted as they are reached.
+    TSelecteur selecteur;
+    PreparerSelecteur(selecteur, c, ply, coupTable, true);
     // Step 12. The moves, best first.
     const int32_t alphaDepart = alpha;
     int32_t meilleur = -Infini;
@@ -638,8 +789,8 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     int32_t piecesCalmes[NbCalmesNotes];
     int32_t nbCalmes = 0;
     bool sauterCalmes = false;
-    for (int32_t i = 1; i <= liste.NbCoups; ++i) {
-        const TEntreeCoup e = Choisir(liste, i);
+    while (const TEntreeCoup* suivant = CoupSuivant(selecteur, c, ply)) {
+        const TEntreeCoup e = *suivant;
         const int32_t depart = m.Pieces[e.Piece].Emplacement;
         const TCoupCode code = CoderCoup(depart, e.Arrivee, e.Promotion);
         if (racine && !EstCoupRacineAutorise(c, e, code)) continue;
@@ -661,11 +812,13 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
             if (calme) {
                 if (!pv && profondeur <= 8 && nbCoups > SeuilCoupsTardifs(profondeur, progres)) {
                     sauterCalmes = true;
+                    SauterCalmes(selecteur);
                     continue;
                 }
                 if (!echec && profondeurReduite <= ProfondeurFutilite &&
                     eval + MargeFutilite + MargeFutiliteParPly * profondeurReduite <= alpha) {
                     sauterCalmes = true;
+                    SauterCalmes(selecteur);
                     continue;
                 }
                 if (profondeurReduite < 4 && histoire < ElaguageHistoire * profondeur) continue;

@@ -17,6 +17,9 @@
 //              of the full list, no more and no fewer
 //   e          EcrireFen read back on a second engine object: the same FEN, a
 //              coherent position, the same legal moves
+//   t          GenererTactiques: the full list's captures and queen promotions,
+//              in its order; CoupLegal: true for exactly the full list's moves
+//              from every square of the side to move, with the same entries
 //
 // After every instruction the position is coherent (board and piece table agree,
 // material, counts, the key computed from scratch) and within the per-ply arrays.
@@ -136,6 +139,54 @@ void ListerCaptures() {
         Echec("the captures differ from the full list's");
 }
 
+// The tactical list and the one-move check against the full list.
+void ListerTactiques() {
+    TPosition& m = *Moteur;
+    if (m.Ply >= PlyMaximum) return;
+    GenererCoups(m);
+    const TListeCoups tout = m.ListeCoups[m.Ply];
+    const TInstantane avant = TInstantane::De(m);
+    GenererTactiques(m);
+    if (!(TInstantane::De(m) == avant)) Echec("the tactical list changed the position");
+    const TListeCoups& tactiques = m.ListeCoups[m.Ply];
+    int32_t n = 0;
+    for (int32_t i = 1; i <= tout.NbCoups; ++i) {
+        const TEntreeCoup& e = tout.Coups[i];
+        if (e.Prise == 0 && e.Promotion != Dame) continue;
+        ++n;
+        if (n > tactiques.NbCoups) break;
+        const TEntreeCoup& t = tactiques.Coups[n];
+        if (t.Piece != e.Piece || t.Arrivee != e.Arrivee || t.Promotion != e.Promotion ||
+            t.Prise != e.Prise)
+            Echec("the tactical list differs from the full list's");
+    }
+    if (n != tactiques.NbCoups) Echec("the tactical list has another length");
+    const TBitboards& b = m.Bitboards[m.Ply];
+    for (uint64_t camp = b.Camp[m.Trait]; camp != 0; camp &= camp - 1) {
+        const int32_t de = __builtin_ctzll(camp) + 1;
+        for (int32_t vers = 1; vers <= 64; ++vers) {
+            for (const int32_t promotion : {AucunePromotion, Cavalier, Fou, Tour, Dame}) {
+                const TEntreeCoup* attendu = nullptr;
+                for (int32_t i = 1; i <= tout.NbCoups && attendu == nullptr; ++i) {
+                    const TEntreeCoup& e = tout.Coups[i];
+                    if (e.Arrivee == vers && e.Promotion == promotion &&
+                        m.Pieces[e.Piece].Emplacement == de)
+                        attendu = &e;
+                }
+                TEntreeCoup e{};
+                const bool legal = CoupLegal(m, de, vers, promotion, e);
+                if (!(TInstantane::De(m) == avant)) Echec("CoupLegal changed the position");
+                if (legal != (attendu != nullptr))
+                    Echec(legal ? "CoupLegal takes a move the list has not"
+                                : "CoupLegal refuses a listed move",
+                          TexteCoup(m, de, vers, promotion).Vue());
+                if (legal && (e.Piece != attendu->Piece || e.Prise != attendu->Prise))
+                    Echec("CoupLegal's entry differs", TexteCoup(m, de, vers, promotion).Vue());
+            }
+        }
+    }
+}
+
 void RelireFen() {
     TPosition& m = *Moteur;
     const TTexteFen fen = EcrireFen(m);
@@ -228,6 +279,9 @@ void Executer(std::string_view ligne) {
             break;
         case 'e':
             RelireFen();
+            break;
+        case 't':
+            ListerTactiques();
             break;
         default:
             break;

@@ -1,4 +1,5 @@
 // The attack test, the legal move list and the capture list.
+#include <cstring>
 #include <string>
 
 #include "movegen/attaques.h"
@@ -171,6 +172,123 @@ TEST_F(GenerationTest, CapturesDuQuiescence) {
     JouerCoup(*m, 10, 2, Cavalier);  // b2b1=N
     GenererCaptures(*m);
     EXPECT_EQ(Liste(), "a1b1");
+}
+
+// Every node of a small tree: the tactical list is the full list's captures
+// and queen promotions, in the same relative order, marked as captures alike,
+// and leaves the position as it was.
+uint64_t ComparerTactiques(TPosition& m, int32_t profondeur) {
+    GenererCoups(m);
+    const TListeCoups& tout = m.ListeCoups[m.Ply];
+    std::string attendu;
+    for (int32_t i = 1; i <= tout.NbCoups; ++i) {
+        const TEntreeCoup& e = tout.Coups[i];
+        if (e.Prise == 0 && e.Promotion != Dame) continue;
+        attendu += TexteCoup(m, m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion).Vue();
+        attendu += e.Prise == 1 ? "* " : " ";
+    }
+    if (profondeur == 0) {
+        const TInstantane avant = TInstantane::De(m);
+        GenererTactiques(m);
+        EXPECT_TRUE(TInstantane::De(m) == avant);
+        std::string obtenu;
+        const TListeCoups& tactiques = m.ListeCoups[m.Ply];
+        for (int32_t i = 1; i <= tactiques.NbCoups; ++i) {
+            const TEntreeCoup& e = tactiques.Coups[i];
+            obtenu += TexteCoup(m, m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion).Vue();
+            obtenu += e.Prise == 1 ? "* " : " ";
+        }
+        EXPECT_EQ(obtenu, attendu);
+        return obtenu.empty() ? 0 : 1;
+    }
+    uint64_t avecTactiques = 0;
+    const int32_t n = tout.NbCoups;
+    for (int32_t i = 1; i <= n; ++i) {
+        const TEntreeCoup e = m.ListeCoups[m.Ply].Coups[i];
+        JouerCoup(m, m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion);
+        avecTactiques += ComparerTactiques(m, profondeur - 1);
+        AnnulerCoup(m);
+    }
+    return avecTactiques;
+}
+
+TEST_F(GenerationTest, TactiquesSontLesPrisesEtPromotionsDameDuListeComplete) {
+    const char* positions[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",  // en passant
+        "4k3/8/8/KpP4r/8/8/8/8 w - b6 0 1",   // en passant uncovering the king
+        "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1",   // promotions, pushed and taking
+        "4k3/8/8/8/8/4r3/4B3/4K3 w - - 0 1",  // a pinned piece
+        "4k3/8/8/8/8/8/3q4/4K3 w - - 0 1",    // the king takes, in check
+    };
+    uint64_t avecTactiques = 0;
+    for (const char* fen : positions) {
+        Fen(fen);
+        avecTactiques += ComparerTactiques(*m, 2);
+        EXPECT_TRUE(PositionCoherente(*m)) << fen;
+    }
+    EXPECT_GT(avecTactiques, 1000u);  // the tree reaches captures, not only quiet leaves
+}
+
+// Every pair of squares with every promotion, at every node of a small tree:
+// CoupLegal says yes exactly for the full list's moves, with the same entry.
+void ComparerCoupLegal(TPosition& m, int32_t profondeur, uint64_t& testes) {
+    GenererCoups(m);
+    const TListeCoups tout = m.ListeCoups[m.Ply];
+    // [from][to][promotion + 1] the list's entry, 0 when none.
+    static int16_t indice[65][65][7];
+    std::memset(indice, 0, sizeof(indice));
+    for (int32_t i = 1; i <= tout.NbCoups; ++i) {
+        const TEntreeCoup& x = tout.Coups[i];
+        indice[m.Pieces[x.Piece].Emplacement][x.Arrivee][x.Promotion + 1] = static_cast<int16_t>(i);
+    }
+    const TInstantane avant = TInstantane::De(m);
+    for (int32_t de = 1; de <= 64; ++de) {
+        for (int32_t vers = 1; vers <= 64; ++vers) {
+            for (const int32_t promotion : {AucunePromotion, Cavalier, Fou, Tour, Dame}) {
+                const int32_t i = indice[de][vers][promotion + 1];
+                TEntreeCoup e{};
+                const bool legal = CoupLegal(m, de, vers, promotion, e);
+                ++testes;
+                ASSERT_EQ(legal, i != 0) << TexteCoup(m, de, vers, promotion).Vue();
+                if (!legal) continue;
+                EXPECT_EQ(e.Piece, tout.Coups[i].Piece);
+                EXPECT_EQ(e.Prise, tout.Coups[i].Prise);
+            }
+        }
+    }
+    EXPECT_TRUE(TInstantane::De(m) == avant);
+    if (profondeur == 0) return;
+    for (int32_t i = 1; i <= tout.NbCoups; ++i) {
+        const TEntreeCoup& e = tout.Coups[i];
+        JouerCoup(m, m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion);
+        ComparerCoupLegal(m, profondeur - 1, testes);
+        AnnulerCoup(m);
+    }
+}
+
+TEST_F(GenerationTest, CoupLegalSansLaListe) {
+    const char* positions[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "4k3/8/8/KpP4r/8/8/8/8 w - b6 0 1",        // en passant uncovering the king
+        "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",    // castling both ways
+        "r3k2r/8/8/8/8/8/6p1/R3K2R b KQkq - 0 1",  // promotions, castling through attack
+        "4k3/8/8/8/8/4r3/4B3/4K3 w - - 0 1",       // a pinned piece
+        "4k3/8/8/8/8/8/3q4/4K3 w - - 0 1",         // in check
+    };
+    uint64_t testes = 0;
+    for (const char* fen : positions) {
+        Fen(fen);
+        ComparerCoupLegal(*m, 1, testes);
+        EXPECT_TRUE(PositionCoherente(*m)) << fen;
+    }
+    EXPECT_GT(testes, 1000000u);
 }
 
 }  // namespace
