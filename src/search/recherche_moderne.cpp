@@ -188,6 +188,7 @@ struct TChercheurModerne {
     std::condition_variable FinAides;
     uint64_t Generation;
     int32_t AidesActifs;
+    int32_t AidesFaits;  // helpers whose state is made (or could not be)
     bool Fermeture;
     TPosition* RacineAides;        // the root, copied for the helpers to copy in their turn
     TDemandeModerne DemandeAides;  // the request, kept for helpers that outlive the call
@@ -1171,12 +1172,14 @@ void BoucleAide(TChercheurModerne& s, int32_t k, uint64_t vue) {
     a.Fil = fil;
     a.Position = position;
     s.FilsAides[k].store(fil, std::memory_order_release);
+    ++s.AidesFaits;
+    s.FinAides.notify_all();
     for (;;) {
         s.Reveil.wait(verrou, [&] { return s.Fermeture || s.Generation != vue; });
         if (s.Fermeture) return;
         vue = s.Generation;
         if (fil == nullptr) {
-            if (--s.AidesActifs == 0) s.FinAides.notify_one();
+            if (--s.AidesActifs == 0) s.FinAides.notify_all();
             continue;
         }
         const TDemandeModerne& demande = s.DemandeAides;
@@ -1187,7 +1190,7 @@ void BoucleAide(TChercheurModerne& s, int32_t k, uint64_t vue) {
         Approfondir(*a.Fil, profondeurMax);
         a.Fil->NoeudsPublies.store(a.Fil->Noeuds, std::memory_order_relaxed);
         verrou.lock();
-        if (--s.AidesActifs == 0) s.FinAides.notify_one();
+        if (--s.AidesActifs == 0) s.FinAides.notify_all();
     }
 }
 
@@ -1239,6 +1242,7 @@ void FermerAides(TChercheurModerne& s) {
     s.Aides = nullptr;
     s.FilsAides = nullptr;
     s.NbAides = 0;
+    s.AidesFaits = 0;
     s.Principal->Aides = nullptr;
     s.Principal->NbAides = 0;
     s.Fermeture = false;
@@ -1321,6 +1325,11 @@ void FixerFilsModerne(TChercheurModerne& c, int32_t fils) {
     c.Principal->Aides = c.FilsAides;
     c.Principal->NbAides = c.NbAides;
     if (c.NbAides > 0) EffacerTable(c);
+}
+
+void AttendreAidesFaits(TChercheurModerne& c) {
+    std::unique_lock<std::mutex> verrou(c.Verrou);
+    c.FinAides.wait(verrou, [&] { return c.AidesFaits == c.NbAides; });
 }
 
 int32_t FilsModerne(const TChercheurModerne& c) {

@@ -59,6 +59,8 @@ void ViderChercheurModerne(TChercheurModerne& c);
 // during a search.
 void FixerFilsModerne(TChercheurModerne& c, int32_t fils);
 int32_t FilsModerne(const TChercheurModerne& c);
+// Waits until every helper has made its state (or found no memory for it).
+void AttendreAidesFaits(TChercheurModerne& c);
 
 // Searches the position and answers what it found, with the kept line's score
 // and depth; the position is as before. The reports go through canal, from the

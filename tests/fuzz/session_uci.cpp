@@ -17,6 +17,7 @@
 #include "position/coups.h"
 #include "position/fen.h"
 #include "position/nouvelle_partie.h"
+#include "search/recherche_moderne.h"
 
 namespace fuzz_uci {
 namespace {
@@ -230,6 +231,10 @@ bool Repondre(std::string_view ligne) {
 
 void TerminerEntree(bool suite) {
     if (suite) RepondreUci(*Session, "quit");  // the end of input
+    // Helpers make their states on their own threads, after the setoption that
+    // started them: the input ends once they have, so that the leak check that
+    // follows it never meets a state in the making.
+    if (Session->Uci.Moderne != nullptr) AttendreAidesFaits(*Session->Uci.Moderne);
     const std::lock_guard<std::mutex> verrou(Verrou);
     VerifierEtat();
 }
