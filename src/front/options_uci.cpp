@@ -67,13 +67,17 @@ bool AppliquerRecherche(TSession& s, std::string_view choix, int64_t) {
     return true;
 }
 
-bool AppliquerMarge(TSession& s, std::string_view, int64_t ms) {
-    s.Uci.MargeCoup = static_cast<int32_t>(ms);
+// The options that only set a field of the session: a spin's number, a check's
+// true or false.
+template <int32_t TEtatUci::*Champ>
+bool AppliquerNombre(TSession& s, std::string_view, int64_t n) {
+    s.Uci.*Champ = static_cast<int32_t>(n);
     return true;
 }
 
-bool AppliquerPonder(TSession& s, std::string_view, int64_t oui) {
-    s.Uci.PonderOption = oui != 0;
+template <bool TEtatUci::*Champ>
+bool AppliquerOui(TSession& s, std::string_view, int64_t oui) {
+    s.Uci.*Champ = oui != 0;
     return true;
 }
 
@@ -81,31 +85,6 @@ bool AppliquerPonder(TSession& s, std::string_view, int64_t oui) {
 bool AppliquerFils(TSession& s, std::string_view, int64_t n) {
     FixerFilsModerne(*s.Uci.Moderne, static_cast<int32_t>(n));
     s.Uci.Fils = static_cast<int32_t>(n);
-    return true;
-}
-
-bool AppliquerMultiPv(TSession& s, std::string_view, int64_t n) {
-    s.Uci.MultiPv = static_cast<int32_t>(n);
-    return true;
-}
-
-bool AppliquerLimiterForce(TSession& s, std::string_view, int64_t oui) {
-    s.Uci.LimiterForce = oui != 0;
-    return true;
-}
-
-bool AppliquerElo(TSession& s, std::string_view, int64_t elo) {
-    s.Uci.Elo = static_cast<int32_t>(elo);
-    return true;
-}
-
-bool AppliquerSkill(TSession& s, std::string_view, int64_t niveau) {
-    s.Uci.Skill = static_cast<int32_t>(niveau);
-    return true;
-}
-
-bool AppliquerChances(TSession& s, std::string_view, int64_t oui) {
-    s.Uci.MontrerChances = oui != 0;
     return true;
 }
 
@@ -141,15 +120,18 @@ const char* Genre(TGenreOption g) {
 const TOptionUci OptionsUci[] = {
     {"Hash", TGenreOption::Spin, "96", 1, 65536, "", AppliquerHash},
     {"Clear Hash", TGenreOption::Bouton, "", 0, 0, "", AppliquerViderHash},
-    {"Move Overhead", TGenreOption::Spin, "30", 0, 5000, "", AppliquerMarge},
-    {"Ponder", TGenreOption::Check, "false", 0, 0, "", AppliquerPonder},
+    {"Move Overhead", TGenreOption::Spin, "30", 0, 5000, "", AppliquerNombre<&TEtatUci::MargeCoup>},
+    {"Ponder", TGenreOption::Check, "false", 0, 0, "", AppliquerOui<&TEtatUci::PonderOption>},
     {"Search", TGenreOption::Combo, "Modern", 0, 0, "Modern Classic", AppliquerRecherche},
     {"Threads", TGenreOption::Spin, "1", 1, FilsMaxModerne, "", AppliquerFils},
-    {"MultiPV", TGenreOption::Spin, "1", 1, 256, "", AppliquerMultiPv},
-    {"UCI_LimitStrength", TGenreOption::Check, "false", 0, 0, "", AppliquerLimiterForce},
-    {"UCI_Elo", TGenreOption::Spin, "1500", EloNiveauMin, EloNiveauMax, "", AppliquerElo},
-    {"Skill Level", TGenreOption::Spin, "20", 0, SkillMax, "", AppliquerSkill},
-    {"UCI_ShowWDL", TGenreOption::Check, "false", 0, 0, "", AppliquerChances},
+    {"MultiPV", TGenreOption::Spin, "1", 1, 256, "", AppliquerNombre<&TEtatUci::MultiPv>},
+    {"UCI_LimitStrength", TGenreOption::Check, "false", 0, 0, "",
+     AppliquerOui<&TEtatUci::LimiterForce>},
+    {"UCI_Elo", TGenreOption::Spin, "1500", EloNiveauMin, EloNiveauMax, "",
+     AppliquerNombre<&TEtatUci::Elo>},
+    {"Skill Level", TGenreOption::Spin, "20", 0, SkillMax, "", AppliquerNombre<&TEtatUci::Skill>},
+    {"UCI_ShowWDL", TGenreOption::Check, "false", 0, 0, "",
+     AppliquerOui<&TEtatUci::MontrerChances>},
 };
 const int32_t NbOptionsUci = static_cast<int32_t>(sizeof(OptionsUci) / sizeof(OptionsUci[0]));
 static_assert(EntreesPourMio(HashDefaut) == TailleTables, "Hash's default is the default tables");

@@ -519,6 +519,18 @@ def case_ponder(ctx):
     engine.close()
 
 
+def check_setoptions(ctx, engine, good, bad, refusal):
+    """Each good setoption line is taken silently; each bad one gets the one
+    info line that starts with refusal."""
+    for line in good:
+        engine.send(line)
+        check(engine.sync(5 * ctx.slow) == [], f"{line}: output")
+    for line in bad:
+        engine.send(line)
+        lines = engine.sync(5 * ctx.slow)
+        check(len(lines) == 1 and lines[0].startswith(refusal), f"{line}: {lines}")
+
+
 def case_options(ctx):
     engine, _ = start(ctx)
     good = ["setoption name Hash value 16", "setoption name Hash value 1000",
@@ -532,13 +544,7 @@ def case_options(ctx):
            "setoption name Threads value 257", "setoption name MultiPV value 0",
            "setoption name Move Overhead value -5", "setoption name Ponder value maybe",
            "setoption Hash 16"]
-    for line in good:
-        engine.send(line)
-        check(engine.sync(5 * ctx.slow) == [], f"{line}: output")
-    for line in bad:
-        engine.send(line)
-        lines = engine.sync(5 * ctx.slow)
-        check(len(lines) == 1 and lines[0].startswith("info string "), f"{line}: {lines}")
+    check_setoptions(ctx, engine, good, bad, "info string ")
     # A size the machine's memory cannot hold is refused, and the old table kept.
     with open("/proc/meminfo") as meminfo:
         total_kib = int(next(l for l in meminfo if l.startswith("MemTotal")).split()[1])
@@ -566,13 +572,7 @@ def case_levels(ctx):
     bad = ["setoption name UCI_Elo value 999", "setoption name UCI_Elo value 2601",
            "setoption name UCI_Elo value strong", "setoption name Skill Level value -1",
            "setoption name Skill Level value 21", "setoption name UCI_LimitStrength value 1"]
-    for line in good:
-        engine.send(line)
-        check(engine.sync(5 * ctx.slow) == [], f"{line}: output")
-    for line in bad:
-        engine.send(line)
-        lines = engine.sync(5 * ctx.slow)
-        check(len(lines) == 1 and lines[0].startswith("info string bad value"), f"{line}: {lines}")
+    check_setoptions(ctx, engine, good, bad, "info string bad value")
     # Every limit answers a legal move at a low level, by UCI_Elo and by Skill Level.
     position = "startpos moves e2e4 c7c5 g1f3 d7d6"
     for way in (["setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1000"],

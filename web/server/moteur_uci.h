@@ -17,7 +17,6 @@
 struct TReglagesMoteur {
     int Elo = 0;     // 0: full strength, else UCI_Elo
     int Lignes = 1;  // MultiPV
-    bool operator==(const TReglagesMoteur&) const = default;
 };
 
 class TMoteurUci {
