@@ -347,6 +347,7 @@ function orient(color) {
     state.orientation = color
     drawClocks()
     turning = turning.then(() => (board.getOrientation() === state.orientation ? null : board.setOrientation(state.orientation)))
+    boardWorks(turning)
     return turning
 }
 
@@ -504,8 +505,9 @@ function showOpening() {
 function render(animate = false) {
     const chess = chessAt(state.shown)
     board.setPosition(chess.fen(), animate)
+    boardWorks()
     drawMarks()
-    view.drawMoves($("moves"), state.tree, state.shown, goTo)
+    view.drawMoves($("moves"), state.tree, state.shown, (node) => whenBoardIdle(() => goTo(node)))
     showOpening()
     drawPlot()
     drawClocks()
@@ -545,6 +547,7 @@ function onInput(event) {
             const candidates = chess.moves({square: event.squareFrom, verbose: true}).filter((m) => m.to === event.squareTo)
             if (candidates.length === 0) return false
             if (candidates[0].promotion) {
+                boardWorks()
                 board.showPromotionDialog(event.squareTo, chess.turn(), (result) => {
                     if (result.type === PROMOTION_DIALOG_RESULT_TYPE.pieceSelected) {
                         const move = candidates.find((m) => m.promotion === result.piece.charAt(1))
@@ -557,6 +560,7 @@ function onInput(event) {
             // The board moves the piece itself once this answer is given: the new
             // position is drawn after that, or the board finds its piece gone.
             queueMicrotask(() => personMoved(candidates[0]))
+            boardWorks()
             return true
         }
         case INPUT_EVENT_TYPE.moveInputCanceled:
@@ -565,6 +569,64 @@ function onInput(event) {
             return true
     }
     return true
+}
+
+// ---- The board's own work -----------------------------------------------------
+
+// cm-chessboard ends a move it has accepted by itself: it slides the piece (a
+// move by clicks) or puts it down a frame later (a drag), and listens to the
+// whole window's mouse-ups until then. A release outside its squares meanwhile
+// makes it cancel and redraw the pieces under its own slide, which then finds
+// them gone. So while the board works (a move it accepted, a position or a turn
+// the page asked for), the releases outside its squares are kept from it, and
+// the page's clicks and keys wait until it is done, in their order. The move
+// input that a kept release would have ended is ended then, with nothing sliding.
+let boardWork = null // while the board works: the promise of its end
+let releaseKept = false
+const waiting = [] // the actions held back, oldest first
+
+// Called once the board has been given work (or, from the move input's
+// validator, is about to be): the board's queue answers a change to the
+// position it already shows once everything queued before has been drawn, and
+// the board's own ends of its moves run before the next task.
+function boardWorks(alsoAwait = null) {
+    const work = (async () => {
+        await null
+        await Promise.all([board.setPosition(board.getPosition()), alsoAwait])
+        await new Promise((resolve) => setTimeout(resolve))
+    })()
+    boardWork = work
+    work.then(() => {
+        if (boardWork !== work) return
+        boardWork = null
+        if (releaseKept) {
+            releaseKept = false
+            board.cancelMoveInput()
+        }
+        while (waiting.length && !boardWork) waiting.shift()()
+    })
+}
+
+// action now, or once the board is done and the actions held before it have run.
+function whenBoardIdle(action) {
+    if (boardWork || waiting.length) waiting.push(action)
+    else action()
+}
+
+// The releases the board would take for a move out of the board, and a right
+// click on it (which cancels a move input too), while the board works.
+function keepReleases(e) {
+    if (!boardWork) return
+    if (e.type === "contextmenu") {
+        if (!$("board").contains(e.target)) return
+        e.preventDefault()
+    } else {
+        const touch = e.changedTouches && e.changedTouches[0]
+        const target = touch ? document.elementFromPoint(touch.clientX, touch.clientY) : e.target
+        if (target && target.getAttribute && target.getAttribute("data-square")) return
+    }
+    e.stopPropagation()
+    releaseKept = true
 }
 
 // ---- Storage ------------------------------------------------------------------
@@ -646,11 +708,11 @@ function keys(e) {
     }
     if (!moves[e.key]) return
     e.preventDefault()
-    goTo(moves[e.key]())
+    whenBoardIdle(() => goTo(moves[e.key]()))
 }
 
 function wire() {
-    const on = (id, handler) => ($(id).onclick = handler)
+    const on = (id, handler) => ($(id).onclick = (e) => whenBoardIdle(() => handler(e)))
     on("new", () => newGame(false))
     on("play-here", () => newGame(true))
     on("takeback", takeBack)
@@ -669,8 +731,11 @@ function wire() {
     on("copy-fen", () => copy(state.shown.fen, "FEN"))
     on("copy-pgn", () => copy(currentPgn(), "PGN"))
     $("plot").onclick = (e) => {
-        const line = [state.tree.root, ...mainLine(state.tree)]
-        goTo(line[Math.max(0, Math.min(line.length - 1, view.plotPly($("plot"), e)))])
+        const ply = view.plotPly($("plot"), e)
+        whenBoardIdle(() => {
+            const line = [state.tree.root, ...mainLine(state.tree)]
+            goTo(line[Math.max(0, Math.min(line.length - 1, ply))])
+        })
     }
     for (const id of SETTING_IDS) $(id).addEventListener("change", persistSettings)
     $("time-control").addEventListener("change", () => ($("custom").hidden = $("time-control").value !== "custom"))
@@ -680,6 +745,7 @@ function wire() {
         persistSettings()
     })
     document.addEventListener("keydown", keys)
+    for (const type of ["mouseup", "touchend", "touchcancel", "contextmenu"]) window.addEventListener(type, keepReleases, true)
     window.addEventListener("pagehide", () => {
         persist()
         leaving = true

@@ -442,6 +442,84 @@ test("a move by clicking its piece and then its target, the legal targets dotted
     await assertBoardShows(state.fen)
 })
 
+test("a click at once after a capture, by click or by drag, waits for the board: one move, one drawing, no warning", async () => {
+    // The board slides a capture made by clicks for 150 ms and ends a drag a frame
+    // later; a fast person clicks a button within that time.
+    const warned = pageWarnings.length, failed = pageErrors.length
+    for (const how of ["click", "drag"]) {
+        for (const then of ["#previous", "#takeback"]) {
+            for (const ms of [0, 20, 60, 120]) {
+                const what = `exd5 by ${how}, ${then} ${ms} ms later`
+                await setValue("#pgn", "1. e4 d5")
+                await click("#import")
+                await until((s) => s.mode === "idle" && s.moves.length === 2 && s.view === 2, PAGE_MS, "1. e4 d5")
+                await boardSettled()
+                // The button's place is read first, so the click after the capture is as quick as a person's.
+                const button = await page.$eval(then, (e) => {
+                    e.scrollIntoView({block: "nearest"})
+                    const r = e.getBoundingClientRect()
+                    return {x: r.x + r.width / 2, y: r.y + r.height / 2}
+                })
+                const e4 = await squareCentre("e4")
+                const d5 = await squareCentre("d5")
+                if (how === "click") {
+                    await page.mouse.click(e4.x, e4.y)
+                    await page.mouse.click(d5.x, d5.y)
+                } else {
+                    await page.mouse.move(e4.x, e4.y)
+                    await page.mouse.down()
+                    await page.mouse.move(d5.x, d5.y, {steps: 5})
+                    await page.mouse.up()
+                }
+                if (ms) await new Promise((r) => setTimeout(r, ms))
+                await page.mouse.click(button.x, button.y)
+                // Take back drops the capture; "<" keeps it and shows the position before it.
+                const moves = then === "#takeback" ? ["e2e4", "d7d5"] : ["e2e4", "d7d5", "e4d5"]
+                const state = await until((s) => s.moves.length === moves.length && s.view === 2, PAGE_MS, what)
+                assert.deepEqual(state.moves, moves, what)
+                assert.equal(state.fen, "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", what)
+                await assertBoardShows(state.fen)
+                // Nothing left over: no piece held, no dot, and the next move is taken as usual.
+                assert.equal(await page.$$eval("#board .marker-dot", (l) => l.length), 0, what)
+                assert.deepEqual(pageWarnings.slice(warned), [], what)
+                assert.deepEqual(pageErrors.slice(failed), [], what)
+            }
+        }
+    }
+    await drag("e4", "d5")
+    let state = await until((s) => s.view === 3, PAGE_MS, "the capture after the last case")
+    assert.deepEqual(state.moves, ["e2e4", "d7d5", "e4d5"])
+    await assertBoardShows(state.fen)
+
+    // In a game, Take back right after the capture: back to the person's turn
+    // before it, whether the engine's reply came or not.
+    const before = "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"
+    for (const ms of [0, 60]) {
+        await setValue("#fen", before)
+        await click("#setup")
+        await setValue("#colour", "w")
+        await setValue("#time-control", "60+0")
+        await click("#play-here")
+        await until((s) => s.mode === "play" && s.fen === before && !s.thinking, PAGE_MS, "the game")
+        await boardSettled()
+        const back = await page.$eval("#takeback", (e) => {
+            const r = e.getBoundingClientRect()
+            return {x: r.x + r.width / 2, y: r.y + r.height / 2}
+        })
+        for (const square of ["e4", "d5"]) {
+            const at = await squareCentre(square)
+            await page.mouse.click(at.x, at.y)
+        }
+        if (ms) await new Promise((r) => setTimeout(r, ms))
+        await page.mouse.click(back.x, back.y)
+        state = await until((s) => s.moves.length === 0 && !s.thinking, ENGINE_MS, `Take back ${ms} ms after exd5 in a game`)
+        assert.equal(state.mode, "play")
+        assert.equal(state.fen, before)
+        await assertBoardShows(before)
+        assert.deepEqual(pageWarnings.slice(warned), [], `Take back ${ms} ms after exd5 in a game`)
+    }
+})
+
 test("a promotion offers its choice of piece", async () => {
     await setValue("#fen", "8/P6k/8/8/8/8/8/K7 w - - 0 1")
     await click("#setup")
