@@ -118,8 +118,7 @@ std::string TMoteurUci::Nom() {
     return nom_;
 }
 
-bool TMoteurUci::EnVie() {
-    std::lock_guard<std::mutex> garde(verrou_);
+bool TMoteurUci::EnVie() const {
     return vivant_;
 }
 

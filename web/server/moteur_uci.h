@@ -2,6 +2,7 @@
 // output is read on a thread of its own; what it says reaches the page as events.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -36,7 +37,9 @@ public:
     bool Demarrer(const std::string& chemin, std::string& erreur);
 
     std::string Nom();
-    bool EnVie();
+    // Never waits, not even for a command under way (the server asks it while it
+    // holds its list of games).
+    bool EnVie() const;
 
     // Stops a search under way (waiting for its bestmove, bounded), then
     // ucinewgame and isready.
@@ -65,10 +68,10 @@ private:
     TRappel rappel_;
     TProcessus processus_;
     std::thread lecteur_;
-    std::mutex verrou_;  // guards everything below
+    std::mutex verrou_;  // guards everything below (vivant_ is written under it)
     std::condition_variable changement_;
     std::string nom_ = "engine";
-    bool vivant_ = false;
+    std::atomic<bool> vivant_{false};
     bool fermeture_ = false;  // set by the destructor: the end is no death to report
     bool enRecherche_ = false;
     int recherche_ = 0;

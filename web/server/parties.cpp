@@ -27,7 +27,16 @@ void TPartie::Publier(const nlohmann::json& evenement) {
         File.push_back(evenement.dump());
         while (File.size() > NbEvenementsMax) File.pop_front();
     }
-    Signal.notify_all();
+    Reveiller();
+}
+
+void TPartie::Reveiller() {
+    std::function<void()> reveil;
+    {
+        std::lock_guard<std::mutex> garde(VerrouFile);
+        reveil = Reveil;
+    }
+    if (reveil) reveil();
 }
 
 std::shared_ptr<TPartie> TRegistre::Ouvrir(const std::string& moteur, std::string& erreur) {
@@ -62,6 +71,11 @@ std::shared_ptr<TPartie> TRegistre::Trouver(const std::string& id) {
     return p == parties_.end() ? nullptr : p->second;
 }
 
+bool TRegistre::Existe(const std::string& id) {
+    std::lock_guard<std::mutex> garde(verrou_);
+    return parties_.count(id) > 0;
+}
+
 void TRegistre::Fermer(const std::string& id) {
     std::shared_ptr<TPartie> partie;
     {
@@ -75,7 +89,7 @@ void TRegistre::Fermer(const std::string& id) {
         std::lock_guard<std::mutex> garde(partie->VerrouFile);
         partie->Finie = true;
     }
-    partie->Signal.notify_all();
+    partie->Reveiller();
 }
 
 void TRegistre::Nettoyer() {

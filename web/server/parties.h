@@ -3,9 +3,9 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,17 +24,22 @@ struct TPartie {
     explicit TPartie(std::string id)
         : Id(std::move(id)), Moteur([this](const nlohmann::json& e) { Publier(e); }) {}
 
+    // Queues the event and wakes the stream.
     void Publier(const nlohmann::json& evenement);
+
+    // Calls Reveil, if the stream has set one, outside VerrouFile.
+    void Reveiller();
 
     const std::string Id;
     const std::chrono::steady_clock::time_point Creation = std::chrono::steady_clock::now();
-    std::mutex VerrouFile;  // guards File, FluxOuvert, Finie
-    std::condition_variable Signal;
+    std::mutex VerrouFile;  // guards File, FluxOuvert, Finie, Reveil
     std::deque<std::string> File;
     bool FluxOuvert = false;
     bool Finie = false;
-    std::mutex VerrouCommandes;  // one command of the page at a time
-    TMoteurUci Moteur;           // last: ended first, while the rest still stands
+    // Set by the open stream: told of each new event and of the end, from any
+    // thread; it must return at once (it only hands the news on to the stream).
+    std::function<void()> Reveil;
+    TMoteurUci Moteur;  // last: ended first, while the rest still stands
 };
 
 class TRegistre {
@@ -43,6 +48,9 @@ public:
     std::shared_ptr<TPartie> Ouvrir(const std::string& moteur, std::string& erreur);
 
     std::shared_ptr<TPartie> Trouver(const std::string& id);
+
+    // Whether the game is open, without holding it.
+    bool Existe(const std::string& id);
 
     // Ends the game and its engine (the engine goes with the last holder).
     void Fermer(const std::string& id);

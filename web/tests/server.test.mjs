@@ -502,3 +502,196 @@ test("the server ends its engines when it ends", {skip: LINUX_PIDS}, async () =>
     for (const pid of engines) assert.ok(!fs.existsSync(`/proc/${pid}`) || fs.readFileSync(`/proc/${pid}/stat`, "utf8").includes(") Z "))
     assert.ok(server.alive())
 })
+
+// ---- Many clients at once ---------------------------------------------------
+// A few hundred sockets at most on each side (the server's are counted in its
+// status), well within the usual soft limit of 1024 descriptors; a lower limit
+// is said, not met as strange failures.
+function checkDescriptors() {
+    for (const pid of ["self", server.pid]) {
+        const m = fs.readFileSync(`/proc/${pid}/limits`, "utf8").match(/Max open files\s+(\d+|unlimited)/)
+        assert.ok(m && (m[1] === "unlimited" || Number(m[1]) >= 700),
+            `at most ${m && m[1]} open files for ${pid}: these tests need 700 (ulimit -n)`)
+    }
+}
+
+// A connection that sends text (the start of a request, or nothing) and then
+// waits. closedAfter: the milliseconds from its connection to the server's close.
+function idleConnection(text = "") {
+    const {port} = new URL(server.url)
+    return new Promise((resolve, reject) => {
+        const socket = net.connect(port, "127.0.0.1")
+        const start = Date.now()
+        socket.closedAfter = new Promise((done) => socket.on("close", () => done(Date.now() - start)))
+        socket.once("error", reject)
+        socket.on("connect", () => {
+            socket.removeListener("error", reject)
+            socket.on("error", () => {})
+            if (text) socket.write(text)
+            resolve(socket)
+        })
+    })
+}
+
+async function openIdle(count, text) {
+    checkDescriptors()
+    const sockets = []
+    for (let i = 0; i < count; i++) sockets.push(await idleConnection(text))
+    return sockets
+}
+
+// Within ms, or null.
+function within(promise, ms) {
+    let timer
+    return Promise.race([promise, new Promise((r) => (timer = setTimeout(() => r(null), ms)))])
+        .finally(() => clearTimeout(timer))
+}
+
+// One request on a connection of its own: its status and how long it took.
+function timedGet(path = "/api/status") {
+    const {port} = new URL(server.url)
+    const start = performance.now()
+    return new Promise((resolve) => {
+        const request = http.get({host: "127.0.0.1", port, path, agent: false, timeout: 15000}, (response) => {
+            response.resume()
+            response.on("end", () => resolve({status: response.statusCode, ms: performance.now() - start}))
+        })
+        request.on("timeout", () => request.destroy(new Error("no answer in 15 s")))
+        request.on("error", (e) => resolve({status: 0, ms: performance.now() - start, error: e.message}))
+    })
+}
+
+async function status() {
+    return (await fetch(server.url + "/api/status")).json()
+}
+
+// The server's resident memory in KiB, from /proc. Under wine the process the
+// tests started is a shell in front of it, and its one child is the server (wine
+// and all).
+function residentKiB() {
+    const [pid] = WINE ? childrenOf(server.pid) : [server.pid]
+    const m = fs.readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+) kB/)
+    assert.ok(m, `no VmRSS for process ${pid}`)
+    return Number(m[1])
+}
+const memory = []
+function noteMemory(t, when) {
+    const kib = residentKiB()
+    memory.push(kib)
+    t.diagnostic(`${when}: server resident memory ${(kib / 1024).toFixed(1)} MiB`)
+}
+
+test("200 clients that send half a request delay no one, and are closed at their timeout", async (t) => {
+    await waitFor(async () => (await status()).connections === 1, 15000, "no other connection open")
+    noteMemory(t, "before the slow clients")
+    const slow = await openIdle(200, `GET /api/status HTTP/1.1\r\nHost: 127.0.0.1`)
+    await waitFor(async () => (await status()).connections >= 201, 5000, "the server to hold all 200")
+    try {
+        for (let i = 0; i < 3; i++) {
+            const answer = await timedGet()
+            t.diagnostic(`a request beside 200 slow clients: ${answer.ms.toFixed(1)} ms`)
+            assert.equal(answer.status, 200, answer.error)
+            assert.ok(answer.ms < 500, `answered after ${answer.ms.toFixed(0)} ms`)
+        }
+        noteMemory(t, "with 200 slow clients")
+        // Each is closed when its 10 s for a whole request are over, not later.
+        const closed = await within(Promise.all(slow.map((s) => s.closedAfter)), 20000)
+        assert.ok(closed, "the slow clients were still open 20 s later")
+        assert.ok(Math.min(...closed) >= 9000 && Math.max(...closed) < 13000,
+            `closed after ${Math.min(...closed)} to ${Math.max(...closed)} ms`)
+        assert.ok(slow.every((s) => s.bytesRead === 0), "a slow client got an answer")
+    } finally {
+        for (const s of slow) s.destroy()
+    }
+    noteMemory(t, "after the slow clients")
+})
+
+test("2,000 requests from 50 clients are all answered", async (t) => {
+    const times = []
+    const failures = []
+    await Promise.all(Array.from({length: 50}, async () => {
+        for (let i = 0; i < 40; i++) {
+            const answer = await timedGet()
+            if (answer.status === 200) times.push(answer.ms)
+            else failures.push(answer.error || answer.status)
+        }
+    }))
+    assert.deepEqual(failures, [])
+    assert.equal(times.length, 2000)
+    times.sort((a, b) => a - b)
+    const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))].toFixed(1)
+    t.diagnostic(`2,000 requests, 50 at a time: p50 ${at(0.5)} ms, p99 ${at(0.99)} ms, ` +
+        `slowest ${times.at(-1).toFixed(1)} ms`)
+    noteMemory(t, "after 2,000 requests")
+})
+
+test("four event streams keep their writes every second beside 100 idle connections", async (t) => {
+    const {port} = new URL(server.url)
+    const games = []
+    for (let i = 0; i < 4; i++) games.push(await newGame())
+    // Each stream's writes, as the times they arrived.
+    const streams = games.map((id) => {
+        const writes = []
+        const request = http.get({host: "127.0.0.1", port, path: `/api/games/${id}/events`, agent: false},
+            (response) => response.on("data", () => writes.push(Date.now())).on("error", () => {}))
+        request.on("error", () => {})
+        return {writes, close: () => request.destroy()}
+    })
+    const idle = []
+    try {
+        await waitFor(() => streams.every((s) => s.writes.length > 0), 5000, "the four streams to open")
+        idle.push(...await openIdle(100))
+        const start = Date.now()
+        await new Promise((r) => setTimeout(r, 4000))
+        noteMemory(t, "with four streams and 100 idle connections")
+        for (const [i, s] of streams.entries()) {
+            const seen = [start, ...s.writes.filter((w) => w > start), Date.now()]
+            const gaps = seen.slice(1).map((w, j) => w - seen[j])
+            t.diagnostic(`stream ${i + 1}: ${seen.length - 2} writes in 4 s, longest gap ${Math.max(...gaps)} ms`)
+            assert.ok(seen.length - 2 >= 3, `stream ${i + 1}: ${seen.length - 2} writes in 4 s`)
+            assert.ok(Math.max(...gaps) < 2000, `stream ${i + 1}: a gap of ${Math.max(...gaps)} ms`)
+        }
+        assert.ok(idle.every((s) => !s.destroyed), "an idle connection was closed early")
+    } finally {
+        for (const s of [...streams, ...idle]) s.close ? s.close() : s.destroy()
+    }
+    await waitFor(async () => (await gamesOpen()) === 0, 10000, "the games to end with their streams")
+})
+
+test("past the cap on connections the oldest idle one is closed", async (t) => {
+    const {connectionLimit: cap} = await waitFor(async () => {
+        const now = await status()
+        return now.connections === 1 && now
+    }, 15000, "no other connection open")
+    assert.ok(cap >= 200 && cap <= 1000, `a cap of ${cap}`)
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms))
+    // The cap less one, opened one after another (so in this order on the
+    // server too), then a status request: the cap exactly.
+    const idle = await openIdle(cap - 1)
+    try {
+        assert.equal((await status()).connections, cap)
+        await pause(100)  // the status request's connection has gone on the server too
+        // The cap of idle connections: all stay.
+        idle.push(await idleConnection())
+        await pause(200)
+        assert.ok(idle.every((s) => !s.destroyed), "a connection was closed within the cap")
+        // One more: the oldest goes, the next ones stay.
+        idle.push(await idleConnection())
+        assert.ok(await within(idle[0].closedAfter, 3000), "the oldest idle connection is still open")
+        await pause(200)
+        assert.ok(idle.slice(1).every((s) => !s.destroyed), "another connection was closed")
+        // A request past the cap is answered, and takes the place of the next oldest.
+        const answer = await timedGet()
+        assert.equal(answer.status, 200, answer.error)
+        t.diagnostic(`a request past the cap of ${cap}: ${answer.ms.toFixed(1)} ms`)
+        assert.ok(await within(idle[1].closedAfter, 3000), "the second oldest idle connection is still open")
+        assert.ok(idle.slice(2).every((s) => !s.destroyed), "another connection was closed")
+        noteMemory(t, `with ${cap} connections`)
+    } finally {
+        for (const s of idle) s.destroy()
+    }
+    // Generous: hundreds of connections cost buffers, not threads.
+    const growth = Math.max(...memory) - memory[0]
+    t.diagnostic(`resident memory grew by at most ${(growth / 1024).toFixed(1)} MiB through these cases`)
+    assert.ok(growth < 100 * 1024, `grew by ${growth} KiB`)
+})
