@@ -6,7 +6,7 @@ import {Chess, validateFen} from "./vendor/chess.js/chess.js"
 import {COLOR, INPUT_EVENT_TYPE} from "./vendor/cm-chessboard/src/Chessboard.js"
 import {MARKER_TYPE} from "./vendor/cm-chessboard/src/extensions/markers/Markers.js"
 import {PROMOTION_DIALOG_RESULT_TYPE} from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
-import {START, LEVELS, acceptsDraw, cannotMate, levelLabel, scoreText, timeControl, whiteCp} from "./helpers.js"
+import {START, LEVELS, acceptsDraw, cannotMate, levelLabel, scoreText, thinkingTime, timeControl, whiteCp} from "./helpers.js"
 import * as clocks from "./clock.js"
 import {newTree, play, pathTo, lineEnd, mainLine, plyOf, cut, toData, fromData} from "./tree.js"
 import {pgnText, readPgn} from "./pgn.js"
@@ -36,6 +36,8 @@ const state = {
     nextTag: 1,
     search: null, // {purpose: "play" | "analyse", node, fen}
     lines: [], // the search's MultiPV lines: {score, pv}
+    info: {}, // the search's last depth, seldepth, nodes and nps
+    bar: null, // {cp, text}: the evaluation bar's score, White's, and its text
     engineScore: null, // the engine's own score in its last game search
     infoCount: 0,
 }
@@ -67,7 +69,7 @@ async function startSearch(purpose) {
     const tag = state.nextTag++
     const node = purpose === "play" ? tip() : state.shown
     state.tag = tag
-    state.search = {purpose, node, fen: node.fen}
+    state.search = {purpose, node, fen: node.fen, started: Date.now(), left: 0, done: false}
     state.lines = []
     const body = {
         id: tag,
@@ -79,6 +81,7 @@ async function startSearch(purpose) {
         const c = state.clock
         const ms = (side) => Math.max(0, Math.round(clocks.remaining(c, side)))
         body.clock = {wtime: ms("w"), btime: ms("b"), winc: c.inc, binc: c.inc}
+        state.search.left = ms(chessAt(node).turn())
         body.elo = state.elo
     } else {
         body.elo = 0
@@ -100,7 +103,8 @@ async function startSearch(purpose) {
 async function stopSearch() {
     const had = state.tag
     state.tag = 0
-    if (had && engine.game && engine.alive) await engine.command("stop")
+    // A search that has answered (its move held back for a person's time) has nothing to stop.
+    if (had && !state.search.done && engine.game && engine.alive) await engine.command("stop")
 }
 
 function onEvent(event) {
@@ -132,30 +136,42 @@ function engineStopped() {
 
 function onInfo(info) {
     state.infoCount++
-    if (info.depth !== undefined) $("info-depth").textContent = info.seldepth ? `${info.depth}/${info.seldepth}` : info.depth
-    if (info.nodes !== undefined) $("info-nodes").textContent = info.nodes.toLocaleString("en")
-    if (info.nps !== undefined) $("info-nps").textContent = info.nps.toLocaleString("en")
-    if (!info.score || !info.pv || !info.pv.length) return
-    const {purpose, node, fen} = state.search
-    const multipv = info.multipv || 1
-    state.lines[multipv - 1] = {score: info.score, pv: info.pv}
-    if (multipv === 1) {
-        $("info-score").textContent = scoreText(info.score, fen)
-        if (purpose === "play") state.engineScore = info.score
-        const cp = whiteCp(info.score, fen)
-        if (cp !== null) {
-            node.score = cp
-            view.drawBar(cp, scoreText(info.score, fen))
-            drawPlot()
+    for (const key of ["depth", "seldepth", "nodes", "nps"]) if (info[key] !== undefined) state.info[key] = info[key]
+    if (info.score && info.pv && info.pv.length) {
+        const {purpose, node, fen} = state.search
+        const multipv = info.multipv || 1
+        state.lines[multipv - 1] = {score: info.score, pv: info.pv}
+        if (multipv === 1) {
+            state.info.score = scoreText(info.score, fen)
+            if (purpose === "play") state.engineScore = info.score
+            const cp = whiteCp(info.score, fen)
+            if (cp !== null) {
+                node.score = cp
+                state.bar = {cp, text: state.info.score}
+            }
         }
     }
-    view.drawLines($("lines"), state.lines, fen)
-    if (purpose === "analyse") drawMarks()
+    drawThinking()
+    if (state.search.purpose === "analyse") drawMarks()
 }
 
 function onBestmove(uci) {
+    const search = state.search
+    search.done = true
+    if (search.purpose !== "play" || state.mode !== "play") {
+        state.tag = 0
+        return
+    }
+    // Below full strength, the move comes when a person's would, the clock running.
+    const wait = $("human-time").checked && state.elo ? thinkingTime(search.fen, search.left, state.clock.inc) -
+        (Date.now() - search.started) : 0
+    const tag = state.tag
+    if (wait > 0) setTimeout(() => state.tag === tag && state.mode === "play" && playEngineMove(uci), wait)
+    else playEngineMove(uci)
+}
+
+function playEngineMove(uci) {
     state.tag = 0
-    if (state.search.purpose !== "play" || state.mode !== "play") return
     const child = play(tip(), uci)
     if (!child) {
         endGame("*", `Game interrupted: the engine answered ${uci}, which is no legal move here.`)
@@ -227,7 +243,24 @@ function chosenTimeControl() {
     return timeControl(Number($("custom-base").value) * 60, $("custom-inc").value)
 }
 
+// A yes or no from the person, in the page's own dialog (Escape says no).
+function ask(text) {
+    const dialog = $("confirm")
+    $("confirm-text").textContent = text
+    return new Promise((resolve) => {
+        const answer = (yes) => {
+            if (dialog.open) dialog.close()
+            resolve(yes)
+        }
+        $("confirm-yes").onclick = () => answer(true)
+        $("confirm-no").onclick = () => answer(false)
+        dialog.oncancel = () => answer(false)
+        dialog.showModal()
+    })
+}
+
 async function newGame(fromShown, retried = false) {
+    if (!retried && state.mode === "play" && !(await ask("Abandon the game in progress for a new one?"))) return
     const fen = fromShown ? state.shown.fen : START
     if (gameEnd(new Chess(fen))) {
         showMessage("The game is already over in that position.")
@@ -257,6 +290,8 @@ async function newGame(fromShown, retried = false) {
     state.headers = {}
     state.note = ""
     state.engineScore = null
+    state.bar = null
+    clearPgnBox()
     state.clock = clocks.makeClock(control.base, control.inc)
     state.mode = "play"
     orient(state.person)
@@ -267,6 +302,7 @@ async function newGame(fromShown, retried = false) {
 }
 
 function takeBack() {
+    if (state.mode === "over") return // a finished game stays as it ended
     if (state.mode === "play") {
         // Back to the person's last move: the engine's reply too, if it came.
         const end = tip()
@@ -294,8 +330,8 @@ function takeBack() {
     render()
 }
 
-function resign() {
-    if (state.mode !== "play") return
+async function resign() {
+    if (state.mode !== "play" || !(await ask("Resign this game?")) || state.mode !== "play") return
     stopSearch()
     endGame(state.person === "w" ? "0-1" : "1-0", `You resigned: ${NAMES[other(state.person)]} wins.`)
 }
@@ -332,8 +368,9 @@ function tick() {
 
 function drawClocks() {
     const c = state.clock
+    const tag = {w: state.headers.White, b: state.headers.Black}
     const row = (id, side) => {
-        const name = state.mode === "idle" || !c ? "" : side === state.person ? "You" : engine.name
+        const name = state.mode === "idle" || !c ? tag[side] || "" : side === state.person ? "You" : engine.name
         return [id, side, name, c ? clocks.remaining(c, side) : null, !!(c && c.running === side && state.mode === "play"),
             !!(c && c.flagged === side)]
     }
@@ -346,6 +383,7 @@ let turning = Promise.resolve()
 function orient(color) {
     state.orientation = color
     drawClocks()
+    drawThinking()
     turning = turning.then(() => (board.getOrientation() === state.orientation ? null : board.setOrientation(state.orientation)))
     boardWorks(turning)
     return turning
@@ -390,9 +428,27 @@ function goTo(node) {
 }
 
 function clearThinking() {
-    for (const id of ["info-depth", "info-score", "info-nodes", "info-nps"]) $(id).textContent = ""
+    state.info = {}
     state.lines = []
-    $("lines").replaceChildren()
+    drawThinking()
+}
+
+// The engine's thinking, from the state: hidden during a game unless the
+// person asks for it (it would tell them their own best move).
+const thinkingShown = () => state.mode !== "play" || $("show-thinking").checked
+
+function drawThinking() {
+    const shown = thinkingShown()
+    document.body.dataset.thinking = shown ? "shown" : "hidden"
+    const info = shown ? state.info : {}
+    $("info-depth").textContent = info.depth === undefined ? "" : info.seldepth ? `${info.depth}/${info.seldepth}` : info.depth
+    $("info-score").textContent = info.score ?? ""
+    $("info-nodes").textContent = info.nodes === undefined ? "" : info.nodes.toLocaleString("en")
+    $("info-nps").textContent = info.nps === undefined ? "" : info.nps.toLocaleString("en")
+    view.drawLines($("lines"), shown ? state.lines : [], state.search ? state.search.fen : START)
+    const bar = shown ? state.bar : null
+    view.drawBar(bar ? bar.cp : null, bar ? bar.text : "", state.orientation === "b")
+    drawPlot()
 }
 
 // ---- PGN and FEN --------------------------------------------------------------
@@ -405,6 +461,14 @@ function currentPgn() {
     }
     return pgnText(state.tree, {result: state.result, white: names.w, black: names.b,
         timeControl: state.timeControl, headers: state.headers})
+}
+
+function clearPgnBox() {
+    $("pgn").value = ""
+    const link = $("download")
+    if (link.href) URL.revokeObjectURL(link.href)
+    link.removeAttribute("href")
+    link.hidden = true
 }
 
 function exportPgn() {
@@ -427,6 +491,7 @@ async function replaceTree(tree, shown, text, result = "*", headers = {}) {
     state.shown = shown
     state.result = result
     state.mode = "idle"
+    state.bar = null
     showMessage("")
     clearThinking()
     $("status").textContent = text
@@ -451,6 +516,7 @@ function setupFen() {
         return
     }
     const tree = newTree(new Chess(fen).fen())
+    clearPgnBox()
     replaceTree(tree, tree.root, "Position set up from the FEN.")
 }
 
@@ -471,7 +537,8 @@ async function copy(text, what) {
 // ---- Drawing ------------------------------------------------------------------
 
 function drawPlot() {
-    view.drawPlot($("plot"), [state.tree.root, ...mainLine(state.tree)], plyOf(state.shown))
+    const nodes = [state.tree.root, ...mainLine(state.tree)]
+    view.drawPlot($("plot"), thinkingShown() ? nodes : nodes.map(() => ({score: null})), plyOf(state.shown))
 }
 
 function drawMarks() {
@@ -515,8 +582,9 @@ function render(animate = false) {
     const status = statusText(chess)
     if (status !== null) $("status").textContent = status
     $("note").textContent = state.note
+    drawThinking()
     const playing = state.mode === "play"
-    $("takeback").disabled = !state.shown.children.length && !state.shown.parent
+    $("takeback").disabled = state.mode === "over" || (!state.shown.children.length && !state.shown.parent)
     $("resign").disabled = !playing
     $("draw").disabled = !playing
     $("analyse").disabled = playing || state.mode === "analyse"
@@ -632,9 +700,11 @@ function keepReleases(e) {
 // ---- Storage ------------------------------------------------------------------
 
 const SETTING_IDS = ["colour", "level", "time-control", "custom-base", "custom-inc", "lines-count"]
+const SWITCH_IDS = ["show-thinking", "human-time"]
 
 function persistSettings() {
     const settings = Object.fromEntries(SETTING_IDS.map((id) => [id, $(id).value]))
+    for (const id of SWITCH_IDS) settings[id] = $(id).checked
     settings.muted = sound.muted
     saveSettings(settings)
 }
@@ -647,6 +717,7 @@ function restoreSettings() {
         // A select keeps its value only if it is one of its options.
         if (box.tagName !== "SELECT" || [...box.options].some((o) => o.value === settings[id])) box.value = settings[id]
     }
+    for (const id of SWITCH_IDS) if (typeof settings[id] === "boolean") $(id).checked = settings[id]
     sound.muted = !!settings.muted
     $("mute").checked = sound.muted
     $("custom").hidden = $("time-control").value !== "custom"
@@ -697,7 +768,7 @@ function fillLevels() {
 }
 
 function keys(e) {
-    if (e.target.closest("input, textarea, select")) return
+    if (e.target.closest("input, textarea, select, dialog")) return
     const moves = {
         ArrowLeft: () => state.shown.parent,
         ArrowRight: () => state.shown.children[0],
@@ -737,7 +808,10 @@ function wire() {
             goTo(line[Math.max(0, Math.min(line.length - 1, ply))])
         })
     }
-    for (const id of SETTING_IDS) $(id).addEventListener("change", persistSettings)
+    for (const id of [...SETTING_IDS, ...SWITCH_IDS]) $(id).addEventListener("change", persistSettings)
+    $("show-thinking").addEventListener("change", drawThinking)
+    // A choice made, a list gives the keys back to the game.
+    for (const select of document.querySelectorAll("select")) select.addEventListener("change", () => select.blur())
     $("time-control").addEventListener("change", () => ($("custom").hidden = $("time-control").value !== "custom"))
     $("lines-count").addEventListener("change", () => state.mode === "analyse" && analyseShown())
     $("mute").addEventListener("change", () => {

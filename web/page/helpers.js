@@ -102,7 +102,7 @@ export function cannotMate(fen, side) {
 // the strength measured against Stockfish at the same UCI_Elo where a match
 // was played (tools/niveaux.md).
 export const LEVELS = [
-    {elo: 1000, name: "Beginner", measured: "≈930 (extrapolated)"},
+    {elo: 1000, name: "Beginner", measured: "≈930, extrapolated"},
     {elo: 1200, name: "Novice"},
     {elo: 1350, name: "Casual", measured: "≈1340"},
     {elo: 1500, name: "Club"},
@@ -138,4 +138,25 @@ export function acceptsDraw(engineScore, moveNumber) {
     if (engineScore.mate !== undefined) return engineScore.mate < 0
     if (engineScore.bound === "lowerbound") return false // it may stand better than that
     return engineScore.cp <= DRAW_BELOW_CP
+}
+
+// The glyphs of a move's annotations (PGN's NAGs): the move's own (!, ?, !!, ??,
+// !?, ?!) and the position's; any other as $N.
+const GLYPHS = {1: "!", 2: "?", 3: "!!", 4: "??", 5: "!?", 6: "?!", 7: "\u25a1", 10: "=", 13: "\u221e",
+    14: "\u2a72", 15: "\u2a71", 16: "\u00b1", 17: "\u2213", 18: "+\u2212", 19: "\u2212+", 22: "\u2a00", 23: "\u2a00"}
+export function nagText(nags) {
+    return (nags || []).map((n) => GLYPHS[n] ?? `$${n}`).join("")
+}
+
+// The time a person at the board would take over a move, in milliseconds: a
+// share of the clock that grows with the position's difficulty (its legal
+// moves, its captures, a check) and most of the increment; at least a moment,
+// at most a tenth of what is left, and a forced move at once.
+export function thinkingTime(fen, remaining, inc) {
+    const chess = new Chess(fen)
+    const moves = chess.moves({verbose: true})
+    if (moves.length <= 1) return 300
+    const captures = moves.filter((m) => m.captured).length
+    const difficulty = Math.min(2, 0.4 + moves.length / 35 + captures / 10 + (chess.inCheck() ? 0.3 : 0))
+    return Math.round(Math.min(Math.max(400, (remaining / 40) * difficulty + inc * 0.6), remaining / 10))
 }

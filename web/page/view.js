@@ -6,7 +6,7 @@ import {Markers, MARKER_TYPE} from "./vendor/cm-chessboard/src/extensions/marker
 import {Arrows} from "./vendor/cm-chessboard/src/extensions/arrows/Arrows.js"
 import {RightClickAnnotator} from "./vendor/cm-chessboard/src/extensions/right-click-annotator/RightClickAnnotator.js"
 import {PromotionDialog} from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
-import {PLOT_CP_LIMIT, START, barShare, clockText, lineSan, scoreText} from "./helpers.js"
+import {PLOT_CP_LIMIT, START, barShare, clockText, lineSan, nagText, scoreText} from "./helpers.js"
 
 export const $ = (id) => document.getElementById(id)
 // The engine's best move; an arrow type of its own, so that the person's
@@ -32,6 +32,13 @@ export function createBoard(onInput) {
     })
     board.enableMoveInput(onInput)
     board.context.addEventListener("mousedown", (e) => e.button === 0 && clearAnnotations(board))
+    // The board takes no focus of its own (it keeps the pointer's presses): a
+    // press on it leaves the box or list that had the keys, which go back to the game.
+    for (const type of ["mousedown", "touchstart"]) {
+        board.context.addEventListener(type, () => {
+            if (document.activeElement && document.activeElement.matches("input, textarea, select")) document.activeElement.blur()
+        })
+    }
     return board
 }
 
@@ -60,7 +67,7 @@ export function drawMarks(board, node, chess, best) {
 // ---- The move list ------------------------------------------------------------
 
 function moveSpan(n, shown, pick) {
-    const span = element("span", "move", n.move.san)
+    const span = element("span", "move", n.move.san + nagText(n.nags))
     span.dataset.id = n.id
     if (n === shown) span.classList.add("current")
     span.onclick = () => pick(n)
@@ -73,11 +80,13 @@ function inlineLine(into, first, shown, pick) {
     let n = first, numbered = true
     for (;;) {
         const number = n.parent.fen.split(" ")[5]
+        if (n.before) into.append(element("span", "comment", n.before))
         if (n.move.color === "w") into.append(element("span", "number", `${number}.`))
-        else if (numbered) into.append(element("span", "number", `${number}…`))
+        else if (numbered || n.before) into.append(element("span", "number", `${number}…`))
         into.append(moveSpan(n, shown, pick))
+        if (n.comment) into.append(element("span", "comment", n.comment))
         const alternatives = n.parent.children.slice(1)
-        numbered = false
+        numbered = !!n.comment
         if (n === n.parent.children[0] && alternatives.length) {
             for (const a of alternatives) {
                 const side = element("span", "nested")
@@ -95,6 +104,7 @@ function inlineLine(into, first, shown, pick) {
 // under its row, each on a line of its own.
 export function drawMoves(box, tree, shown, pick) {
     box.replaceChildren()
+    if (tree.root.comment) box.append(element("div", "comment", tree.root.comment))
     let row = null
     const newRow = (number) => {
         row = element("div", "row")
@@ -109,6 +119,10 @@ export function drawMoves(box, tree, shown, pick) {
             if (main.move.color === "b") row.append(element("span", "move gap", "…"))
         }
         row.append(moveSpan(main, shown, pick))
+        if (main.comment) {
+            box.append(element("div", "comment", main.comment))
+            row = null
+        }
         if (others.length) {
             const block = element("div", "variations")
             for (const other of others) {
@@ -144,10 +158,12 @@ export function drawLines(list, lines, fen) {
     }
 }
 
-export function drawBar(cp, text) {
+// cp: White's score (null for none); flipped: Black at the bottom.
+export function drawBar(cp, text, flipped) {
     const share = barShare(cp)
     $("eval-fill").style.height = `${share}%`
     $("eval-bar").dataset.share = share.toFixed(1)
+    $("eval-bar").classList.toggle("flipped", flipped)
     $("eval-text").textContent = text
 }
 

@@ -41,6 +41,8 @@ before(async () => {
     })
     await page.goto(server.url + "/")
     await waitFor(() => readState().then((s) => s.engineAlive), 10000, "the engine of the page")
+    // The engine answers at once, as fast as it finds its move; one test takes its time.
+    await setChecked("#human-time", false)
 })
 
 after(async () => {
@@ -110,6 +112,20 @@ async function drag(from, to) {
 
 async function click(selector) {
     await page.click(selector)
+}
+
+async function setChecked(selector, checked) {
+    await page.$eval(selector, (e, v) => {
+        e.checked = v
+        e.dispatchEvent(new Event("change"))
+    }, checked)
+}
+
+// Answers the page's question (Resign? A new game?) with its Yes or No.
+async function answer(yes) {
+    await waitFor(() => page.$eval("#confirm", (e) => e.open), PAGE_MS, "the question")
+    await click(yes ? "#confirm-yes" : "#confirm-no")
+    await waitFor(() => page.$eval("#confirm", (e) => !e.open), PAGE_MS, "the question closed")
 }
 
 async function setValue(selector, value) {
@@ -208,6 +224,7 @@ test("flip turns the board and its clocks, however fast it is clicked", async ()
 test("PGN export, then import of the same game; a bad PGN is refused", async () => {
     const game = await until((s) => !s.thinking, ENGINE_MS, "the person's turn")
     await click("#resign")
+    await answer(true)
     const over = await until((s) => s.mode === "over", PAGE_MS, "the resignation")
     assert.equal(over.result, "0-1")
     await click("#export")
@@ -637,6 +654,7 @@ test("a game at the lowest level survives a reload, clock and level kept, the en
     assert.ok((await tones()) > heard, "unmuted, moves sound again")
     if (state.mode === "play") {
         await click("#resign")
+        await answer(true)
         state = await until((s) => s.mode === "over", PAGE_MS, "the resignation")
     }
     assertLegalGame(state)
@@ -647,6 +665,153 @@ test("a game at the lowest level survives a reload, clock and level kept, the en
     const back = await until((s) => s.engineAlive, 10000, "the page again")
     assert.equal(dialogs.length, asked)
     assert.deepEqual([back.mode, back.result, back.moves], [state.mode, state.result, state.moves])
+})
+
+test("in a game the engine's thinking is hidden unless its switch shows it; Resign and New game ask first; over, no take-back", async () => {
+    const hidden = async () => ({
+        lines: (await text("#lines")).trim(), score: await text("#info-score"), depth: await text("#info-depth"),
+        bar: await text("#eval-text"), share: await page.$eval("#eval-bar", (e) => e.dataset.share),
+        plot: await page.$eval("#plot polyline", (e) => e.getAttribute("points")),
+    })
+    const none = {lines: "", score: "", depth: "", bar: "", share: "50.0", plot: ""}
+    await setChecked("#show-thinking", false)
+    await setValue("#colour", "w")
+    await setValue("#level", "1350")
+    await setValue("#time-control", "60+0")
+    await click("#new")
+    await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a game")
+    let state = await playOneMove()
+    assert.ok(state.infoCount > 0, "the engine searched")
+    assert.deepEqual(await hidden(), none, "nothing of the engine's search shows during the game")
+    // The switch shows the engine's lines, from its next search on.
+    await setChecked("#show-thinking", true)
+    state = await playOneMove()
+    await waitFor(async () => (await text("#info-depth")) !== "" && (await text("#eval-text")) !== "", PAGE_MS,
+        "the engine's thinking shown")
+    await setChecked("#show-thinking", false)
+    assert.deepEqual(await hidden(), none, "hidden again")
+
+    // Resign and New game ask; No keeps the game as it was.
+    await click("#resign")
+    await answer(false)
+    await click("#new")
+    await answer(false)
+    await new Promise((r) => setTimeout(r, 300))
+    let now = await readState()
+    assert.equal(now.mode, "play")
+    assert.deepEqual(now.moves, state.moves)
+    await click("#resign")
+    await answer(true)
+    const over = await until((s) => s.mode === "over", PAGE_MS, "the resignation")
+    assert.equal(over.result, "0-1")
+    // Over, the engine's view of the game is shown, and the game can no longer be taken back.
+    await waitFor(async () => (await hidden()).plot !== "", PAGE_MS, "the plot of the game")
+    assert.equal(await page.$eval("#takeback", (e) => e.disabled), true, "Take back is off once the game is over")
+    await page.keyboard.press("ArrowLeft")
+    now = await until((s) => s.view === over.moves.length - 1, PAGE_MS, "a look back")
+    assert.deepEqual(now.moves, over.moves)
+    assert.equal(now.result, "0-1")
+    // An ended game needs no question for a new one.
+    await click("#new")
+    await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a new game without a question")
+    await click("#resign")
+    await answer(true)
+    await until((s) => s.mode === "over", PAGE_MS, "the resignation")
+})
+
+test("the evaluation bar turns with the board and is cleared with a new position", async () => {
+    await setValue("#pgn", "1. e4 e5 2. Nf3 Nc6")
+    await click("#import")
+    await until((s) => s.mode === "idle" && s.moves.length === 4, PAGE_MS, "the import")
+    assert.equal(await text("#eval-text"), "", "no score from an earlier game")
+    await click("#analyse")
+    await waitFor(async () => (await text("#eval-text")) !== "", 15000, "a score")
+    await click("#stop")
+    await until((s) => s.mode === "idle" && !s.thinking, PAGE_MS, "the stop")
+    // White's share stands on White's side of the board.
+    const whiteEnd = () => page.evaluate(() => {
+        const bar = document.querySelector("#eval-bar").getBoundingClientRect()
+        const fill = document.querySelector("#eval-fill").getBoundingClientRect()
+        return Math.abs(fill.bottom - bar.bottom) < 1 ? "bottom" : Math.abs(fill.top - bar.top) < 1 ? "top" : "none"
+    })
+    assert.equal(await whiteEnd(), "bottom")
+    await click("#flip")
+    await waitFor(async () => (await bottomDrawn()) === "b" && (await whiteEnd()) === "top", PAGE_MS, "the bar turned")
+    await click("#flip")
+    await waitFor(async () => (await bottomDrawn()) === "w" && (await whiteEnd()) === "bottom", PAGE_MS, "the bar back")
+    await setValue("#fen", MATE_IN_ONE)
+    await click("#setup")
+    await until((s) => s.fen === MATE_IN_ONE, PAGE_MS, "the position")
+    assert.equal(await text("#eval-text"), "")
+    assert.equal(await page.$eval("#eval-bar", (e) => e.dataset.share), "50.0")
+})
+
+test("keys: the Lines list and the PGN box give the arrows back to the game; comments and glyphs in the list", async () => {
+    await setValue("#pgn", "1. e4! {the best} e5 2. Nf3 Nc6?! *")
+    await click("#import")
+    await until((s) => s.mode === "idle" && s.view === 4, PAGE_MS, "the import")
+    assert.equal(await page.$eval("#moves", (e) => [...e.querySelectorAll(".move")].map((m) => m.textContent).join(" ")),
+        "e4! … e5 Nf3 Nc6?!")
+    assert.equal(await text("#moves .comment"), "the best")
+    // A choice in the Lines list, then the arrows move through the game.
+    await page.focus("#lines-count")
+    const lines = await page.$eval("#lines-count", (e) => e.value)
+    await page.keyboard.press("ArrowUp")
+    const chosen = await waitFor(async () => {
+        const value = await page.$eval("#lines-count", (e) => e.value)
+        return value !== lines ? value : null
+    }, PAGE_MS, "a new number of lines")
+    await page.keyboard.press("ArrowLeft")
+    await until((s) => s.view === 3, PAGE_MS, "one move back after the list")
+    assert.equal(await page.$eval("#lines-count", (e) => e.value), chosen)
+    // In the PGN box the arrows are the text's, until a click on the board.
+    await click("#pgn")
+    await page.keyboard.press("ArrowLeft")
+    await new Promise((r) => setTimeout(r, 200))
+    assert.equal((await readState()).view, 3, "the arrow stays in the text")
+    const h5 = await squareCentre("h5")
+    await page.mouse.click(h5.x, h5.y)
+    await page.keyboard.press("ArrowLeft")
+    await until((s) => s.view === 2, PAGE_MS, "one move back after a click on the board")
+})
+
+test("a new game starts with an empty PGN box; an imported game's players are named on the clocks", async () => {
+    const opera = '[White "Morphy, Paul"]\n[Black "Duke Karl / Count Isouard"]\n\n1. e4 e5 2. Nf3 d6 *'
+    await setValue("#pgn", opera)
+    await click("#import")
+    await until((s) => s.mode === "idle" && s.moves.length === 4, PAGE_MS, "the import")
+    assert.match(await text("#clock-bottom .who"), /Morphy, Paul/)
+    assert.match(await text("#clock-top .who"), /Duke Karl \/ Count Isouard/)
+    await click("#export")
+    assert.equal(await page.$eval("#download", (e) => e.hidden), false)
+    await setValue("#colour", "w")
+    await click("#new")
+    await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a game")
+    assert.equal(await page.$eval("#pgn", (e) => e.value), "", "no old export in the box")
+    assert.equal(await page.$eval("#download", (e) => e.hidden), true, "no old download link")
+    assert.doesNotMatch(await text("#clock-top .who"), /Morphy|Duke/)
+    await click("#resign")
+    await answer(true)
+    await until((s) => s.mode === "over", PAGE_MS, "the resignation")
+})
+
+test("below full strength the engine takes a human's time, so its clock runs down", async () => {
+    await setChecked("#human-time", true)
+    try {
+        await setValue("#colour", "b")
+        await setValue("#level", "1000")
+        await setValue("#time-control", "60+0")
+        await click("#new")
+        const state = await until((s) => s.mode === "play" && s.moves.length === 1 && !s.thinking, ENGINE_MS,
+            "the engine's first move")
+        // A second or so of sixty, where its search alone takes a few milliseconds.
+        assert.ok(state.clock.w < 59500 && state.clock.w > 50000, JSON.stringify(state.clock))
+        await click("#resign")
+        await answer(true)
+        await until((s) => s.mode === "over", PAGE_MS, "the resignation")
+    } finally {
+        await setChecked("#human-time", false)
+    }
 })
 
 test("layouts: desktop, and a phone's 390×844 with the board, both clocks and the move buttons on one screen", async () => {

@@ -91,7 +91,24 @@ test("levels: eight named ones and full strength, the measured points shown", ()
     const elos = helpers.LEVELS.map((l) => l.elo)
     assert.deepEqual(elos, [1000, 1200, 1350, 1500, 1650, 1800, 2000, 2200, 0])
     assert.match(helpers.levelLabel(helpers.LEVELS[2]), /1350.*measured ≈1340/)
+    assert.equal(helpers.levelLabel(helpers.LEVELS[0]), "Beginner 1000 (measured ≈930, extrapolated)")
     assert.equal(helpers.levelLabel(helpers.LEVELS.at(-1)), "Full strength")
+})
+
+test("a person's thinking time: a share of the clock that grows with the position's difficulty, within bounds", () => {
+    const open = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4" // many moves, none forced
+    const sharp = "r1bqk2r/pppp1ppp/2n2n2/2b1p1N1/2B1P3/8/PPPP1PPP/RNBQK2R w KQkq - 6 5" // captures to weigh
+    const forced = "k7/8/8/8/8/8/1R6/K7 b - - 0 1" // Ka7 only
+    const start = helpers.thinkingTime(START, 60000, 0)
+    assert.ok(start >= 400 && start <= 3000, String(start))
+    assert.ok(helpers.thinkingTime(open, 60000, 0) > start)
+    assert.ok(helpers.thinkingTime(sharp, 60000, 0) > helpers.thinkingTime(open, 60000, 0))
+    assert.ok(helpers.thinkingTime(START, 60000, 2000) > start, "the increment is spent too")
+    assert.equal(helpers.thinkingTime(forced, 60000, 0), 300)
+    for (const fen of [START, open, sharp]) {
+        assert.ok(helpers.thinkingTime(fen, 3000, 0) <= 300, "a tenth of a short clock at most")
+        assert.ok(helpers.thinkingTime(fen, 3600000, 0) <= 360000)
+    }
 })
 
 // 1. e4 e5 (1... c5 2. Nf3 (2. c3) 2... d6) 2. Nf3 (2. f4 exf4) 2... Nc6
@@ -141,8 +158,9 @@ test("moves played from an earlier position make variations; the PGN writes them
 
 test("PGN read with its variations, comments and annotations; a bad variation is refused", () => {
     const cases = [
+        // Comments and annotations are kept, written back as comments and NAGs.
         ["1. e4 {best by test} e5 2. Nf3!? (2. f4 $1 exf4 (2... d5) 3. Nf3) Nc6 ; a comment\n3. Bb5 a6 1-0",
-            "1. e4 e5 2. Nf3 (2. f4 exf4 (2... d5) 3. Nf3) 2... Nc6 3. Bb5 a6 *", 6],
+            "1. e4 {best by test} 1... e5 2. Nf3 $5 (2. f4 $1 exf4 (2... d5) 3. Nf3) 2... Nc6 {a comment} 3. Bb5 a6 *", 6],
         ['[Event "x"]\n[Result "*"]\n\n1. d4 (1. c4) (1. Nf3 d5) 1... Nf6 *', "1. d4 (1. c4) (1. Nf3 d5) 1... Nf6 *", 2],
         ['[SetUp "1"]\n[FEN "k7/8/8/8/8/8/8/K1R5 b - - 0 40"]\n\n40... Kb7 (40... Kb8 41. Rc7) *',
             "40... Kb7 (40... Kb8 41. Rc7) *", 1],
@@ -161,6 +179,29 @@ test("PGN read with its variations, comments and annotations; a bad variation is
         ["1. e4 e4 *", /./],
     ])
         assert.match(readPgn(text).error ?? "", message, text)
+})
+
+test("comments and annotation glyphs: read in every form, kept through storage, written back the same", () => {
+    const text = "{The game's own comment} 1. e4! e5?! {Black's reply} 2. Nf3 $14 (2. f4!! $18 {the gambit} " +
+        "exf4?? (2... d5!?)) 2... Nc6 ; to the line's end\n3. Bb5? a6 *"
+    const read = readPgn(text)
+    assert.equal(read.error, undefined, read.error)
+    const written = "{The game's own comment} 1. e4 $1 e5 $6 {Black's reply} 2. Nf3 $14 (2. f4 $3 $18 {the gambit} " +
+        "2... exf4 $4 (2... d5 $5)) 2... Nc6 {to the line's end} 3. Bb5 $2 a6 *"
+    assert.equal(tree.movetext(read.tree, "*"), written)
+    const [e4, e5] = tree.mainLine(read.tree)
+    assert.deepEqual([e4.nags, e4.comment, e5.nags, e5.comment], [[1], "", [6], "Black's reply"])
+    assert.deepEqual(["!", "?", "!!", "??", "!?", "?!", "$14"].map((g) => helpers.nagText([g.startsWith("$") ? 14 :
+        ["!", "?", "!!", "??", "!?", "?!"].indexOf(g) + 1])), ["!", "?", "!!", "??", "!?", "?!", "⩲"])
+    // Through storage, and through the page's own PGN (which chess.js reads too).
+    const back = tree.fromData(JSON.parse(JSON.stringify(tree.toData(read.tree, read.shown))))
+    assert.equal(tree.movetext(back.tree, "*"), written)
+    const again = readPgn(pgnText(read.tree, {result: "*"}))
+    assert.equal(again.error, undefined, again.error)
+    assert.equal(tree.movetext(again.tree, "*"), written)
+    const chess = new Chess()
+    chess.loadPgn(pgnText(read.tree, {result: "*"}))
+    assert.deepEqual(chess.history(), ["e4", "e5", "Nf3", "Nc6", "Bb5", "a6"])
 })
 
 test("the tree through storage: variations, scores and the node shown come back; a bad move is refused", () => {
