@@ -1,14 +1,17 @@
 // The page of skarvolin-web: a game against the engine or an analysis, on a tree
-// of moves. This module holds the page's one state and wires the others:
-// server.js (the engine), clock.js, tree.js (the moves), view.js (drawing),
-// pgn.js, sound.js, storage.js and helpers.js (pure functions).
+// of moves. This module holds the page's one state, changed only by its
+// transitions (a new game, a move, the end of a game, analysis on or off...),
+// each of which ends saved and drawn; it wires the others: game.js (the game's
+// flow), server.js (the engine), clock.js, tree.js (the moves), view.js
+// (drawing), pgn.js, sound.js, storage.js and helpers.js (pure functions).
 import {Chess, validateFen} from "./vendor/chess.js/chess.js"
 import {COLOR, INPUT_EVENT_TYPE} from "./vendor/cm-chessboard/src/Chessboard.js"
 import {MARKER_TYPE} from "./vendor/cm-chessboard/src/extensions/markers/Markers.js"
 import {PROMOTION_DIALOG_RESULT_TYPE} from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
-import {START, LEVELS, acceptsDraw, cannotMate, levelLabel, scoreText, thinkingTime, timeControl, whiteCp} from "./helpers.js"
+import {START, LEVELS, levelLabel, scoreText, thinkingTime, timeControl, whiteCp} from "./helpers.js"
 import * as clocks from "./clock.js"
 import {newTree, play, pathTo, lineEnd, mainLine, plyOf, cut, toData, fromData} from "./tree.js"
+import {other, positionEnd, endAfter, flagEnd, resignation, drawTaken, takeBackCut} from "./game.js"
 import {pgnText, readPgn} from "./pgn.js"
 import {loadOpenings, openingOf} from "./opening.js"
 import {makeEngine} from "./server.js"
@@ -17,8 +20,6 @@ import {loadSettings, saveSettings, loadGame, saveGame} from "./storage.js"
 import * as view from "./view.js"
 
 const $ = view.$
-const NAMES = {w: "White", b: "Black"}
-const other = (side) => (side === "w" ? "b" : "w")
 
 const state = {
     tree: newTree(START),
@@ -92,8 +93,8 @@ async function startSearch(purpose) {
     // the event stream's loss says which, and the game is kept as it is.
     if (!answer.ok && answer.status !== 0 && state.tag === tag) {
         state.tag = 0
-        if (purpose === "play" && engine.alive) endGame("*", "Game interrupted: the engine refused the position.")
-        if (purpose === "analyse") state.mode = "idle"
+        if (purpose === "play" && engine.alive) finishGame(["*", "Game interrupted: the engine refused the position."])
+        if (purpose === "analyse") setAnalysis(false)
         render()
         return false
     }
@@ -128,8 +129,8 @@ function onEvent(event) {
 
 function engineStopped() {
     state.tag = 0
-    if (state.mode === "play") endGame("*", "Game interrupted: the engine has stopped.")
-    if (state.mode === "analyse") state.mode = "idle"
+    if (state.mode === "play") finishGame(["*", "Game interrupted: the engine has stopped."])
+    if (state.mode === "analyse") setAnalysis(false)
     $("engine-name").textContent = "the engine has stopped"
     render()
 }
@@ -173,33 +174,57 @@ function onBestmove(uci) {
 function playEngineMove(uci) {
     state.tag = 0
     const child = play(tip(), uci)
-    if (!child) {
-        endGame("*", `Game interrupted: the engine answered ${uci}, which is no legal move here.`)
-        return
+    if (!child) return finishGame(["*", `Game interrupted: the engine answered ${uci}, which is no legal move here.`])
+    makeMove(child, true)
+}
+
+// ---- Transitions ----------------------------------------------------------------
+
+// Every change of the game's state goes through one of these: a new game, a
+// move, the end of a game, analysis on or off, a game or position from outside,
+// a take-back, a look at another position. Each ends in settle: the state
+// saved, then drawn. The rules of the game's flow are game.js's.
+
+function settle(animate = false) {
+    persist()
+    render(animate)
+}
+
+// A new game: the person's side, the level and the clock as chosen, from fen.
+function startGame(fen, {person, elo, control}) {
+    Object.assign(state, {mode: "play", person, elo, timeControl: control.text, tree: newTree(fen), result: "*",
+        headers: {}, note: "", engineScore: null, bar: null, clock: clocks.makeClock(control.base, control.inc)})
+    state.shown = state.tree.root
+    clearPgnBox()
+    showMessage("")
+    clearThinking()
+    orient(person)
+    const turn = new Chess(fen).turn()
+    clocks.start(state.clock, turn)
+    if (turn !== person) startSearch("play")
+    settle()
+}
+
+// A move, the person's or the engine's, to the node child: in a game its
+// clock and its end, in analysis the search of the new position.
+function makeMove(child, animate = false) {
+    state.shown = child
+    state.note = ""
+    sound.play(moveSound(child.move))
+    if (state.mode === "over") state.mode = "idle" // a finished game explored: its moves, not a game
+    if (state.mode === "play") {
+        clocks.afterMove(state.clock, child.move.color)
+        const end = endAfter(state.tree, child)
+        if (end) return finishGame(end)
+        if (chessAt(child).turn() !== state.person) startSearch("play")
+    } else if (state.mode === "analyse") {
+        analyseShown()
     }
-    moveMade(child, true)
+    settle(animate)
 }
 
-// ---- The game -----------------------------------------------------------------
-
-function gameEnd(chess) {
-    const mover = chess.turn() === "w" ? "Black" : "White"
-    if (chess.isCheckmate()) return [chess.turn() === "w" ? "0-1" : "1-0", `Checkmate: ${mover} wins.`]
-    if (chess.isStalemate()) return ["1/2-1/2", "Stalemate: a draw."]
-    if (chess.isThreefoldRepetition()) return ["1/2-1/2", "Threefold repetition: a draw."]
-    if (chess.isDrawByFiftyMoves()) return ["1/2-1/2", "Fifty moves without a capture or a pawn move: a draw."]
-    if (chess.isInsufficientMaterial()) return ["1/2-1/2", "Dead position (no mate is possible): a draw."]
-    return null
-}
-
-// chess.js sees a repetition only in its own history: the game is replayed.
-function gameAt(node) {
-    const chess = new Chess(state.tree.startFen)
-    for (const n of pathTo(node)) chess.move(n.move.san)
-    return chess
-}
-
-function endGame(result, text, flagged) {
+// The end of a game: [result, text]; flagged, the side whose flag fell.
+function finishGame([result, text], flagged = null) {
     clocks.stop(state.clock)
     if (flagged && state.clock) state.clock.flagged = flagged
     if (state.tag) stopSearch()
@@ -207,34 +232,71 @@ function endGame(result, text, flagged) {
     state.result = result
     $("status").textContent = text
     sound.play("end")
-    render()
+    settle()
 }
 
-// A node just reached by a move, the person's or the engine's.
-function moveMade(child, animate = false) {
-    state.shown = child
-    state.note = ""
-    sound.play(moveSound(child.move))
-    if (state.mode === "over") state.mode = "idle"
+// Analysis on (of the position shown, and of each one shown after it) or off.
+async function setAnalysis(on, status = "") {
+    if (on === (state.mode === "analyse") || state.mode === "play") return
+    state.mode = on ? "analyse" : "idle"
+    if (status) $("status").textContent = status
+    const searched = on ? analyseShown() : stopSearch()
+    settle()
+    if (!(await searched) && on) render()
+}
+
+// A game or a position from outside replaces the tree; no game runs then.
+async function loadTree(tree, shown, text, result = "*", headers = {}) {
+    await stopSearch()
+    clocks.stop(state.clock)
+    Object.assign(state, {clock: null, timeControl: "", headers, tree, shown, result, mode: "idle", bar: null})
+    showMessage("")
+    clearThinking()
+    $("status").textContent = text
+    settle()
+}
+
+// Take back: in a game the person's last move (the engine's reply with it);
+// otherwise the last move of the line shown. A finished game stays as it ended.
+function takeBack() {
+    if (state.mode === "over") return
     if (state.mode === "play") {
-        clocks.afterMove(state.clock, child.move.color)
-        const end = gameEnd(gameAt(child))
-        if (end) {
-            endGame(end[0], end[1])
+        const first = takeBackCut(state.tree, state.person)
+        if (!first) {
+            showMessage("There is no move of yours to take back.")
             return
         }
-        if (chessAt(child).turn() !== state.person) startSearch("play")
-    } else if (state.mode === "analyse") {
-        analyseShown()
+        stopSearch()
+        state.shown = first.parent
+        cut(first)
+        clocks.start(state.clock, state.person)
+    } else {
+        const end = lineEnd(state.shown)
+        if (!end.parent) return
+        state.shown = end.parent
+        cut(end)
+        if (state.mode === "analyse") analyseShown()
     }
-    render(animate)
+    clearThinking()
+    settle()
 }
+
+// Another position of the tree shown; in analysis, searched.
+function goTo(node) {
+    if (!node || node === state.shown) return
+    state.shown = node
+    view.clearAnnotations(board)
+    if (state.mode === "analyse") analyseShown()
+    settle()
+}
+
+// ---- The person's game actions ------------------------------------------------
 
 // The person's move on the board: in a game at its end; otherwise from the
 // position shown, a new move there starting a variation.
 function personMoved(move) {
     const child = play(state.mode === "play" ? tip() : state.shown, move)
-    if (child) moveMade(child)
+    if (child) makeMove(child)
 }
 
 function chosenTimeControl() {
@@ -259,10 +321,12 @@ function ask(text) {
     })
 }
 
+// New game (from the start) or Play from here (from the position shown), once
+// the engine has a new game; a game in progress is given up only if the person says so.
 async function newGame(fromShown, retried = false) {
     if (!retried && state.mode === "play" && !(await ask("Abandon the game in progress for a new one?"))) return
     const fen = fromShown ? state.shown.fen : START
-    if (gameEnd(new Chess(fen))) {
+    if (positionEnd(new Chess(fen))) {
         showMessage("The game is already over in that position.")
         return
     }
@@ -279,72 +343,21 @@ async function newGame(fromShown, retried = false) {
         if (answer.status === 410 && !retried && (await engine.ensure())) return newGame(fromShown, true)
         return
     }
-    showMessage("")
     const colour = $("colour").value
-    state.person = colour === "random" ? (Math.random() < 0.5 ? "w" : "b") : colour
-    state.elo = Number($("level").value)
-    state.timeControl = control.text
-    state.tree = newTree(fen)
-    state.shown = state.tree.root
-    state.result = "*"
-    state.headers = {}
-    state.note = ""
-    state.engineScore = null
-    state.bar = null
-    clearPgnBox()
-    state.clock = clocks.makeClock(control.base, control.inc)
-    state.mode = "play"
-    orient(state.person)
-    clocks.start(state.clock, new Chess(fen).turn())
-    clearThinking()
-    if (new Chess(fen).turn() !== state.person) startSearch("play")
-    render()
-}
-
-function takeBack() {
-    if (state.mode === "over") return // a finished game stays as it ended
-    if (state.mode === "play") {
-        // Back to the person's last move: the engine's reply too, if it came.
-        const end = tip()
-        const count = chessAt(end).turn() === state.person ? 2 : 1
-        const path = pathTo(end)
-        if (path.length < count) {
-            showMessage("There is no move of yours to take back.")
-            return
-        }
-        stopSearch()
-        clearThinking()
-        const first = path[path.length - count]
-        state.shown = first.parent
-        cut(first)
-        clocks.start(state.clock, state.person)
-    } else {
-        const end = lineEnd(state.shown)
-        if (!end.parent) return
-        state.shown = end.parent
-        cut(end)
-        clearThinking()
-        if (state.mode === "analyse") analyseShown()
-        if (state.mode === "over") state.mode = "idle"
-    }
-    render()
+    const person = colour === "random" ? (Math.random() < 0.5 ? "w" : "b") : colour
+    startGame(fen, {person, elo: Number($("level").value), control})
 }
 
 async function resign() {
     if (state.mode !== "play" || !(await ask("Resign this game?")) || state.mode !== "play") return
-    stopSearch()
-    endGame(state.person === "w" ? "0-1" : "1-0", `You resigned: ${NAMES[other(state.person)]} wins.`)
+    finishGame(resignation(state.person))
 }
 
-// The engine takes a draw by its own last score (helpers.js says when).
+// The engine takes a draw by its own last score, or declines it.
 function offerDraw() {
     if (state.mode !== "play") return
-    const move = Number(tip().fen.split(" ")[5])
-    if (acceptsDraw(state.engineScore, move)) {
-        stopSearch()
-        endGame("1/2-1/2", `${engine.name} accepts your draw offer: a draw.`)
-        return
-    }
+    const taken = drawTaken(state.engineScore, tip(), engine.name)
+    if (taken) return finishGame(taken)
     state.note = `${engine.name} declines the draw.`
     render()
 }
@@ -357,11 +370,7 @@ function tick() {
         const loser = c.running
         clocks.stop(c)
         c[loser] = 0
-        stopSearch()
-        const winner = other(loser)
-        if (cannotMate(tip().fen, winner))
-            endGame("1/2-1/2", `${NAMES[loser]} ran out of time, but ${NAMES[winner]} cannot mate: a draw.`, loser)
-        else endGame(loser === "w" ? "0-1" : "1-0", `${NAMES[loser]} lost on time: ${NAMES[winner]} wins.`, loser)
+        finishGame(flagEnd(tip().fen, loser), loser)
     }
     drawClocks()
 }
@@ -403,29 +412,6 @@ async function analyseShown() {
     return startSearch("analyse")
 }
 
-async function analyse() {
-    if (state.mode === "play") return
-    state.mode = "analyse"
-    render()
-    if (!(await analyseShown())) render()
-}
-
-async function stopAnalysis() {
-    if (state.mode !== "analyse") return
-    state.mode = "idle"
-    const stopped = stopSearch()
-    $("status").textContent = "Analysis stopped."
-    render()
-    await stopped
-}
-
-function goTo(node) {
-    if (!node || node === state.shown) return
-    state.shown = node
-    view.clearAnnotations(board)
-    if (state.mode === "analyse") analyseShown()
-    render()
-}
 
 function clearThinking() {
     state.info = {}
@@ -440,12 +426,7 @@ const thinkingShown = () => state.mode !== "play" || $("show-thinking").checked
 function drawThinking() {
     const shown = thinkingShown()
     document.body.dataset.thinking = shown ? "shown" : "hidden"
-    const info = shown ? state.info : {}
-    $("info-depth").textContent = info.depth === undefined ? "" : info.seldepth ? `${info.depth}/${info.seldepth}` : info.depth
-    $("info-score").textContent = info.score ?? ""
-    $("info-nodes").textContent = info.nodes === undefined ? "" : info.nodes.toLocaleString("en")
-    $("info-nps").textContent = info.nps === undefined ? "" : info.nps.toLocaleString("en")
-    view.drawLines($("lines"), shown ? state.lines : [], state.search ? state.search.fen : START)
+    view.drawThinking(shown ? state.info : {}, shown ? state.lines : [], state.search ? state.search.fen : START)
     const bar = shown ? state.bar : null
     view.drawBar(bar ? bar.cp : null, bar ? bar.text : "", state.orientation === "b")
     drawPlot()
@@ -480,23 +461,6 @@ function exportPgn() {
     link.hidden = false
 }
 
-// A position or a game from outside replaces the tree; no game runs then.
-async function replaceTree(tree, shown, text, result = "*", headers = {}) {
-    await stopSearch()
-    clocks.stop(state.clock)
-    state.clock = null
-    state.timeControl = ""
-    state.headers = headers
-    state.tree = tree
-    state.shown = shown
-    state.result = result
-    state.mode = "idle"
-    state.bar = null
-    showMessage("")
-    clearThinking()
-    $("status").textContent = text
-    render()
-}
 
 function importPgn() {
     const game = readPgn($("pgn").value)
@@ -504,7 +468,7 @@ function importPgn() {
         showMessage(`Bad PGN: ${game.error}`)
         return
     }
-    replaceTree(game.tree, game.shown, `Game imported (${game.plies} half-moves, result ${game.result}).`,
+    loadTree(game.tree, game.shown, `Game imported (${game.plies} half-moves, result ${game.result}).`,
         game.result, game.headers)
 }
 
@@ -517,7 +481,7 @@ function setupFen() {
     }
     const tree = newTree(new Chess(fen).fen())
     clearPgnBox()
-    replaceTree(tree, tree.root, "Position set up from the FEN.")
+    loadTree(tree, tree.root, "Position set up from the FEN.")
 }
 
 // The clipboard where the browser gives it (a page on 127.0.0.1 is a secure
@@ -552,7 +516,7 @@ function statusText(chess) {
         return chess.turn() === state.person ? "Your move." : `${engine.name} is thinking…`
     }
     if (state.mode === "analyse") {
-        const end = chess.moves().length === 0 ? gameEnd(chess) : null
+        const end = chess.moves().length === 0 ? positionEnd(chess) : null
         return end ? `${end[1]} No move to analyse here.` : "Analysing the position shown…"
     }
     return null
@@ -591,7 +555,6 @@ function render(animate = false) {
     $("stop").disabled = state.mode !== "analyse"
     $("play-here").disabled = playing
     document.body.dataset.mode = state.mode
-    persist()
 }
 
 // ---- The board's input --------------------------------------------------------
@@ -736,7 +699,7 @@ function persist() {
 }
 
 // The game of the last visit, as it was (its clock ran meanwhile); read before
-// the page is first drawn, since every drawing saves the game.
+// the page first saves its state.
 function restoreGame() {
     const saved = loadGame()
     const restored = saved && saved.tree && fromData(saved.tree)
@@ -790,8 +753,8 @@ function wire() {
     on("resign", resign)
     on("draw", offerDraw)
     on("flip", () => orient(state.orientation === COLOR.white ? COLOR.black : COLOR.white))
-    on("analyse", analyse)
-    on("stop", stopAnalysis)
+    on("analyse", () => setAnalysis(true))
+    on("stop", () => setAnalysis(false, "Analysis stopped."))
     on("first", () => goTo(state.tree.root))
     on("previous", () => goTo(state.shown.parent))
     on("next", () => goTo(state.shown.children[0]))

@@ -146,6 +146,16 @@ export function drawMoves(box, tree, shown, pick) {
 
 // ---- The engine's lines, bar and plot -----------------------------------------
 
+// The search's figures (depth, seldepth, nodes, nps, the first line's score as
+// text) and its lines; nothing for a search not shown.
+export function drawThinking(info, lines, fen) {
+    $("info-depth").textContent = info.depth === undefined ? "" : info.seldepth ? `${info.depth}/${info.seldepth}` : info.depth
+    $("info-score").textContent = info.score ?? ""
+    $("info-nodes").textContent = info.nodes === undefined ? "" : info.nodes.toLocaleString("en")
+    $("info-nps").textContent = info.nps === undefined ? "" : info.nps.toLocaleString("en")
+    drawLines($("lines"), lines, fen)
+}
+
 // lines[i]: {score, pv} of MultiPV line i+1, from the side to move in fen.
 export function drawLines(list, lines, fen) {
     list.replaceChildren()

@@ -13,6 +13,7 @@ const helpers = await load("helpers.js")
 const tree = await load("tree.js")
 const clock = await load("clock.js")
 const {pgnText, readPgn} = await load("pgn.js")
+const game = await load("game.js")
 
 const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"
@@ -109,6 +110,35 @@ test("a person's thinking time: a share of the clock that grows with the positio
         assert.ok(helpers.thinkingTime(fen, 3000, 0) <= 300, "a tenth of a short clock at most")
         assert.ok(helpers.thinkingTime(fen, 3600000, 0) <= 360000)
     }
+})
+
+test("the game's flow: the ends by the rules (a repetition over the tree's moves), the flag, Take back's cut", () => {
+    const t = tree.newTree(START)
+    let at = t.root
+    for (const uci of ["g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"]) {
+        at = tree.play(at, uci)
+        assert.equal(game.endAfter(t, at), null, uci)
+    }
+    at = tree.play(at, "f6g8")
+    assert.deepEqual(game.endAfter(t, at), ["1/2-1/2", "Threefold repetition: a draw."])
+    assert.deepEqual(game.positionEnd(new Chess("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1")), null)
+    assert.deepEqual(game.positionEnd(new Chess("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 1 1")), ["1-0", "Checkmate: White wins."])
+    assert.deepEqual(game.flagEnd(START, "w"), ["0-1", "White lost on time: Black wins."])
+    assert.deepEqual(game.flagEnd("k7/8/8/8/8/8/8/KR6 w - - 0 1", "w"),
+        ["1/2-1/2", "White ran out of time, but Black cannot mate: a draw."])
+    assert.deepEqual(game.resignation("b"), ["1-0", "You resigned: White wins."])
+    assert.equal(game.drawTaken({cp: -80}, {fen: "8/8/8/8/8/8/8/K6k w - - 0 30"}, "E")[0], "1/2-1/2")
+    assert.equal(game.drawTaken({cp: -80}, {fen: "8/8/8/8/8/8/8/K6k w - - 0 10"}, "E"), null)
+
+    // Take back in a game: the person's last move, with the engine's reply if it came.
+    const g = tree.newTree(START)
+    assert.equal(game.takeBackCut(g, "w"), null, "no move yet")
+    const e4 = tree.play(g.root, "e2e4")
+    assert.equal(game.takeBackCut(g, "w"), e4, "the engine still thinking")
+    assert.equal(game.takeBackCut(g, "b"), null, "the engine's move only")
+    tree.play(e4, "e7e5")
+    assert.equal(game.takeBackCut(g, "w"), e4, "the reply goes with it")
+    assert.equal(game.takeBackCut(g, "b").move.san, "e5")
 })
 
 // 1. e4 e5 (1... c5 2. Nf3 (2. c3) 2... d6) 2. Nf3 (2. f4 exf4) 2... Nc6
