@@ -8,7 +8,7 @@ import {Chess, validateFen} from "./vendor/chess.js/chess.js"
 import {COLOR, INPUT_EVENT_TYPE} from "./vendor/cm-chessboard/src/Chessboard.js"
 import {MARKER_TYPE} from "./vendor/cm-chessboard/src/extensions/markers/Markers.js"
 import {PROMOTION_DIALOG_RESULT_TYPE} from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
-import {START, LEVELS, levelLabel, scoreText, thinkingTime, timeControl, whiteCp} from "./helpers.js"
+import {START, LEVELS, levelLabel, material, scoreText, thinkingTime, timeControl, whiteCp} from "./helpers.js"
 import * as clocks from "./clock.js"
 import {newTree, play, pathTo, lineEnd, mainLine, plyOf, cut, toData, fromData} from "./tree.js"
 import {other, positionEnd, endAfter, flagEnd, resignation, drawTaken, takeBackCut} from "./game.js"
@@ -192,6 +192,7 @@ function settle(animate = false) {
 
 // A new game: the person's side, the level and the clock as chosen, from fen.
 function startGame(fen, {person, elo, control}) {
+    view.hideResult()
     Object.assign(state, {mode: "play", person, elo, timeControl: control.text, tree: newTree(fen), result: "*",
         headers: {}, note: "", engineScore: null, bar: null, clock: clocks.makeClock(control.base, control.inc)})
     state.shown = state.tree.root
@@ -228,11 +229,13 @@ function finishGame([result, text], flagged = null) {
     clocks.stop(state.clock)
     if (flagged && state.clock) state.clock.flagged = flagged
     if (state.tag) stopSearch()
+    const wasGame = state.mode === "play"
     state.mode = "over"
     state.result = result
     $("status").textContent = text
     sound.play("end")
     settle()
+    if (wasGame) view.showResult(result, text)
 }
 
 // Analysis on (of the position shown, and of each one shown after it) or off.
@@ -247,6 +250,7 @@ async function setAnalysis(on, status = "") {
 
 // A game or a position from outside replaces the tree; no game runs then.
 async function loadTree(tree, shown, text, result = "*", headers = {}) {
+    view.hideResult()
     await stopSearch()
     clocks.stop(state.clock)
     Object.assign(state, {clock: null, timeControl: "", headers, tree, shown, result, mode: "idle", bar: null})
@@ -378,10 +382,11 @@ function tick() {
 function drawClocks() {
     const c = state.clock
     const tag = {w: state.headers.White, b: state.headers.Black}
+    const taken = material(state.shown.fen)
     const row = (id, side) => {
         const name = state.mode === "idle" || !c ? tag[side] || "" : side === state.person ? "You" : engine.name
         return [id, side, name, c ? clocks.remaining(c, side) : null, !!(c && c.running === side && state.mode === "play"),
-            !!(c && c.flagged === side)]
+            !!(c && c.flagged === side), taken[side]]
     }
     view.drawClocks([row("clock-bottom", state.orientation), row("clock-top", other(state.orientation))])
 }
@@ -662,7 +667,7 @@ function keepReleases(e) {
 
 // ---- Storage ------------------------------------------------------------------
 
-const SETTING_IDS = ["colour", "level", "time-control", "custom-base", "custom-inc", "lines-count"]
+const SETTING_IDS = ["colour", "level", "time-control", "custom-base", "custom-inc", "lines-count", "theme", "board-theme"]
 const SWITCH_IDS = ["show-thinking", "human-time"]
 
 function persistSettings() {
@@ -683,7 +688,16 @@ function restoreSettings() {
     for (const id of SWITCH_IDS) if (typeof settings[id] === "boolean") $(id).checked = settings[id]
     sound.muted = !!settings.muted
     $("mute").checked = sound.muted
+    applyThemes()
     $("custom").hidden = $("time-control").value !== "custom"
+}
+
+// The page's theme (the system's, light or dark) and the board's colours.
+function applyThemes() {
+    const theme = $("theme").value
+    if (theme === "auto") delete document.documentElement.dataset.theme
+    else document.documentElement.dataset.theme = theme
+    view.setBoardTheme(board, $("board-theme").value)
 }
 
 let leaving = false // once the page goes, what it sees as it goes is not saved
@@ -731,7 +745,7 @@ function fillLevels() {
 }
 
 function keys(e) {
-    if (e.target.closest("input, textarea, select, dialog")) return
+    if (e.target.closest("input, textarea, select, #confirm")) return
     const moves = {
         ArrowLeft: () => state.shown.parent,
         ArrowRight: () => state.shown.children[0],
@@ -773,6 +787,19 @@ function wire() {
     }
     for (const id of [...SETTING_IDS, ...SWITCH_IDS]) $(id).addEventListener("change", persistSettings)
     $("show-thinking").addEventListener("change", drawThinking)
+    for (const id of ["theme", "board-theme"]) $(id).addEventListener("change", applyThemes)
+    // The end of a game: the same again with the colours swapped, or its review.
+    on("rematch", () => {
+        $("colour").value = other(state.person)
+        persistSettings()
+        newGame(false)
+    })
+    on("review", () => {
+        view.hideResult()
+        goTo(state.tree.root)
+        setAnalysis(true)
+    })
+    on("result-close", view.hideResult)
     // A choice made, a list gives the keys back to the game.
     for (const select of document.querySelectorAll("select")) select.addEventListener("change", () => select.blur())
     $("time-control").addEventListener("change", () => ($("custom").hidden = $("time-control").value !== "custom"))

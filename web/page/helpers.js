@@ -160,3 +160,28 @@ export function thinkingTime(fen, remaining, inc) {
     const difficulty = Math.min(2, 0.4 + moves.length / 35 + captures / 10 + (chess.inCheck() ? 0.3 : 0))
     return Math.round(Math.min(Math.max(400, (remaining / 40) * difficulty + inc * 0.6), remaining / 10))
 }
+
+const VALUES = {p: 1, n: 3, b: 3, r: 5, q: 9}
+const FIGURINES = {w: {p: "\u2659", n: "\u2658", b: "\u2657", r: "\u2656", q: "\u2655"},
+    b: {p: "\u265f", n: "\u265e", b: "\u265d", r: "\u265c", q: "\u265b"}}
+
+// What each side has taken in fen, as figurines from the pawns up, and its lead
+// in material (pawn 1, knight and bishop 3, rook 5, queen 9): counted against a
+// full set, so a promoted piece shows as a pawn taken.
+export function material(fen) {
+    const count = {w: {p: 0, n: 0, b: 0, r: 0, q: 0}, b: {p: 0, n: 0, b: 0, r: 0, q: 0}}
+    for (const p of new Chess(fen).board().flat()) if (p && p.type !== "k") count[p.color][p.type]++
+    const full = {p: 8, n: 2, b: 2, r: 2, q: 1}
+    const points = (side) => Object.entries(count[side]).reduce((sum, [type, n]) => sum + n * VALUES[type], 0)
+    const taken = (side) => {
+        const lost = side === "w" ? "b" : "w"
+        return ["p", "n", "b", "r", "q"].map((type) => FIGURINES[lost][type].repeat(Math.max(0, full[type] - count[lost][type])))
+            .join("")
+    }
+    const lead = points("w") - points("b")
+    return {w: {taken: taken("w"), lead: Math.max(0, lead)}, b: {taken: taken("b"), lead: Math.max(0, -lead)}}
+}
+
+// A move in SAN with figurines for its pieces ("Nf3" as "♘f3", "e8=Q" as "e8=♕").
+const FIGURINE = {K: "\u2654", Q: "\u2655", R: "\u2656", B: "\u2657", N: "\u2658"}
+export const figurineSan = (san) => san.replace(/[KQRBN]/g, (letter) => FIGURINE[letter])

@@ -6,7 +6,10 @@ import {Markers, MARKER_TYPE} from "./vendor/cm-chessboard/src/extensions/marker
 import {Arrows} from "./vendor/cm-chessboard/src/extensions/arrows/Arrows.js"
 import {RightClickAnnotator} from "./vendor/cm-chessboard/src/extensions/right-click-annotator/RightClickAnnotator.js"
 import {PromotionDialog} from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
-import {PLOT_CP_LIMIT, START, barShare, clockText, lineSan, nagText, scoreText} from "./helpers.js"
+import {PLOT_CP_LIMIT, START, barShare, clockText, figurineSan, lineSan, nagText, scoreText} from "./helpers.js"
+
+// The board's colours: cm-chessboard's themes, a class of its SVG.
+export const BOARD_THEMES = ["default", "default-contrast", "green", "blue", "chess-club", "chessboard-js", "black-and-white"]
 
 export const $ = (id) => document.getElementById(id)
 // The engine's best move; an arrow type of its own, so that the person's
@@ -42,6 +45,15 @@ export function createBoard(onInput) {
     return board
 }
 
+export function setBoardTheme(board, theme) {
+    if (!BOARD_THEMES.includes(theme)) return
+    const svg = $("board").querySelector("svg.cm-chessboard")
+    board.props.style.cssClass = theme
+    if (!svg) return
+    svg.classList.remove(...BOARD_THEMES)
+    svg.classList.add(theme)
+}
+
 export function clearAnnotations(board) {
     board.setAnnotations({arrows: [], markers: []})
 }
@@ -67,7 +79,8 @@ export function drawMarks(board, node, chess, best) {
 // ---- The move list ------------------------------------------------------------
 
 function moveSpan(n, shown, pick) {
-    const span = element("span", "move", n.move.san + nagText(n.nags))
+    const span = element("span", "move", figurineSan(n.move.san) + nagText(n.nags))
+    span.title = n.move.san
     span.dataset.id = n.id
     if (n === shown) span.classList.add("current")
     span.onclick = () => pick(n)
@@ -202,14 +215,28 @@ export function plotPly(svg, event) {
 
 // ---- Clocks -------------------------------------------------------------------
 
-// sides: [[element id, side, name, ms, running, flagged]]
+// rows: [[element id, side, name, ms, running, flagged, {taken, lead}]]; a
+// clock under ten seconds is marked low.
 export function drawClocks(rows) {
-    for (const [id, side, name, ms, running, flagged] of rows) {
+    for (const [id, side, name, ms, running, flagged, material] of rows) {
         const box = $(id)
         box.dataset.side = side
         box.querySelector(".who").textContent = `${side === "w" ? "White" : "Black"}${name ? " · " + name : ""}`
+        box.querySelector(".taken").textContent = material.taken + (material.lead ? ` +${material.lead}` : "")
         box.querySelector(".time").textContent = ms === null ? "" : clockText(ms)
         box.classList.toggle("running", running)
         box.classList.toggle("flagged", flagged)
+        box.classList.toggle("low", ms !== null && ms < 10000 && !flagged)
     }
+}
+
+// The end of a game over the board: its score and how it ended.
+export function showResult(result, text) {
+    $("result-score").textContent = result === "1/2-1/2" ? "\u00bd\u2013\u00bd" : result.replace("-", "\u2013")
+    $("result-text").textContent = text
+    if (!$("result").open) $("result").show()
+}
+
+export function hideResult() {
+    if ($("result").open) $("result").close()
 }

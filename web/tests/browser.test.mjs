@@ -75,8 +75,11 @@ async function assertBoardShows(fen) {
     await waitFor(async () => (await piecesShown()) === piecesOf(fen), PAGE_MS, `the board to show ${fen}`)
 }
 
+// The square's centre on the screen, the board scrolled into view first if the
+// page had been scrolled away from it (a person looks at the board to move).
 async function squareCentre(square) {
     return page.evaluate((sq) => {
+        document.getElementById("board").scrollIntoView({block: "nearest"})
         const r = document.querySelector(`#board rect[data-square="${sq}"]`).getBoundingClientRect()
         return {x: r.x + r.width / 2, y: r.y + r.height / 2}
     }, square)
@@ -323,6 +326,9 @@ test("time: a flag that falls loses, unless the other side cannot mate", async (
         await setValue("#colour", "w")
         await setValue("#time-control", "2+0")
         await click("#play-here")
+        // Under ten seconds a clock is marked low, its tenths shown.
+        await waitFor(() => page.$eval("#clock-bottom", (e) => e.classList.contains("low") &&
+            /^0:0\d\.\d$/.test(e.querySelector(".time").textContent)), PAGE_MS, "the low clock")
         const state = await until((s) => s.mode === "over", PAGE_MS, "the flag")
         assert.equal(state.result, result)
         assert.match(state.status, message)
@@ -751,7 +757,7 @@ test("keys: the Lines list and the PGN box give the arrows back to the game; com
     await click("#import")
     await until((s) => s.mode === "idle" && s.view === 4, PAGE_MS, "the import")
     assert.equal(await page.$eval("#moves", (e) => [...e.querySelectorAll(".move")].map((m) => m.textContent).join(" ")),
-        "e4! … e5 Nf3 Nc6?!")
+        "e4! … e5 \u2658f3 \u2658c6?!")
     assert.equal(await text("#moves .comment"), "the best")
     // A choice in the Lines list, then the arrows move through the game.
     await page.focus("#lines-count")
@@ -814,16 +820,93 @@ test("below full strength the engine takes a human's time, so its clock runs dow
     }
 })
 
+test("a game played by mouse to its result, then Rematch with the colours swapped, then its review", async () => {
+    await setValue("#fen", MATE_IN_ONE)
+    await click("#setup")
+    await until((s) => s.fen === MATE_IN_ONE && s.mode === "idle", PAGE_MS, "the position")
+    await waitFor(async () => !(await page.$eval("#result", (e) => e.open)), PAGE_MS, "no result shown")
+    await setValue("#colour", "w")
+    await setValue("#time-control", "60+0")
+    await click("#play-here")
+    await until((s) => s.mode === "play" && !s.thinking, PAGE_MS, "the game")
+    await drag("d1", "d8")
+    const over = await until((s) => s.mode === "over", PAGE_MS, "the mate")
+    assert.equal(over.result, "1-0")
+    await waitFor(() => page.$eval("#result", (e) => e.open), PAGE_MS, "the result")
+    assert.equal(await text("#result-score"), "1\u20130")
+    assert.match(await text("#result-text"), /^Checkmate: White wins/)
+    await click("#rematch")
+    const rematch = await until((s) => s.mode === "play" && s.moves.length === 1, ENGINE_MS, "the rematch and the engine's first move")
+    assert.equal(rematch.person, "b", "the colours are swapped")
+    assert.equal(rematch.startFen, new Chess().fen(), "a rematch starts from the start")
+    assert.equal(await page.$eval("#result", (e) => e.open), false)
+    assert.equal(await page.$eval("#colour", (e) => e.value), "b")
+    await until((s) => !s.thinking, ENGINE_MS, "the person's turn")
+    await click("#resign")
+    await answer(true)
+    await waitFor(() => page.$eval("#result", (e) => e.open), PAGE_MS, "the result")
+    assert.equal(await text("#result-score"), "1\u20130")
+    await click("#review")
+    await until((s) => s.mode === "analyse" && s.view === 0 && s.thinking, PAGE_MS, "the review from the start")
+    assert.equal(await page.$eval("#result", (e) => e.open), false)
+    await click("#stop")
+    await until((s) => s.mode === "idle" && !s.thinking, PAGE_MS, "the stop")
+})
+
+test("themes: the system's dark, a chosen light or dark, the board's colours; all kept; captured pieces by the clocks", async () => {
+    const background = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor)
+    const dark = (rgb) => rgb.match(/\d+/g).slice(0, 3).reduce((a, b) => a + Number(b), 0) < 3 * 90
+    const saved = () => page.evaluate(() => JSON.parse(localStorage.getItem("skarvolin.settings")))
+    try {
+        await setValue("#theme", "auto")
+        assert.equal(dark(await background()), false, "the light theme by default")
+        await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: "dark"}])
+        await waitFor(async () => dark(await background()), PAGE_MS, "the system's dark theme")
+        await setValue("#theme", "light")
+        await waitFor(async () => !dark(await background()), PAGE_MS, "light, chosen over the system's dark")
+        await setValue("#theme", "dark")
+        await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: "light"}])
+        await waitFor(async () => dark(await background()), PAGE_MS, "dark, chosen over the system's light")
+        assert.equal((await saved()).theme, "dark")
+        await setValue("#board-theme", "green")
+        assert.equal(await page.$eval("#board svg.cm-chessboard", (e) => e.classList.contains("green") &&
+            !e.classList.contains("default")), true)
+        assert.equal((await saved())["board-theme"], "green")
+        // What each side took, and who is ahead, beside its clock.
+        await setValue("#pgn", "1. e4 d5 2. exd5 Nf6 3. c4 c6 4. dxc6 Nxc6")
+        await click("#import")
+        await until((s) => s.mode === "idle" && s.view === 8, PAGE_MS, "the import")
+        await waitFor(async () => (await text('.clock[data-side="w"] .taken')) === "\u265f\u265f +1" &&
+            (await text('.clock[data-side="b"] .taken')) === "\u2659", PAGE_MS, "the pieces taken")
+    } finally {
+        await setValue("#theme", "auto")
+        await setValue("#board-theme", "default")
+        await page.emulateMediaFeatures([])
+    }
+})
+
 test("layouts: desktop, and a phone's 390×844 with the board, both clocks and the move buttons on one screen", async () => {
     fs.mkdirSync(ARTEFACTS, {recursive: true})
-    await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-desktop.png")})
-    await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true})
     try {
+        // A laptop's screen, light and dark: the board as large as its height allows.
+        await page.setViewport({width: 1366, height: 800})
+        await boardSettled()
+        await page.evaluate(() => window.scrollTo(0, 0))
+        await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-desktop.png")})
+        await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: "dark"}])
+        await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-desktop-dark.png")})
+        await page.emulateMediaFeatures([])
+        const wide = await page.$eval("#board", (e) => e.getBoundingClientRect().toJSON())
+        assert.ok(wide.width > 560 && wide.bottom <= 800, `the board on 1366×800: ${JSON.stringify(wide)}`)
+        await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true})
         await boardSettled()
         // As a phone opens the page: at its top.
         await page.evaluate(() => window.scrollTo(0, 0))
         await new Promise((r) => setTimeout(r, 300))
         await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-phone.png")})
+        await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: "dark"}])
+        await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-phone-dark.png")})
+        await page.emulateMediaFeatures([])
         for (const selector of ["#board", "#clock-top", "#clock-bottom", "#nav", "#eval-bar"]) {
             const box = await page.$eval(selector, (e) => e.getBoundingClientRect().toJSON())
             assert.ok(box.left >= 0 && box.top >= 0 && box.right <= 390 && box.bottom <= 844 && box.width > 0,

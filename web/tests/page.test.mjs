@@ -141,6 +141,20 @@ test("the game's flow: the ends by the rules (a repetition over the tree's moves
     assert.equal(game.takeBackCut(g, "b").move.san, "e5")
 })
 
+test("figurines in the move list's SAN", () => {
+    assert.deepEqual(["e4", "Nf3", "O-O", "Qxe7+", "e8=Q#", "Rad1", "Kxf2"].map(helpers.figurineSan),
+        ["e4", "\u2658f3", "O-O", "\u2655xe7+", "e8=\u2655#", "\u2656ad1", "\u2654xf2"])
+})
+
+test("the material: what each side took, from the pawns up, and its lead", () => {
+    assert.deepEqual(helpers.material(START), {w: {taken: "", lead: 0}, b: {taken: "", lead: 0}})
+    // 1. e4 d5 2. exd5 Qxd5 3. Nc3 Qxa2?? 4. Rxa2
+    const m = helpers.material("rnb1kbnr/ppp1pppp/8/8/8/2N5/RPPP1PPP/2BQKBNR b Kkq - 0 4")
+    assert.deepEqual(m, {w: {taken: "\u265f\u265b", lead: 8}, b: {taken: "\u2659\u2659", lead: 0}})
+    // A promoted queen: the pawn counts as taken, the lead as it stands.
+    assert.deepEqual(helpers.material("Q6k/8/8/8/8/8/8/K7 b - - 0 1").w.lead, 9)
+})
+
 // 1. e4 e5 (1... c5 2. Nf3 (2. c3) 2... d6) 2. Nf3 (2. f4 exf4) 2... Nc6
 function sample() {
     const t = tree.newTree(START)
