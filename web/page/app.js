@@ -11,7 +11,7 @@ import {PROMOTION_DIALOG_RESULT_TYPE} from "./vendor/cm-chessboard/src/extension
 import {START, LEVELS, levelLabel, material, scoreText, thinkingTime, timeControl, whiteCp} from "./helpers.js"
 import * as clocks from "./clock.js"
 import {newTree, play, pathTo, lineEnd, mainLine, plyOf, cut, toData, fromData} from "./tree.js"
-import {other, positionEnd, endAfter, flagEnd, resignation, drawTaken, takeBackCut} from "./game.js"
+import {other, positionEnd, endAfter, flagEnd, resignation, drawTaken, takeBackCut, markReview} from "./game.js"
 import {pgnText, readPgn} from "./pgn.js"
 import {loadOpenings, openingOf} from "./opening.js"
 import {makeEngine} from "./server.js"
@@ -39,6 +39,8 @@ const state = {
     lines: [], // the search's MultiPV lines: {score, pv}
     info: {}, // the search's last depth, seldepth, nodes and nps
     bar: null, // {cp, text}: the evaluation bar's score, White's, and its text
+    review: null, // while the game is reviewed: {done, total} positions
+    reviewed: null, // the last review's figures per side (game.js's markReview)
     engineScore: null, // the engine's own score in its last game search
     infoCount: 0,
 }
@@ -65,10 +67,10 @@ function showMessage(text) {
 // ---- Searches -----------------------------------------------------------------
 
 // Starts a search of the engine; the events of any earlier search are ignored from now on.
-async function startSearch(purpose) {
+async function startSearch(purpose, of = null) {
     if (!(await engine.ensure())) return false
     const tag = state.nextTag++
-    const node = purpose === "play" ? tip() : state.shown
+    const node = of || (purpose === "play" ? tip() : state.shown)
     state.tag = tag
     state.search = {purpose, node, fen: node.fen, started: Date.now(), left: 0, done: false}
     state.lines = []
@@ -76,7 +78,7 @@ async function startSearch(purpose) {
         id: tag,
         fen: state.tree.startFen === START ? "" : state.tree.startFen,
         moves: pathTo(node).map((n) => n.move.lan),
-        mode: purpose,
+        mode: purpose === "play" ? "play" : "analyse",
     }
     if (purpose === "play") {
         const c = state.clock
@@ -86,7 +88,7 @@ async function startSearch(purpose) {
         body.elo = state.elo
     } else {
         body.elo = 0
-        body.lines = Number($("lines-count").value)
+        body.lines = purpose === "review" ? 1 : Number($("lines-count").value)
     }
     const answer = await engine.command("search", body)
     // No answer at all (status 0) is the server gone or the page being left:
@@ -95,6 +97,7 @@ async function startSearch(purpose) {
         state.tag = 0
         if (purpose === "play" && engine.alive) finishGame(["*", "Game interrupted: the engine refused the position."])
         if (purpose === "analyse") setAnalysis(false)
+        if (purpose === "review") state.review = null
         render()
         return false
     }
@@ -145,6 +148,7 @@ function onInfo(info) {
         if (multipv === 1) {
             state.info.score = scoreText(info.score, fen)
             if (purpose === "play") state.engineScore = info.score
+            if (purpose === "review" && !info.score.bound) node.best = info.pv
             const cp = whiteCp(info.score, fen)
             if (cp !== null) {
                 node.score = cp
@@ -193,6 +197,8 @@ function settle(animate = false) {
 // A new game: the person's side, the level and the clock as chosen, from fen.
 function startGame(fen, {person, elo, control}) {
     view.hideResult()
+    state.review = null
+    state.reviewed = null
     Object.assign(state, {mode: "play", person, elo, timeControl: control.text, tree: newTree(fen), result: "*",
         headers: {}, note: "", engineScore: null, bar: null, clock: clocks.makeClock(control.base, control.inc)})
     state.shown = state.tree.root
@@ -251,6 +257,8 @@ async function setAnalysis(on, status = "") {
 // A game or a position from outside replaces the tree; no game runs then.
 async function loadTree(tree, shown, text, result = "*", headers = {}) {
     view.hideResult()
+    state.review = null
+    state.reviewed = null
     await stopSearch()
     clocks.stop(state.clock)
     Object.assign(state, {clock: null, timeControl: "", headers, tree, shown, result, mode: "idle", bar: null})
@@ -292,6 +300,43 @@ function goTo(node) {
     view.clearAnnotations(board)
     if (state.mode === "analyse") analyseShown()
     settle()
+}
+
+// The review of the game, in one pass: each position of its main line searched
+// for the budget chosen, shown as it goes (the plot fills in), then each move
+// classed and marked (game.js) and each side's accuracy shown.
+async function reviewGame() {
+    if (state.mode === "play" || state.review) return
+    view.hideResult()
+    await setAnalysis(false)
+    const nodes = [state.tree.root, ...mainLine(state.tree)]
+    const budget = Number($("review-time").value) * 1000
+    state.review = {done: 0, total: nodes.length}
+    state.reviewed = null
+    settle()
+    for (const node of nodes) {
+        if (!state.review) return // a new game or position ended it
+        node.best = null
+        const chess = chessAt(node)
+        if (chess.moves().length === 0) {
+            node.score = chess.isCheckmate() ? (chess.turn() === "w" ? -1000 : 1000) : 0
+        } else if (await startSearch("review", node)) {
+            const tag = state.tag
+            await new Promise((resolve) => setTimeout(resolve, budget))
+            if (state.tag === tag) await stopSearch() // unless something else took the engine meanwhile
+        }
+        state.review.done++
+        drawReview()
+    }
+    state.reviewed = markReview(state.tree)
+    state.review = null
+    $("status").textContent = "Game reviewed: the marks and the better lines are in the moves and the PGN."
+    settle()
+}
+
+function drawReview() {
+    view.drawReview(state.review, state.reviewed)
+    drawPlot()
 }
 
 // ---- The person's game actions ------------------------------------------------
@@ -552,11 +597,13 @@ function render(animate = false) {
     if (status !== null) $("status").textContent = status
     $("note").textContent = state.note
     drawThinking()
+    view.drawReview(state.review, state.reviewed)
     const playing = state.mode === "play"
     $("takeback").disabled = state.mode === "over" || (!state.shown.children.length && !state.shown.parent)
     $("resign").disabled = !playing
     $("draw").disabled = !playing
-    $("analyse").disabled = playing || state.mode === "analyse"
+    $("analyse").disabled = playing || state.mode === "analyse" || !!state.review
+    $("review-game").disabled = playing || !!state.review || !mainLine(state.tree).length
     $("stop").disabled = state.mode !== "analyse"
     $("play-here").disabled = playing
     document.body.dataset.mode = state.mode
@@ -667,7 +714,8 @@ function keepReleases(e) {
 
 // ---- Storage ------------------------------------------------------------------
 
-const SETTING_IDS = ["colour", "level", "time-control", "custom-base", "custom-inc", "lines-count", "theme", "board-theme"]
+const SETTING_IDS = ["colour", "level", "time-control", "custom-base", "custom-inc", "lines-count", "theme", "board-theme",
+    "review-time"]
 const SWITCH_IDS = ["show-thinking", "human-time"]
 
 function persistSettings() {
@@ -794,11 +842,8 @@ function wire() {
         persistSettings()
         newGame(false)
     })
-    on("review", () => {
-        view.hideResult()
-        goTo(state.tree.root)
-        setAnalysis(true)
-    })
+    on("review", reviewGame)
+    on("review-game", reviewGame)
     on("result-close", view.hideResult)
     // A choice made, a list gives the keys back to the game.
     for (const select of document.querySelectorAll("select")) select.addEventListener("change", () => select.blur())
@@ -848,6 +893,7 @@ window.skarvolinState = () => {
         clock: state.clock ? {w: clocks.remaining(state.clock, "w"), b: clocks.remaining(state.clock, "b"),
             running: state.clock.running} : null,
         thinking: state.tag !== 0,
+        reviewing: !!state.review,
         infoCount: state.infoCount,
         lines: state.lines.filter((l) => l).length,
         scores: [state.tree.root, ...mainLine(state.tree)].map((n) => n.score),

@@ -213,6 +213,33 @@ export function plotPly(svg, event) {
     return Math.round(((event.clientX - box.left) / box.width) * Number(svg.dataset.plies || 10))
 }
 
+// ---- The review -----------------------------------------------------------------
+
+// Its progress while it runs, then each side's accuracy and count of each class.
+export function drawReview(progress, sides) {
+    const box = $("review-box")
+    box.replaceChildren()
+    if (progress) {
+        box.append(element("p", "progress", `Reviewing the game: position ${progress.done} of ${progress.total}…`))
+        return
+    }
+    if (!sides) return
+    const table = element("table", "review")
+    const head = element("tr")
+    for (const text of ["", "Accuracy", "Best", "Good", "?!", "?", "??"]) head.append(element("th", "", text))
+    table.append(head)
+    for (const side of ["w", "b"]) {
+        const s = sides[side]
+        const row = element("tr")
+        row.dataset.side = side
+        row.append(element("th", "", side === "w" ? "White" : "Black"),
+            element("td", "accuracy", s.accuracy === null ? "" : `${s.accuracy}%`))
+        for (const c of ["best", "good", "inaccuracy", "mistake", "blunder"]) row.append(element("td", c, String(s[c])))
+        table.append(row)
+    }
+    box.append(table)
+}
+
 // ---- Clocks -------------------------------------------------------------------
 
 // rows: [[element id, side, name, ms, running, flagged, {taken, lead}]]; a

@@ -131,6 +131,14 @@ async function answer(yes) {
     await waitFor(() => page.$eval("#confirm", (e) => !e.open), PAGE_MS, "the question closed")
 }
 
+// Export PGN, and the text it writes in the PGN box (a click may wait a frame
+// for the board to finish a move).
+async function exportPgn() {
+    await page.$eval("#pgn", (e) => (e.value = ""))
+    await click("#export")
+    return waitFor(() => page.$eval("#pgn", (e) => e.value), PAGE_MS, "the export")
+}
+
 async function setValue(selector, value) {
     await page.$eval(selector, (e, v) => {
         e.value = v
@@ -230,8 +238,7 @@ test("PGN export, then import of the same game; a bad PGN is refused", async () 
     await answer(true)
     const over = await until((s) => s.mode === "over", PAGE_MS, "the resignation")
     assert.equal(over.result, "0-1")
-    await click("#export")
-    const pgn = await page.$eval("#pgn", (e) => e.value)
+    const pgn = await exportPgn()
     assert.match(pgn, /\[Result "0-1"\]/)
     assert.match(pgn, /\[TimeControl "60\+0"\]/)
     const check = new Chess()
@@ -256,9 +263,8 @@ test("PGN export, then import of the same game; a bad PGN is refused", async () 
     await setValue("#pgn", opera)
     await click("#import")
     await until((s) => s.mode === "idle" && s.moves.length === 14, PAGE_MS, "the import of the Opera game")
-    await click("#export")
     const exported = new Chess()
-    exported.loadPgn(await page.$eval("#pgn", (e) => e.value))
+    exported.loadPgn(await exportPgn())
     const kept = exported.getHeaders()
     for (const [k, v] of Object.entries(headers)) assert.equal(kept[k], v, `header ${k}`)
 
@@ -571,8 +577,7 @@ test("a move from an earlier position starts a variation: listed, exported, reac
     assert.equal(await page.$eval("#moves .variation", (e) => e.textContent), "2.f4")
     await drag("e5", "f4")
     await until((s) => s.view === 4, PAGE_MS, "the variation's second move")
-    await click("#export")
-    const pgn = await page.$eval("#pgn", (e) => e.value)
+    const pgn = await exportPgn()
     assert.match(pgn, /\n1\. e4 e5 \(?2\. Nf3 \(2\. f4 exf4\) 2\.\.\. Nc6 \*$/, pgn)
     // Imported again, the variation comes back with the game.
     await click("#import")
@@ -788,7 +793,7 @@ test("a new game starts with an empty PGN box; an imported game's players are na
     await until((s) => s.mode === "idle" && s.moves.length === 4, PAGE_MS, "the import")
     assert.match(await text("#clock-bottom .who"), /Morphy, Paul/)
     assert.match(await text("#clock-top .who"), /Duke Karl \/ Count Isouard/)
-    await click("#export")
+    await exportPgn()
     assert.equal(await page.$eval("#download", (e) => e.hidden), false)
     await setValue("#colour", "w")
     await click("#new")
@@ -847,10 +852,40 @@ test("a game played by mouse to its result, then Rematch with the colours swappe
     await waitFor(() => page.$eval("#result", (e) => e.open), PAGE_MS, "the result")
     assert.equal(await text("#result-score"), "1\u20130")
     await click("#review")
-    await until((s) => s.mode === "analyse" && s.view === 0 && s.thinking, PAGE_MS, "the review from the start")
+    await until((s) => s.reviewing, PAGE_MS, "the review")
     assert.equal(await page.$eval("#result", (e) => e.open), false)
-    await click("#stop")
-    await until((s) => s.mode === "idle" && !s.thinking, PAGE_MS, "the stop")
+    await until((s) => !s.reviewing && !s.thinking, 15000, "the end of the review")
+    assert.equal(await page.$$eval("table.review tr[data-side]", (l) => l.length), 2, "each side's figures")
+})
+
+test("a review of a 30-move game in one pass: every position searched, the blunder found and marked ?? in the export", async () => {
+    const game = "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 " +
+        "10. d4 Nbd7 11. Nbd2 Bb7 12. Bc2 Re8 13. Nf1 Bf8 14. Ng3 g6 15. a4 c5 16. d5 c4 17. Bg5 h6 18. Be3 Nc5 " +
+        "19. Qd2 h5 20. Bg5 Be7 21. Qf4 exf4 22. Bxf4 Nh7 23. Nf1 Bf6 24. Ne3 Bg7 25. Rad1 Qb6 26. Kh1 Rad8 " +
+        "27. Ng1 Bc8 28. Bd3 Re7 29. Nf3 Rde8 30. Kg1 Kh8 *"
+    await setValue("#pgn", game)
+    await click("#import")
+    await until((s) => s.mode === "idle" && s.moves.length === 60, PAGE_MS, "the import")
+    await setValue("#review-time", "0.2")
+    await click("#review-game")
+    await until((s) => s.reviewing, PAGE_MS, "the review")
+    await waitFor(async () => /^Reviewing the game: position \d+ of 61/.test(await text("#review-box")), PAGE_MS, "its progress")
+    const done = await until((s) => !s.reviewing, 60000, "the end of the review")
+    assert.equal(done.scores.filter((s) => s === null).length, 0, "every position has its score")
+    // 21. Qf4?? gives the queen away.
+    const accuracy = await page.$$eval("table.review tr[data-side]", (l) => l.map((r) => [r.dataset.side,
+        Number(r.querySelector(".accuracy").textContent.replace("%", "")), Number(r.querySelector(".blunder").textContent)]))
+    assert.equal(accuracy.length, 2)
+    const [white, black] = accuracy
+    assert.ok(white[2] >= 1, `White's blunders: ${JSON.stringify(accuracy)}`)
+    assert.ok(white[1] >= 0 && white[1] < black[1] && black[1] <= 100, JSON.stringify(accuracy))
+    const pgn = await exportPgn()
+    assert.match(pgn, /21\.\s+Qf4\s+\$4\s+\{Blunder\.\s+Better\s+was\s+\S+\.\}/, pgn)
+    assert.match(pgn, /\(21\.\s+(?!Qf4)/, "the better line is a variation")
+    // The export reads back with its marks.
+    const check = new Chess()
+    check.loadPgn(pgn)
+    assert.equal(check.history().length, 60)
 })
 
 test("themes: the system's dark, a chosen light or dark, the board's colours; all kept; captured pieces by the clocks", async () => {

@@ -155,6 +155,32 @@ test("the material: what each side took, from the pawns up, and its lead", () =>
     assert.deepEqual(helpers.material("Q6k/8/8/8/8/8/8/K7 b - - 0 1").w.lead, 9)
 })
 
+test("a review's classes from the drop of the winning chances, its marks, its accuracy", () => {
+    assert.equal(Math.round(game.winChance(0)), 50)
+    assert.ok(game.winChance(300) > 74 && game.winChance(300) < 76)
+    assert.deepEqual([[0, true], [3, false], [5, false], [12, false], [40, false]].map(([d, b]) => game.classOf(d, b)),
+        ["best", "good", "inaccuracy", "mistake", "blunder"])
+    assert.equal(Math.round(game.moveAccuracy(0)), 100)
+    // 1. e4 (best) e5 (good) 2. Qh5?? (the engine: 2. Nf3 was better) 2... Nc6 3. ...
+    const t = tree.newTree(START)
+    const e4 = tree.play(t.root, "e2e4"), e5 = tree.play(e4, "e7e5"), qh5 = tree.play(e5, "d1h5"), nc6 = tree.play(qh5, "b8c6")
+    Object.assign(t.root, {score: 30, best: ["e2e4", "e7e5"]})
+    Object.assign(e4, {score: 35, best: ["c7c5"]})
+    Object.assign(e5, {score: 40, best: ["g1f3", "b8c6"]})
+    Object.assign(qh5, {score: -600, best: ["g7g6"]})
+    Object.assign(nc6, {score: -590, best: ["h5e2"]})
+    qh5.nags = [1]
+    const sides = game.markReview(t)
+    assert.deepEqual([e4.nags, e5.nags, qh5.nags], [[], [], [4]])
+    assert.equal(qh5.comment, "Blunder. Better was Nf3.")
+    assert.deepEqual(e5.children.map((c) => c.move.san), ["Qh5", "Nf3"], "the better line as a variation")
+    assert.equal(sides.w.blunder, 1)
+    assert.equal(sides.w.best, 1)
+    assert.equal(sides.b.good, 2)
+    assert.ok(sides.w.accuracy < sides.b.accuracy)
+    assert.match(tree.movetext(t, "*"), /^1\. e4 e5 2\. Qh5 \$4 \{Blunder\. Better was Nf3\.\} \(2\. Nf3 Nc6\) 2\.\.\. Nc6 \*$/)
+})
+
 // 1. e4 e5 (1... c5 2. Nf3 (2. c3) 2... d6) 2. Nf3 (2. f4 exf4) 2... Nc6
 function sample() {
     const t = tree.newTree(START)
