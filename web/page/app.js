@@ -39,6 +39,7 @@ const state = {
     lines: [], // the search's MultiPV lines: {score, pv}
     info: {}, // the search's last depth, seldepth, nodes and nps
     bar: null, // {cp, text}: the evaluation bar's score, White's, and its text
+    premove: null, // the person's move made while the engine thinks: {from, to, promotion}
     review: null, // while the game is reviewed: {done, total} positions
     reviewed: null, // the last review's figures per side (game.js's markReview)
     engineScore: null, // the engine's own score in its last game search
@@ -180,6 +181,7 @@ function playEngineMove(uci) {
     const child = play(tip(), uci)
     if (!child) return finishGame(["*", `Game interrupted: the engine answered ${uci}, which is no legal move here.`])
     makeMove(child, true)
+    playPremove()
 }
 
 // ---- Transitions ----------------------------------------------------------------
@@ -197,6 +199,7 @@ function settle(animate = false) {
 // A new game: the person's side, the level and the clock as chosen, from fen.
 function startGame(fen, {person, elo, control}) {
     view.hideResult()
+    state.premove = null
     state.review = null
     state.reviewed = null
     Object.assign(state, {mode: "play", person, elo, timeControl: control.text, tree: newTree(fen), result: "*",
@@ -236,6 +239,7 @@ function finishGame([result, text], flagged = null) {
     if (flagged && state.clock) state.clock.flagged = flagged
     if (state.tag) stopSearch()
     const wasGame = state.mode === "play"
+    state.premove = null
     state.mode = "over"
     state.result = result
     $("status").textContent = text
@@ -257,6 +261,7 @@ async function setAnalysis(on, status = "") {
 // A game or a position from outside replaces the tree; no game runs then.
 async function loadTree(tree, shown, text, result = "*", headers = {}) {
     view.hideResult()
+    state.premove = null
     state.review = null
     state.reviewed = null
     await stopSearch()
@@ -272,6 +277,7 @@ async function loadTree(tree, shown, text, result = "*", headers = {}) {
 // otherwise the last move of the line shown. A finished game stays as it ended.
 function takeBack() {
     if (state.mode === "over") return
+    state.premove = null
     if (state.mode === "play") {
         const first = takeBackCut(state.tree, state.person)
         if (!first) {
@@ -557,7 +563,7 @@ function drawPlot() {
 
 function drawMarks() {
     const best = state.mode === "analyse" && state.lines[0] && state.search.node === state.shown ? state.lines[0].pv[0] : null
-    view.drawMarks(board, state.shown, chessAt(state.shown), best)
+    view.drawMarks(board, state.shown, chessAt(state.shown), best, state.premove)
 }
 
 function statusText(chess) {
@@ -616,9 +622,50 @@ function mayMove() {
     return true
 }
 
+// ---- Premoves -------------------------------------------------------------------
+
+// A move made while the engine thinks is kept (its squares framed) and played
+// as soon as the engine has moved, if it is legal then; a press on the board
+// or a right click cancels it. Its targets: the person's moves as if it were
+// their turn in the position at the game's end.
+const premoving = () => state.mode === "play" && state.shown === tip() && chessAt(tip()).turn() !== state.person
+
+function premoveTargets(square) {
+    const fields = tip().fen.split(" ")
+    fields[1] = state.person
+    fields[3] = "-"
+    try {
+        return new Chess(fields.join(" ")).moves({square, verbose: true})
+    } catch (e) {
+        return [] // no position with the person to move (their king could be taken)
+    }
+}
+
+function cancelPremove() {
+    if (!state.premove) return
+    state.premove = null
+    drawMarks()
+}
+
+function playPremove() {
+    const wanted = state.premove
+    state.premove = null
+    drawMarks()
+    if (!wanted || state.mode !== "play" || chessAt(tip()).turn() !== state.person) return
+    const move = chessAt(tip()).moves({verbose: true}).find((m) => m.from === wanted.from && m.to === wanted.to &&
+        (!m.promotion || m.promotion === wanted.promotion))
+    // After the engine's move has slid in.
+    if (move) whenBoardIdle(() => state.shown === tip() && mayMove() && makeMove(play(tip(), move), true))
+}
+
 function onInput(event) {
     switch (event.type) {
         case INPUT_EVENT_TYPE.moveInputStarted: {
+            if (premoving()) {
+                const targets = premoveTargets(event.squareFrom)
+                for (const m of targets) board.addMarker(MARKER_TYPE.dot, m.to)
+                return targets.length > 0
+            }
             if (!mayMove()) return false
             const targets = chessAt(state.shown).moves({square: event.squareFrom, verbose: true})
             for (const m of targets) board.addMarker(MARKER_TYPE.dot, m.to)
@@ -626,6 +673,12 @@ function onInput(event) {
         }
         case INPUT_EVENT_TYPE.validateMoveInput: {
             board.removeMarkers(MARKER_TYPE.dot)
+            if (premoving()) {
+                const move = premoveTargets(event.squareFrom).find((m) => m.to === event.squareTo)
+                if (move) state.premove = {from: move.from, to: move.to, promotion: move.promotion ? "q" : undefined}
+                drawMarks()
+                return false // the piece goes back until the premove is played
+            }
             const chess = chessAt(state.shown)
             const candidates = chess.moves({square: event.squareFrom, verbose: true}).filter((m) => m.to === event.squareTo)
             if (candidates.length === 0) return false
@@ -854,6 +907,9 @@ function wire() {
         persistSettings()
     })
     document.addEventListener("keydown", keys)
+    // Before the board's own listeners: a press that starts another premove
+    // ends the old one first.
+    for (const type of ["mousedown", "touchstart", "contextmenu"]) board.context.addEventListener(type, cancelPremove, true)
     for (const type of ["mouseup", "touchend", "touchcancel", "contextmenu"]) window.addEventListener(type, keepReleases, true)
     window.addEventListener("pagehide", () => {
         persist()

@@ -58,10 +58,15 @@ export function clearAnnotations(board) {
     board.setAnnotations({arrows: [], markers: []})
 }
 
-// The last move's squares, a king in check, the engine's best move.
-export function drawMarks(board, node, chess, best) {
+// The last move's squares, a king in check, the engine's best move, a premove's squares.
+export function drawMarks(board, node, chess, best, premove = null) {
     board.removeMarkers(MARKER_TYPE.square)
     board.removeMarkers(MARKER_TYPE.circleDanger)
+    board.removeMarkers(MARKER_TYPE.framePrimary)
+    if (premove) {
+        board.addMarker(MARKER_TYPE.framePrimary, premove.from)
+        board.addMarker(MARKER_TYPE.framePrimary, premove.to)
+    }
     if (node.move) {
         board.addMarker(MARKER_TYPE.square, node.move.from)
         board.addMarker(MARKER_TYPE.square, node.move.to)

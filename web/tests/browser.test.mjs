@@ -825,6 +825,45 @@ test("below full strength the engine takes a human's time, so its clock runs dow
     }
 })
 
+test("a premove made while the engine thinks is played once it has moved; a right click cancels one", async () => {
+    const framed = () => page.$$eval("#board .marker-frame-primary", (l) => l.length)
+    await setChecked("#human-time", true) // the engine takes a second or so: time for a premove
+    try {
+        await setValue("#colour", "w")
+        await setValue("#level", "1000")
+        await setValue("#time-control", "60+0")
+        await click("#new")
+        await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a game")
+        await drag("e2", "e4")
+        await until((s) => s.moves.length === 1 && s.thinking, PAGE_MS, "the engine thinking")
+        await drag("d2", "d4")
+        await waitFor(async () => (await framed()) === 2, PAGE_MS, "the premove framed")
+        assert.equal((await readState()).moves.length, 1, "kept until the engine has moved")
+        let state = await until((s) => s.moves.length === 3, ENGINE_MS, "the premove played")
+        assert.equal(state.moves[2], "d2d4")
+        await assertBoardShows(state.fen)
+        assert.equal(await framed(), 0)
+        // Another, by clicks, cancelled by a right click on the board.
+        await until((s) => s.moves.length === 3 && s.thinking, PAGE_MS, "the engine thinking again")
+        for (const square of ["b1", "c3"]) {
+            const at = await squareCentre(square)
+            await page.mouse.click(at.x, at.y)
+        }
+        await waitFor(async () => (await framed()) === 2, PAGE_MS, "the second premove framed")
+        const h4 = await squareCentre("h4")
+        await page.mouse.click(h4.x, h4.y, {button: "right"})
+        await waitFor(async () => (await framed()) === 0, PAGE_MS, "the premove cancelled")
+        state = await until((s) => s.moves.length === 4 && !s.thinking, ENGINE_MS, "the engine's move")
+        await new Promise((r) => setTimeout(r, 400))
+        assert.equal((await readState()).moves.length, 4, "no cancelled premove played")
+        await click("#resign")
+        await answer(true)
+        await until((s) => s.mode === "over", PAGE_MS, "the resignation")
+    } finally {
+        await setChecked("#human-time", false)
+    }
+})
+
 test("a game played by mouse to its result, then Rematch with the colours swapped, then its review", async () => {
     await setValue("#fen", MATE_IN_ONE)
     await click("#setup")
