@@ -774,6 +774,7 @@ const SWITCH_IDS = ["show-thinking", "human-time"]
 function persistSettings() {
     const settings = Object.fromEntries(SETTING_IDS.map((id) => [id, $(id).value]))
     for (const id of SWITCH_IDS) settings[id] = $(id).checked
+    settings["board-width"] = $("board-side").style.width
     settings.muted = sound.muted
     saveSettings(settings)
 }
@@ -787,6 +788,7 @@ function restoreSettings() {
         if (box.tagName !== "SELECT" || [...box.options].some((o) => o.value === settings[id])) box.value = settings[id]
     }
     for (const id of SWITCH_IDS) if (typeof settings[id] === "boolean") $(id).checked = settings[id]
+    if (/^\d+(\.\d+)?px$/.test(settings["board-width"] || "")) $("board-side").style.width = settings["board-width"]
     sound.muted = !!settings.muted
     $("mute").checked = sound.muted
     applyThemes()
@@ -889,6 +891,14 @@ function wire() {
     for (const id of [...SETTING_IDS, ...SWITCH_IDS]) $(id).addEventListener("change", persistSettings)
     $("show-thinking").addEventListener("change", drawThinking)
     for (const id of ["theme", "board-theme"]) $(id).addEventListener("change", applyThemes)
+    // The board's size as the person leaves it after dragging its corner.
+    let sized = $("board-side").style.width
+    new ResizeObserver(() => {
+        if ($("board-side").style.width === sized) return
+        sized = $("board-side").style.width
+        persistSettings()
+    }).observe($("board-side"))
+    $("fit-board").onclick = () => ($("board-side").style.width = "")
     // The end of a game: the same again with the colours swapped, or its review.
     on("rematch", () => {
         $("colour").value = other(state.person)

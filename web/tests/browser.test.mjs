@@ -33,10 +33,16 @@ before(async () => {
     // Counts the tones the page starts, on every load of it.
     await page.evaluateOnNewDocument(() => {
         window.tonesStarted = 0
+        window.knocks = 0 // the noise bursts of a piece set down
         const make = AudioContext.prototype.createOscillator
         AudioContext.prototype.createOscillator = function () {
             window.tonesStarted++
             return make.call(this)
+        }
+        const burst = AudioContext.prototype.createBufferSource
+        AudioContext.prototype.createBufferSource = function () {
+            window.knocks++
+            return burst.call(this)
         }
     })
     await page.goto(server.url + "/")
@@ -616,8 +622,10 @@ test("a game at the lowest level survives a reload, clock and level kept, the en
     assert.equal(state.elo, 1000)
     const tones = () => page.evaluate(() => window.tonesStarted)
     let heard = await tones()
+    const knocked = await page.evaluate(() => window.knocks)
     state = await playOneMove()
     assert.ok((await tones()) > heard, "a move sounds")
+    assert.ok((await page.evaluate(() => window.knocks)) >= knocked + 2, "a knock of wood for each move")
     // Muted, a move makes no sound, and the switch is kept.
     await click("#mute")
     heard = await tones()
@@ -972,6 +980,22 @@ test("layouts: desktop, and a phone's 390×844 with the board, both clocks and t
         await page.emulateMediaFeatures([])
         const wide = await page.$eval("#board", (e) => e.getBoundingClientRect().toJSON())
         assert.ok(wide.width > 560 && wide.bottom <= 800, `the board on 1366×800: ${JSON.stringify(wide)}`)
+        // Its corner makes it smaller, kept with the settings; Fit gives it the window again.
+        const side = await page.$eval("#board-side", (e) => e.getBoundingClientRect().toJSON())
+        await page.mouse.move(side.right - 3, side.bottom - 3)
+        await page.mouse.down()
+        await page.mouse.move(side.right - 203, side.bottom - 3, {steps: 5})
+        await page.mouse.up()
+        const smaller = await waitFor(async () => {
+            const w = await page.$eval("#board", (e) => e.getBoundingClientRect().width)
+            return Math.abs(w - (wide.width - 200)) < 8 ? w : null
+        }, PAGE_MS, "the board made smaller by its corner")
+        await waitFor(() => page.evaluate(() => /^\d+(\.\d+)?px$/.test(JSON.parse(localStorage.getItem("skarvolin.settings"))["board-width"])),
+            PAGE_MS, "the size kept")
+        await boardSettled()
+        await click("#fit-board")
+        await waitFor(async () => Math.abs((await page.$eval("#board", (e) => e.getBoundingClientRect().width)) - wide.width) < 2,
+            PAGE_MS, `the board fitted again (from ${smaller})`)
         await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true})
         await boardSettled()
         // As a phone opens the page: at its top.
