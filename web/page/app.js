@@ -1,14 +1,17 @@
 // The page of skarvolin-web: a game against the engine or an analysis, on a tree
-// of moves. This module holds the page's one state and wires the others:
-// server.js (the engine), clock.js, tree.js (the moves), view.js (drawing),
-// pgn.js, sound.js, storage.js and helpers.js (pure functions).
+// of moves. This module holds the page's one state, changed only by its
+// transitions (a new game, a move, the end of a game, analysis on or off...),
+// each of which ends saved and drawn; it wires the others: game.js (the game's
+// flow), server.js (the engine), clock.js, tree.js (the moves), view.js
+// (drawing), pgn.js, sound.js, storage.js and helpers.js (pure functions).
 import {Chess, validateFen} from "./vendor/chess.js/chess.js"
 import {COLOR, INPUT_EVENT_TYPE} from "./vendor/cm-chessboard/src/Chessboard.js"
 import {MARKER_TYPE} from "./vendor/cm-chessboard/src/extensions/markers/Markers.js"
 import {PROMOTION_DIALOG_RESULT_TYPE} from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
-import {START, LEVELS, acceptsDraw, cannotMate, levelLabel, scoreText, timeControl, whiteCp} from "./helpers.js"
+import {START, LEVELS, levelLabel, material, scoreText, thinkingTime, timeControl, whiteCp} from "./helpers.js"
 import * as clocks from "./clock.js"
 import {newTree, play, pathTo, lineEnd, mainLine, plyOf, cut, toData, fromData} from "./tree.js"
+import {other, positionEnd, endAfter, flagEnd, resignation, drawTaken, takeBackCut, markReview} from "./game.js"
 import {pgnText, readPgn} from "./pgn.js"
 import {loadOpenings, openingOf} from "./opening.js"
 import {makeEngine} from "./server.js"
@@ -17,8 +20,6 @@ import {loadSettings, saveSettings, loadGame, saveGame} from "./storage.js"
 import * as view from "./view.js"
 
 const $ = view.$
-const NAMES = {w: "White", b: "Black"}
-const other = (side) => (side === "w" ? "b" : "w")
 
 const state = {
     tree: newTree(START),
@@ -36,6 +37,11 @@ const state = {
     nextTag: 1,
     search: null, // {purpose: "play" | "analyse", node, fen}
     lines: [], // the search's MultiPV lines: {score, pv}
+    info: {}, // the search's last depth, seldepth, nodes and nps
+    bar: null, // {cp, text}: the evaluation bar's score, White's, and its text
+    premove: null, // the person's move made while the engine thinks: {from, to, promotion}
+    review: null, // while the game is reviewed: {done, total} positions
+    reviewed: null, // the last review's figures per side (game.js's markReview)
     engineScore: null, // the engine's own score in its last game search
     infoCount: 0,
 }
@@ -62,35 +68,37 @@ function showMessage(text) {
 // ---- Searches -----------------------------------------------------------------
 
 // Starts a search of the engine; the events of any earlier search are ignored from now on.
-async function startSearch(purpose) {
+async function startSearch(purpose, of = null) {
     if (!(await engine.ensure())) return false
     const tag = state.nextTag++
-    const node = purpose === "play" ? tip() : state.shown
+    const node = of || (purpose === "play" ? tip() : state.shown)
     state.tag = tag
-    state.search = {purpose, node, fen: node.fen}
+    state.search = {purpose, node, fen: node.fen, started: Date.now(), left: 0, done: false}
     state.lines = []
     const body = {
         id: tag,
         fen: state.tree.startFen === START ? "" : state.tree.startFen,
         moves: pathTo(node).map((n) => n.move.lan),
-        mode: purpose,
+        mode: purpose === "play" ? "play" : "analyse",
     }
     if (purpose === "play") {
         const c = state.clock
         const ms = (side) => Math.max(0, Math.round(clocks.remaining(c, side)))
         body.clock = {wtime: ms("w"), btime: ms("b"), winc: c.inc, binc: c.inc}
+        state.search.left = ms(chessAt(node).turn())
         body.elo = state.elo
     } else {
         body.elo = 0
-        body.lines = Number($("lines-count").value)
+        body.lines = purpose === "review" ? 1 : Number($("lines-count").value)
     }
     const answer = await engine.command("search", body)
     // No answer at all (status 0) is the server gone or the page being left:
     // the event stream's loss says which, and the game is kept as it is.
     if (!answer.ok && answer.status !== 0 && state.tag === tag) {
         state.tag = 0
-        if (purpose === "play" && engine.alive) endGame("*", "Game interrupted: the engine refused the position.")
-        if (purpose === "analyse") state.mode = "idle"
+        if (purpose === "play" && engine.alive) finishGame(["*", "Game interrupted: the engine refused the position."])
+        if (purpose === "analyse") setAnalysis(false)
+        if (purpose === "review") state.review = null
         render()
         return false
     }
@@ -100,7 +108,8 @@ async function startSearch(purpose) {
 async function stopSearch() {
     const had = state.tag
     state.tag = 0
-    if (had && engine.game && engine.alive) await engine.command("stop")
+    // A search that has answered (its move held back for a person's time) has nothing to stop.
+    if (had && !state.search.done && engine.game && engine.alive) await engine.command("stop")
 }
 
 function onEvent(event) {
@@ -124,101 +133,225 @@ function onEvent(event) {
 
 function engineStopped() {
     state.tag = 0
-    if (state.mode === "play") endGame("*", "Game interrupted: the engine has stopped.")
-    if (state.mode === "analyse") state.mode = "idle"
+    if (state.mode === "play") finishGame(["*", "Game interrupted: the engine has stopped."])
+    if (state.mode === "analyse") setAnalysis(false)
     $("engine-name").textContent = "the engine has stopped"
     render()
 }
 
 function onInfo(info) {
     state.infoCount++
-    if (info.depth !== undefined) $("info-depth").textContent = info.seldepth ? `${info.depth}/${info.seldepth}` : info.depth
-    if (info.nodes !== undefined) $("info-nodes").textContent = info.nodes.toLocaleString("en")
-    if (info.nps !== undefined) $("info-nps").textContent = info.nps.toLocaleString("en")
-    if (!info.score || !info.pv || !info.pv.length) return
-    const {purpose, node, fen} = state.search
-    const multipv = info.multipv || 1
-    state.lines[multipv - 1] = {score: info.score, pv: info.pv}
-    if (multipv === 1) {
-        $("info-score").textContent = scoreText(info.score, fen)
-        if (purpose === "play") state.engineScore = info.score
-        const cp = whiteCp(info.score, fen)
-        if (cp !== null) {
-            node.score = cp
-            view.drawBar(cp, scoreText(info.score, fen))
-            drawPlot()
+    for (const key of ["depth", "seldepth", "nodes", "nps"]) if (info[key] !== undefined) state.info[key] = info[key]
+    if (info.score && info.pv && info.pv.length) {
+        const {purpose, node, fen} = state.search
+        const multipv = info.multipv || 1
+        state.lines[multipv - 1] = {score: info.score, pv: info.pv}
+        if (multipv === 1) {
+            state.info.score = scoreText(info.score, fen)
+            if (purpose === "play") state.engineScore = info.score
+            if (purpose === "review" && !info.score.bound) node.best = info.pv
+            const cp = whiteCp(info.score, fen)
+            if (cp !== null) {
+                node.score = cp
+                state.bar = {cp, text: state.info.score}
+            }
         }
     }
-    view.drawLines($("lines"), state.lines, fen)
-    if (purpose === "analyse") drawMarks()
+    drawThinking()
+    if (state.search.purpose === "analyse") drawMarks()
 }
 
 function onBestmove(uci) {
-    state.tag = 0
-    if (state.search.purpose !== "play" || state.mode !== "play") return
-    const child = play(tip(), uci)
-    if (!child) {
-        endGame("*", `Game interrupted: the engine answered ${uci}, which is no legal move here.`)
+    const search = state.search
+    search.done = true
+    if (search.purpose !== "play" || state.mode !== "play") {
+        state.tag = 0
         return
     }
-    moveMade(child, true)
+    // Below full strength, the move comes when a person's would, the clock running.
+    const wait = $("human-time").checked && state.elo ? thinkingTime(search.fen, search.left, state.clock.inc) -
+        (Date.now() - search.started) : 0
+    const tag = state.tag
+    if (wait > 0) setTimeout(() => state.tag === tag && state.mode === "play" && playEngineMove(uci), wait)
+    else playEngineMove(uci)
 }
 
-// ---- The game -----------------------------------------------------------------
-
-function gameEnd(chess) {
-    const mover = chess.turn() === "w" ? "Black" : "White"
-    if (chess.isCheckmate()) return [chess.turn() === "w" ? "0-1" : "1-0", `Checkmate: ${mover} wins.`]
-    if (chess.isStalemate()) return ["1/2-1/2", "Stalemate: a draw."]
-    if (chess.isThreefoldRepetition()) return ["1/2-1/2", "Threefold repetition: a draw."]
-    if (chess.isDrawByFiftyMoves()) return ["1/2-1/2", "Fifty moves without a capture or a pawn move: a draw."]
-    if (chess.isInsufficientMaterial()) return ["1/2-1/2", "Dead position (no mate is possible): a draw."]
-    return null
+function playEngineMove(uci) {
+    state.tag = 0
+    const child = play(tip(), uci)
+    if (!child) return finishGame(["*", `Game interrupted: the engine answered ${uci}, which is no legal move here.`])
+    makeMove(child, true)
+    playPremove()
 }
 
-// chess.js sees a repetition only in its own history: the game is replayed.
-function gameAt(node) {
-    const chess = new Chess(state.tree.startFen)
-    for (const n of pathTo(node)) chess.move(n.move.san)
-    return chess
+// ---- Transitions ----------------------------------------------------------------
+
+// Every change of the game's state goes through one of these: a new game, a
+// move, the end of a game, analysis on or off, a game or position from outside,
+// a take-back, a look at another position. Each ends in settle: the state
+// saved, then drawn. The rules of the game's flow are game.js's.
+
+function settle(animate = false) {
+    persist()
+    render(animate)
 }
 
-function endGame(result, text, flagged) {
-    clocks.stop(state.clock)
-    if (flagged && state.clock) state.clock.flagged = flagged
-    if (state.tag) stopSearch()
-    state.mode = "over"
-    state.result = result
-    $("status").textContent = text
-    sound.play("end")
-    render()
+// A new game: the person's side, the level and the clock as chosen, from fen.
+function startGame(fen, {person, elo, control}) {
+    view.hideResult()
+    state.premove = null
+    state.review = null
+    state.reviewed = null
+    Object.assign(state, {mode: "play", person, elo, timeControl: control.text, tree: newTree(fen), result: "*",
+        headers: {}, note: "", engineScore: null, bar: null, clock: clocks.makeClock(control.base, control.inc)})
+    state.shown = state.tree.root
+    clearPgnBox()
+    showMessage("")
+    clearThinking()
+    orient(person)
+    const turn = new Chess(fen).turn()
+    clocks.start(state.clock, turn)
+    if (turn !== person) startSearch("play")
+    settle()
 }
 
-// A node just reached by a move, the person's or the engine's.
-function moveMade(child, animate = false) {
+// A move, the person's or the engine's, to the node child: in a game its
+// clock and its end, in analysis the search of the new position.
+function makeMove(child, animate = false) {
     state.shown = child
     state.note = ""
     sound.play(moveSound(child.move))
-    if (state.mode === "over") state.mode = "idle"
+    if (state.mode === "over") state.mode = "idle" // a finished game explored: its moves, not a game
     if (state.mode === "play") {
         clocks.afterMove(state.clock, child.move.color)
-        const end = gameEnd(gameAt(child))
-        if (end) {
-            endGame(end[0], end[1])
-            return
-        }
+        const end = endAfter(state.tree, child)
+        if (end) return finishGame(end)
         if (chessAt(child).turn() !== state.person) startSearch("play")
     } else if (state.mode === "analyse") {
         analyseShown()
     }
-    render(animate)
+    settle(animate)
 }
+
+// The end of a game: [result, text]; flagged, the side whose flag fell.
+function finishGame([result, text], flagged = null) {
+    clocks.stop(state.clock)
+    if (flagged && state.clock) state.clock.flagged = flagged
+    if (state.tag) stopSearch()
+    const wasGame = state.mode === "play"
+    state.premove = null
+    state.mode = "over"
+    state.result = result
+    $("status").textContent = text
+    sound.play("end")
+    settle()
+    if (wasGame) view.showResult(result, text)
+}
+
+// Analysis on (of the position shown, and of each one shown after it) or off.
+async function setAnalysis(on, status = "") {
+    if (on === (state.mode === "analyse") || state.mode === "play") return
+    state.mode = on ? "analyse" : "idle"
+    if (status) $("status").textContent = status
+    const searched = on ? analyseShown() : stopSearch()
+    settle()
+    if (!(await searched) && on) render()
+}
+
+// A game or a position from outside replaces the tree; no game runs then.
+async function loadTree(tree, shown, text, result = "*", headers = {}) {
+    view.hideResult()
+    state.premove = null
+    state.review = null
+    state.reviewed = null
+    await stopSearch()
+    clocks.stop(state.clock)
+    Object.assign(state, {clock: null, timeControl: "", headers, tree, shown, result, mode: "idle", bar: null})
+    showMessage("")
+    clearThinking()
+    $("status").textContent = text
+    settle()
+}
+
+// Take back: in a game the person's last move (the engine's reply with it);
+// otherwise the last move of the line shown. A finished game stays as it ended.
+function takeBack() {
+    if (state.mode === "over") return
+    state.premove = null
+    if (state.mode === "play") {
+        const first = takeBackCut(state.tree, state.person)
+        if (!first) {
+            showMessage("There is no move of yours to take back.")
+            return
+        }
+        stopSearch()
+        state.shown = first.parent
+        cut(first)
+        clocks.start(state.clock, state.person)
+    } else {
+        const end = lineEnd(state.shown)
+        if (!end.parent) return
+        state.shown = end.parent
+        cut(end)
+        if (state.mode === "analyse") analyseShown()
+    }
+    clearThinking()
+    settle()
+}
+
+// Another position of the tree shown; in analysis, searched.
+function goTo(node) {
+    if (!node || node === state.shown) return
+    state.shown = node
+    view.clearAnnotations(board)
+    if (state.mode === "analyse") analyseShown()
+    settle()
+}
+
+// The review of the game, in one pass: each position of its main line searched
+// for the budget chosen, shown as it goes (the plot fills in), then each move
+// classed and marked (game.js) and each side's accuracy shown.
+async function reviewGame() {
+    if (state.mode === "play" || state.review) return
+    view.hideResult()
+    await setAnalysis(false)
+    const nodes = [state.tree.root, ...mainLine(state.tree)]
+    const budget = Number($("review-time").value) * 1000
+    state.review = {done: 0, total: nodes.length}
+    state.reviewed = null
+    settle()
+    for (const node of nodes) {
+        if (!state.review) return // a new game or position ended it
+        node.best = null
+        const chess = chessAt(node)
+        if (chess.moves().length === 0) {
+            node.score = chess.isCheckmate() ? (chess.turn() === "w" ? -1000 : 1000) : 0
+        } else if (await startSearch("review", node)) {
+            const tag = state.tag
+            await new Promise((resolve) => setTimeout(resolve, budget))
+            if (state.tag === tag) await stopSearch() // unless something else took the engine meanwhile
+        }
+        state.review.done++
+        drawReview()
+    }
+    state.reviewed = markReview(state.tree)
+    state.review = null
+    $("status").textContent = "Game reviewed: the marks and the better lines are in the moves and the PGN."
+    settle()
+}
+
+function drawReview() {
+    view.drawReview(state.review, state.reviewed)
+    drawPlot()
+}
+
+// ---- The person's game actions ------------------------------------------------
 
 // The person's move on the board: in a game at its end; otherwise from the
 // position shown, a new move there starting a variation.
 function personMoved(move) {
     const child = play(state.mode === "play" ? tip() : state.shown, move)
-    if (child) moveMade(child)
+    if (child) makeMove(child)
 }
 
 function chosenTimeControl() {
@@ -227,9 +360,28 @@ function chosenTimeControl() {
     return timeControl(Number($("custom-base").value) * 60, $("custom-inc").value)
 }
 
+// A yes or no from the person, in the page's own dialog (Escape says no).
+function ask(text) {
+    const dialog = $("confirm")
+    $("confirm-text").textContent = text
+    return new Promise((resolve) => {
+        const answer = (yes) => {
+            if (dialog.open) dialog.close()
+            resolve(yes)
+        }
+        $("confirm-yes").onclick = () => answer(true)
+        $("confirm-no").onclick = () => answer(false)
+        dialog.oncancel = () => answer(false)
+        dialog.showModal()
+    })
+}
+
+// New game (from the start) or Play from here (from the position shown), once
+// the engine has a new game; a game in progress is given up only if the person says so.
 async function newGame(fromShown, retried = false) {
+    if (!retried && state.mode === "play" && !(await ask("Abandon the game in progress for a new one?"))) return
     const fen = fromShown ? state.shown.fen : START
-    if (gameEnd(new Chess(fen))) {
+    if (positionEnd(new Chess(fen))) {
         showMessage("The game is already over in that position.")
         return
     }
@@ -246,69 +398,21 @@ async function newGame(fromShown, retried = false) {
         if (answer.status === 410 && !retried && (await engine.ensure())) return newGame(fromShown, true)
         return
     }
-    showMessage("")
     const colour = $("colour").value
-    state.person = colour === "random" ? (Math.random() < 0.5 ? "w" : "b") : colour
-    state.elo = Number($("level").value)
-    state.timeControl = control.text
-    state.tree = newTree(fen)
-    state.shown = state.tree.root
-    state.result = "*"
-    state.headers = {}
-    state.note = ""
-    state.engineScore = null
-    state.clock = clocks.makeClock(control.base, control.inc)
-    state.mode = "play"
-    orient(state.person)
-    clocks.start(state.clock, new Chess(fen).turn())
-    clearThinking()
-    if (new Chess(fen).turn() !== state.person) startSearch("play")
-    render()
+    const person = colour === "random" ? (Math.random() < 0.5 ? "w" : "b") : colour
+    startGame(fen, {person, elo: Number($("level").value), control})
 }
 
-function takeBack() {
-    if (state.mode === "play") {
-        // Back to the person's last move: the engine's reply too, if it came.
-        const end = tip()
-        const count = chessAt(end).turn() === state.person ? 2 : 1
-        const path = pathTo(end)
-        if (path.length < count) {
-            showMessage("There is no move of yours to take back.")
-            return
-        }
-        stopSearch()
-        clearThinking()
-        const first = path[path.length - count]
-        state.shown = first.parent
-        cut(first)
-        clocks.start(state.clock, state.person)
-    } else {
-        const end = lineEnd(state.shown)
-        if (!end.parent) return
-        state.shown = end.parent
-        cut(end)
-        clearThinking()
-        if (state.mode === "analyse") analyseShown()
-        if (state.mode === "over") state.mode = "idle"
-    }
-    render()
+async function resign() {
+    if (state.mode !== "play" || !(await ask("Resign this game?")) || state.mode !== "play") return
+    finishGame(resignation(state.person))
 }
 
-function resign() {
-    if (state.mode !== "play") return
-    stopSearch()
-    endGame(state.person === "w" ? "0-1" : "1-0", `You resigned: ${NAMES[other(state.person)]} wins.`)
-}
-
-// The engine takes a draw by its own last score (helpers.js says when).
+// The engine takes a draw by its own last score, or declines it.
 function offerDraw() {
     if (state.mode !== "play") return
-    const move = Number(tip().fen.split(" ")[5])
-    if (acceptsDraw(state.engineScore, move)) {
-        stopSearch()
-        endGame("1/2-1/2", `${engine.name} accepts your draw offer: a draw.`)
-        return
-    }
+    const taken = drawTaken(state.engineScore, tip(), engine.name)
+    if (taken) return finishGame(taken)
     state.note = `${engine.name} declines the draw.`
     render()
 }
@@ -321,21 +425,19 @@ function tick() {
         const loser = c.running
         clocks.stop(c)
         c[loser] = 0
-        stopSearch()
-        const winner = other(loser)
-        if (cannotMate(tip().fen, winner))
-            endGame("1/2-1/2", `${NAMES[loser]} ran out of time, but ${NAMES[winner]} cannot mate: a draw.`, loser)
-        else endGame(loser === "w" ? "0-1" : "1-0", `${NAMES[loser]} lost on time: ${NAMES[winner]} wins.`, loser)
+        finishGame(flagEnd(tip().fen, loser), loser)
     }
     drawClocks()
 }
 
 function drawClocks() {
     const c = state.clock
+    const tag = {w: state.headers.White, b: state.headers.Black}
+    const taken = material(state.shown.fen)
     const row = (id, side) => {
-        const name = state.mode === "idle" || !c ? "" : side === state.person ? "You" : engine.name
+        const name = state.mode === "idle" || !c ? tag[side] || "" : side === state.person ? "You" : engine.name
         return [id, side, name, c ? clocks.remaining(c, side) : null, !!(c && c.running === side && state.mode === "play"),
-            !!(c && c.flagged === side)]
+            !!(c && c.flagged === side), taken[side]]
     }
     view.drawClocks([row("clock-bottom", state.orientation), row("clock-top", other(state.orientation))])
 }
@@ -346,6 +448,7 @@ let turning = Promise.resolve()
 function orient(color) {
     state.orientation = color
     drawClocks()
+    drawThinking()
     turning = turning.then(() => (board.getOrientation() === state.orientation ? null : board.setOrientation(state.orientation)))
     boardWorks(turning)
     return turning
@@ -365,34 +468,24 @@ async function analyseShown() {
     return startSearch("analyse")
 }
 
-async function analyse() {
-    if (state.mode === "play") return
-    state.mode = "analyse"
-    render()
-    if (!(await analyseShown())) render()
-}
-
-async function stopAnalysis() {
-    if (state.mode !== "analyse") return
-    state.mode = "idle"
-    const stopped = stopSearch()
-    $("status").textContent = "Analysis stopped."
-    render()
-    await stopped
-}
-
-function goTo(node) {
-    if (!node || node === state.shown) return
-    state.shown = node
-    view.clearAnnotations(board)
-    if (state.mode === "analyse") analyseShown()
-    render()
-}
 
 function clearThinking() {
-    for (const id of ["info-depth", "info-score", "info-nodes", "info-nps"]) $(id).textContent = ""
+    state.info = {}
     state.lines = []
-    $("lines").replaceChildren()
+    drawThinking()
+}
+
+// The engine's thinking, from the state: hidden during a game unless the
+// person asks for it (it would tell them their own best move).
+const thinkingShown = () => state.mode !== "play" || $("show-thinking").checked
+
+function drawThinking() {
+    const shown = thinkingShown()
+    document.body.dataset.thinking = shown ? "shown" : "hidden"
+    view.drawThinking(shown ? state.info : {}, shown ? state.lines : [], state.search ? state.search.fen : START)
+    const bar = shown ? state.bar : null
+    view.drawBar(bar ? bar.cp : null, bar ? bar.text : "", state.orientation === "b")
+    drawPlot()
 }
 
 // ---- PGN and FEN --------------------------------------------------------------
@@ -407,6 +500,14 @@ function currentPgn() {
         timeControl: state.timeControl, headers: state.headers})
 }
 
+function clearPgnBox() {
+    $("pgn").value = ""
+    const link = $("download")
+    if (link.href) URL.revokeObjectURL(link.href)
+    link.removeAttribute("href")
+    link.hidden = true
+}
+
 function exportPgn() {
     const pgn = currentPgn()
     $("pgn").value = pgn
@@ -416,22 +517,6 @@ function exportPgn() {
     link.hidden = false
 }
 
-// A position or a game from outside replaces the tree; no game runs then.
-async function replaceTree(tree, shown, text, result = "*", headers = {}) {
-    await stopSearch()
-    clocks.stop(state.clock)
-    state.clock = null
-    state.timeControl = ""
-    state.headers = headers
-    state.tree = tree
-    state.shown = shown
-    state.result = result
-    state.mode = "idle"
-    showMessage("")
-    clearThinking()
-    $("status").textContent = text
-    render()
-}
 
 function importPgn() {
     const game = readPgn($("pgn").value)
@@ -439,7 +524,7 @@ function importPgn() {
         showMessage(`Bad PGN: ${game.error}`)
         return
     }
-    replaceTree(game.tree, game.shown, `Game imported (${game.plies} half-moves, result ${game.result}).`,
+    loadTree(game.tree, game.shown, `Game imported (${game.plies} half-moves, result ${game.result}).`,
         game.result, game.headers)
 }
 
@@ -451,7 +536,8 @@ function setupFen() {
         return
     }
     const tree = newTree(new Chess(fen).fen())
-    replaceTree(tree, tree.root, "Position set up from the FEN.")
+    clearPgnBox()
+    loadTree(tree, tree.root, "Position set up from the FEN.")
 }
 
 // The clipboard where the browser gives it (a page on 127.0.0.1 is a secure
@@ -471,12 +557,13 @@ async function copy(text, what) {
 // ---- Drawing ------------------------------------------------------------------
 
 function drawPlot() {
-    view.drawPlot($("plot"), [state.tree.root, ...mainLine(state.tree)], plyOf(state.shown))
+    const nodes = [state.tree.root, ...mainLine(state.tree)]
+    view.drawPlot($("plot"), thinkingShown() ? nodes : nodes.map(() => ({score: null})), plyOf(state.shown))
 }
 
 function drawMarks() {
     const best = state.mode === "analyse" && state.lines[0] && state.search.node === state.shown ? state.lines[0].pv[0] : null
-    view.drawMarks(board, state.shown, chessAt(state.shown), best)
+    view.drawMarks(board, state.shown, chessAt(state.shown), best, state.premove)
 }
 
 function statusText(chess) {
@@ -485,7 +572,7 @@ function statusText(chess) {
         return chess.turn() === state.person ? "Your move." : `${engine.name} is thinking…`
     }
     if (state.mode === "analyse") {
-        const end = chess.moves().length === 0 ? gameEnd(chess) : null
+        const end = chess.moves().length === 0 ? positionEnd(chess) : null
         return end ? `${end[1]} No move to analyse here.` : "Analysing the position shown…"
     }
     return null
@@ -515,15 +602,17 @@ function render(animate = false) {
     const status = statusText(chess)
     if (status !== null) $("status").textContent = status
     $("note").textContent = state.note
+    drawThinking()
+    view.drawReview(state.review, state.reviewed)
     const playing = state.mode === "play"
-    $("takeback").disabled = !state.shown.children.length && !state.shown.parent
+    $("takeback").disabled = state.mode === "over" || (!state.shown.children.length && !state.shown.parent)
     $("resign").disabled = !playing
     $("draw").disabled = !playing
-    $("analyse").disabled = playing || state.mode === "analyse"
+    $("analyse").disabled = playing || state.mode === "analyse" || !!state.review
+    $("review-game").disabled = playing || !!state.review || !mainLine(state.tree).length
     $("stop").disabled = state.mode !== "analyse"
     $("play-here").disabled = playing
     document.body.dataset.mode = state.mode
-    persist()
 }
 
 // ---- The board's input --------------------------------------------------------
@@ -533,9 +622,50 @@ function mayMove() {
     return true
 }
 
+// ---- Premoves -------------------------------------------------------------------
+
+// A move made while the engine thinks is kept (its squares framed) and played
+// as soon as the engine has moved, if it is legal then; a press on the board
+// or a right click cancels it. Its targets: the person's moves as if it were
+// their turn in the position at the game's end.
+const premoving = () => state.mode === "play" && state.shown === tip() && chessAt(tip()).turn() !== state.person
+
+function premoveTargets(square) {
+    const fields = tip().fen.split(" ")
+    fields[1] = state.person
+    fields[3] = "-"
+    try {
+        return new Chess(fields.join(" ")).moves({square, verbose: true})
+    } catch (e) {
+        return [] // no position with the person to move (their king could be taken)
+    }
+}
+
+function cancelPremove() {
+    if (!state.premove) return
+    state.premove = null
+    drawMarks()
+}
+
+function playPremove() {
+    const wanted = state.premove
+    state.premove = null
+    drawMarks()
+    if (!wanted || state.mode !== "play" || chessAt(tip()).turn() !== state.person) return
+    const move = chessAt(tip()).moves({verbose: true}).find((m) => m.from === wanted.from && m.to === wanted.to &&
+        (!m.promotion || m.promotion === wanted.promotion))
+    // After the engine's move has slid in.
+    if (move) whenBoardIdle(() => state.shown === tip() && mayMove() && makeMove(play(tip(), move), true))
+}
+
 function onInput(event) {
     switch (event.type) {
         case INPUT_EVENT_TYPE.moveInputStarted: {
+            if (premoving()) {
+                const targets = premoveTargets(event.squareFrom)
+                for (const m of targets) board.addMarker(MARKER_TYPE.dot, m.to)
+                return targets.length > 0
+            }
             if (!mayMove()) return false
             const targets = chessAt(state.shown).moves({square: event.squareFrom, verbose: true})
             for (const m of targets) board.addMarker(MARKER_TYPE.dot, m.to)
@@ -543,6 +673,12 @@ function onInput(event) {
         }
         case INPUT_EVENT_TYPE.validateMoveInput: {
             board.removeMarkers(MARKER_TYPE.dot)
+            if (premoving()) {
+                const move = premoveTargets(event.squareFrom).find((m) => m.to === event.squareTo)
+                if (move) state.premove = {from: move.from, to: move.to, promotion: move.promotion ? "q" : undefined}
+                drawMarks()
+                return false // the piece goes back until the premove is played
+            }
             const chess = chessAt(state.shown)
             const candidates = chess.moves({square: event.squareFrom, verbose: true}).filter((m) => m.to === event.squareTo)
             if (candidates.length === 0) return false
@@ -631,10 +767,14 @@ function keepReleases(e) {
 
 // ---- Storage ------------------------------------------------------------------
 
-const SETTING_IDS = ["colour", "level", "time-control", "custom-base", "custom-inc", "lines-count"]
+const SETTING_IDS = ["colour", "level", "time-control", "custom-base", "custom-inc", "lines-count", "theme", "board-theme",
+    "review-time"]
+const SWITCH_IDS = ["show-thinking", "human-time"]
 
 function persistSettings() {
     const settings = Object.fromEntries(SETTING_IDS.map((id) => [id, $(id).value]))
+    for (const id of SWITCH_IDS) settings[id] = $(id).checked
+    settings["board-width"] = $("board-side").style.width
     settings.muted = sound.muted
     saveSettings(settings)
 }
@@ -647,9 +787,20 @@ function restoreSettings() {
         // A select keeps its value only if it is one of its options.
         if (box.tagName !== "SELECT" || [...box.options].some((o) => o.value === settings[id])) box.value = settings[id]
     }
+    for (const id of SWITCH_IDS) if (typeof settings[id] === "boolean") $(id).checked = settings[id]
+    if (/^\d+(\.\d+)?px$/.test(settings["board-width"] || "")) $("board-side").style.width = settings["board-width"]
     sound.muted = !!settings.muted
     $("mute").checked = sound.muted
+    applyThemes()
     $("custom").hidden = $("time-control").value !== "custom"
+}
+
+// The page's theme (the system's, light or dark) and the board's colours.
+function applyThemes() {
+    const theme = $("theme").value
+    if (theme === "auto") delete document.documentElement.dataset.theme
+    else document.documentElement.dataset.theme = theme
+    view.setBoardTheme(board, $("board-theme").value)
 }
 
 let leaving = false // once the page goes, what it sees as it goes is not saved
@@ -665,7 +816,7 @@ function persist() {
 }
 
 // The game of the last visit, as it was (its clock ran meanwhile); read before
-// the page is first drawn, since every drawing saves the game.
+// the page first saves its state.
 function restoreGame() {
     const saved = loadGame()
     const restored = saved && saved.tree && fromData(saved.tree)
@@ -697,7 +848,7 @@ function fillLevels() {
 }
 
 function keys(e) {
-    if (e.target.closest("input, textarea, select")) return
+    if (e.target.closest("input, textarea, select, #confirm")) return
     const moves = {
         ArrowLeft: () => state.shown.parent,
         ArrowRight: () => state.shown.children[0],
@@ -719,8 +870,8 @@ function wire() {
     on("resign", resign)
     on("draw", offerDraw)
     on("flip", () => orient(state.orientation === COLOR.white ? COLOR.black : COLOR.white))
-    on("analyse", analyse)
-    on("stop", stopAnalysis)
+    on("analyse", () => setAnalysis(true))
+    on("stop", () => setAnalysis(false, "Analysis stopped."))
     on("first", () => goTo(state.tree.root))
     on("previous", () => goTo(state.shown.parent))
     on("next", () => goTo(state.shown.children[0]))
@@ -737,7 +888,28 @@ function wire() {
             goTo(line[Math.max(0, Math.min(line.length - 1, ply))])
         })
     }
-    for (const id of SETTING_IDS) $(id).addEventListener("change", persistSettings)
+    for (const id of [...SETTING_IDS, ...SWITCH_IDS]) $(id).addEventListener("change", persistSettings)
+    $("show-thinking").addEventListener("change", drawThinking)
+    for (const id of ["theme", "board-theme"]) $(id).addEventListener("change", applyThemes)
+    // The board's size as the person leaves it after dragging its corner.
+    let sized = $("board-side").style.width
+    new ResizeObserver(() => {
+        if ($("board-side").style.width === sized) return
+        sized = $("board-side").style.width
+        persistSettings()
+    }).observe($("board-side"))
+    $("fit-board").onclick = () => ($("board-side").style.width = "")
+    // The end of a game: the same again with the colours swapped, or its review.
+    on("rematch", () => {
+        $("colour").value = other(state.person)
+        persistSettings()
+        newGame(false)
+    })
+    on("review", reviewGame)
+    on("review-game", reviewGame)
+    on("result-close", view.hideResult)
+    // A choice made, a list gives the keys back to the game.
+    for (const select of document.querySelectorAll("select")) select.addEventListener("change", () => select.blur())
     $("time-control").addEventListener("change", () => ($("custom").hidden = $("time-control").value !== "custom"))
     $("lines-count").addEventListener("change", () => state.mode === "analyse" && analyseShown())
     $("mute").addEventListener("change", () => {
@@ -745,6 +917,9 @@ function wire() {
         persistSettings()
     })
     document.addEventListener("keydown", keys)
+    // Before the board's own listeners: a press that starts another premove
+    // ends the old one first.
+    for (const type of ["mousedown", "touchstart", "contextmenu"]) board.context.addEventListener(type, cancelPremove, true)
     for (const type of ["mouseup", "touchend", "touchcancel", "contextmenu"]) window.addEventListener(type, keepReleases, true)
     window.addEventListener("pagehide", () => {
         persist()
@@ -784,6 +959,7 @@ window.skarvolinState = () => {
         clock: state.clock ? {w: clocks.remaining(state.clock, "w"), b: clocks.remaining(state.clock, "b"),
             running: state.clock.running} : null,
         thinking: state.tag !== 0,
+        reviewing: !!state.review,
         infoCount: state.infoCount,
         lines: state.lines.filter((l) => l).length,
         scores: [state.tree.root, ...mainLine(state.tree)].map((n) => n.score),

@@ -102,7 +102,7 @@ export function cannotMate(fen, side) {
 // the strength measured against Stockfish at the same UCI_Elo where a match
 // was played (tools/niveaux.md).
 export const LEVELS = [
-    {elo: 1000, name: "Beginner", measured: "≈930 (extrapolated)"},
+    {elo: 1000, name: "Beginner", measured: "≈930, extrapolated"},
     {elo: 1200, name: "Novice"},
     {elo: 1350, name: "Casual", measured: "≈1340"},
     {elo: 1500, name: "Club"},
@@ -139,3 +139,49 @@ export function acceptsDraw(engineScore, moveNumber) {
     if (engineScore.bound === "lowerbound") return false // it may stand better than that
     return engineScore.cp <= DRAW_BELOW_CP
 }
+
+// The glyphs of a move's annotations (PGN's NAGs): the move's own (!, ?, !!, ??,
+// !?, ?!) and the position's; any other as $N.
+const GLYPHS = {1: "!", 2: "?", 3: "!!", 4: "??", 5: "!?", 6: "?!", 7: "\u25a1", 10: "=", 13: "\u221e",
+    14: "\u2a72", 15: "\u2a71", 16: "\u00b1", 17: "\u2213", 18: "+\u2212", 19: "\u2212+", 22: "\u2a00", 23: "\u2a00"}
+export function nagText(nags) {
+    return (nags || []).map((n) => GLYPHS[n] ?? `$${n}`).join("")
+}
+
+// The time a person at the board would take over a move, in milliseconds: a
+// share of the clock that grows with the position's difficulty (its legal
+// moves, its captures, a check) and most of the increment; at least a moment,
+// at most a tenth of what is left, and a forced move at once.
+export function thinkingTime(fen, remaining, inc) {
+    const chess = new Chess(fen)
+    const moves = chess.moves({verbose: true})
+    if (moves.length <= 1) return 300
+    const captures = moves.filter((m) => m.captured).length
+    const difficulty = Math.min(2, 0.4 + moves.length / 35 + captures / 10 + (chess.inCheck() ? 0.3 : 0))
+    return Math.round(Math.min(Math.max(400, (remaining / 40) * difficulty + inc * 0.6), remaining / 10))
+}
+
+const VALUES = {p: 1, n: 3, b: 3, r: 5, q: 9}
+const FIGURINES = {w: {p: "\u2659", n: "\u2658", b: "\u2657", r: "\u2656", q: "\u2655"},
+    b: {p: "\u265f", n: "\u265e", b: "\u265d", r: "\u265c", q: "\u265b"}}
+
+// What each side has taken in fen, as figurines from the pawns up, and its lead
+// in material (pawn 1, knight and bishop 3, rook 5, queen 9): counted against a
+// full set, so a promoted piece shows as a pawn taken.
+export function material(fen) {
+    const count = {w: {p: 0, n: 0, b: 0, r: 0, q: 0}, b: {p: 0, n: 0, b: 0, r: 0, q: 0}}
+    for (const p of new Chess(fen).board().flat()) if (p && p.type !== "k") count[p.color][p.type]++
+    const full = {p: 8, n: 2, b: 2, r: 2, q: 1}
+    const points = (side) => Object.entries(count[side]).reduce((sum, [type, n]) => sum + n * VALUES[type], 0)
+    const taken = (side) => {
+        const lost = side === "w" ? "b" : "w"
+        return ["p", "n", "b", "r", "q"].map((type) => FIGURINES[lost][type].repeat(Math.max(0, full[type] - count[lost][type])))
+            .join("")
+    }
+    const lead = points("w") - points("b")
+    return {w: {taken: taken("w"), lead: Math.max(0, lead)}, b: {taken: taken("b"), lead: Math.max(0, -lead)}}
+}
+
+// A move in SAN with figurines for its pieces ("Nf3" as "♘f3", "e8=Q" as "e8=♕").
+const FIGURINE = {K: "\u2654", Q: "\u2655", R: "\u2656", B: "\u2657", N: "\u2658"}
+export const figurineSan = (san) => san.replace(/[KQRBN]/g, (letter) => FIGURINE[letter])

@@ -62,17 +62,33 @@ export function readPgn(text) {
     return {...read, plies, result: all.Result || "*", headers}
 }
 
-// The words of a movetext: moves, "(" and ")"; comments, annotations, move
-// numbers and results are passed over.
+// The suffixes of a move as the NAGs they stand for.
+const SUFFIXES = {"!": 1, "?": 2, "!!": 3, "??": 4, "!?": 5, "?!": 6}
+
+// The words of a movetext: {move}, {comment}, {nag}, "(" and ")"; move numbers
+// and the result are passed over.
 function movetextWords(text) {
     const body = text.replace(/^\s*(\[[^\]\n]*\]\s*)*/, "")
     const words = []
     const pattern = /\{[^}]*\}|;[^\n]*|\$\d+|[()]|[^\s(){};]+/g
     for (const [word] of body.matchAll(pattern)) {
-        if (/^[{;$]/.test(word)) continue
+        if (word[0] === "{" || word[0] === ";") {
+            const comment = word.slice(1, word[0] === "{" ? -1 : undefined).replace(/\s+/g, " ").trim()
+            if (comment) words.push({comment})
+            continue
+        }
+        if (word[0] === "$") {
+            words.push({nag: Number(word.slice(1))})
+            continue
+        }
         if (/^(1-0|0-1|1\/2-1\/2|\*)$/.test(word)) break
-        const move = word.replace(/^\d+\.+/, "").replace(/[!?]+$/, "")
-        if (move) words.push(move)
+        if (word === "(" || word === ")") {
+            words.push(word)
+            continue
+        }
+        const [, move, suffix] = word.replace(/^\d+\.+/, "").match(/^(.*?)([!?]*)$/)
+        if (move) words.push({move})
+        if (SUFFIXES[suffix]) words.push({nag: SUFFIXES[suffix]})
     }
     return words
 }
@@ -85,8 +101,15 @@ export function readMovetext(startFen, text) {
     let last = null // the last move read at this level
     let shown = null // the main line's end
     const stack = []
+    let before = "" // a comment at a variation's start, for its first move
     for (const word of movetextWords(text)) {
-        if (word === "(") {
+        if (word.comment !== undefined) {
+            if (last) last.comment = last.comment ? `${last.comment} ${word.comment}` : word.comment
+            else if (!stack.length && at === tree.root) tree.root.comment = word.comment
+            else before = before ? `${before} ${word.comment}` : word.comment
+        } else if (word.nag !== undefined) {
+            if (last && word.nag <= 255 && !last.nags.includes(word.nag)) last.nags.push(word.nag)
+        } else if (word === "(") {
             if (!last) return {error: "a variation before any move"}
             stack.push({at, last})
             at = last.parent
@@ -97,11 +120,13 @@ export function readMovetext(startFen, text) {
         } else {
             let move
             try {
-                move = new Chess(at.fen).move(word)
+                move = new Chess(at.fen).move(word.move)
             } catch (e) {
-                return {error: `illegal move ${word}${stack.length ? " in a variation" : ""}`}
+                return {error: `illegal move ${word.move}${stack.length ? " in a variation" : ""}`}
             }
             last = play(at, move)
+            if (before) last.before = before
+            before = ""
             at = last
             if (!stack.length) shown = last
         }

@@ -7,7 +7,9 @@ import {uciMove} from "./helpers.js"
 let nextId = 1
 
 function node(parent, move, fen) {
-    return {id: nextId++, parent, move, fen, children: [], score: null}
+    // comment: the text after the move; before: one before it (at a variation's
+    // start); nags: its annotations as PGN numbers.
+    return {id: nextId++, parent, move, fen, children: [], score: null, comment: "", before: "", nags: []}
 }
 
 export function newTree(startFen) {
@@ -81,7 +83,8 @@ export function find(tree, id) {
 
 // As plain data for storage: UCI moves, nested, with the plotted scores.
 export function toData(tree, shown) {
-    const write = (n) => ({m: n.move ? n.move.lan : null, s: n.score, c: n.children.map(write), v: n === shown || undefined})
+    const write = (n) => ({m: n.move ? n.move.lan : null, s: n.score, c: n.children.map(write), v: n === shown || undefined,
+        k: n.comment || undefined, b: n.before || undefined, g: n.nags.length ? n.nags : undefined})
     return {startFen: tree.startFen, root: write(tree.root)}
 }
 
@@ -92,6 +95,9 @@ export function fromData(data) {
     let shown = tree.root
     const read = (into, d) => {
         into.score = d.s ?? null
+        into.comment = typeof d.k === "string" ? d.k : ""
+        into.before = typeof d.b === "string" ? d.b : ""
+        into.nags = Array.isArray(d.g) ? d.g.filter((g) => Number.isInteger(g) && g >= 0 && g <= 255) : []
         if (d.v) shown = into
         for (const c of d.c || []) {
             const child = play(into, c.m)
@@ -108,31 +114,43 @@ export function fromData(data) {
     return {tree, shown}
 }
 
+// A comment as PGN writes it: in braces, which it cannot hold itself.
+const braced = (text) => `{${text.replace(/[{}]/g, "")}}`
+
 // The PGN movetext of the whole tree, variations in parentheses after the move
-// they stand for, and the result at the end.
+// they stand for, each move with its NAGs and comment, and the result at the end.
+// A black move after a comment or a variation gets its number again.
 export function movetext(tree, result) {
     const words = []
     const number = (parentFen) => Number(parentFen.split(" ")[5])
-    const moveWord = (n, forceNumber) => {
+    const moveWords = (n, forceNumber) => {
         const fen = n.parent.fen
-        if (n.move.color === "w") return `${number(fen)}. ${n.move.san}`
-        return forceNumber ? `${number(fen)}... ${n.move.san}` : n.move.san
+        let word = n.move.san
+        if (n.move.color === "w") word = `${number(fen)}. ${word}`
+        else if (forceNumber) word = `${number(fen)}... ${word}`
+        words.push(word, ...n.nags.map((g) => `$${g}`))
+        if (n.comment) words.push(braced(n.comment))
     }
     // The line from at: its main move, the alternatives to that move, then on.
     const line = (at, forceNumber) => {
         while (at.children.length) {
             const [main, ...others] = at.children
-            words.push(moveWord(main, forceNumber))
+            moveWords(main, forceNumber)
             for (const other of others) {
-                words.push(`(${moveWord(other, true)}`)
-                line(other, false)
-                words[words.length - 1] += ")"
+                words.push("(")
+                if (other.before) words.push(braced(other.before))
+                moveWords(other, true)
+                line(other, !!other.comment)
+                words.push(")")
             }
-            forceNumber = others.length > 0
+            forceNumber = others.length > 0 || !!main.comment
             at = main
         }
     }
+    if (tree.root.comment) words.push(braced(tree.root.comment))
     line(tree.root, true)
     words.push(result)
-    return words.join(" ")
+    let text = ""
+    for (const w of words) text += !text || text.endsWith("(") || w === ")" ? w : ` ${w}`
+    return text
 }

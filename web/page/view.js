@@ -6,7 +6,10 @@ import {Markers, MARKER_TYPE} from "./vendor/cm-chessboard/src/extensions/marker
 import {Arrows} from "./vendor/cm-chessboard/src/extensions/arrows/Arrows.js"
 import {RightClickAnnotator} from "./vendor/cm-chessboard/src/extensions/right-click-annotator/RightClickAnnotator.js"
 import {PromotionDialog} from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
-import {PLOT_CP_LIMIT, START, barShare, clockText, lineSan, scoreText} from "./helpers.js"
+import {PLOT_CP_LIMIT, START, barShare, clockText, figurineSan, lineSan, nagText, scoreText} from "./helpers.js"
+
+// The board's colours: cm-chessboard's themes, a class of its SVG.
+export const BOARD_THEMES = ["default", "default-contrast", "green", "blue", "chess-club", "chessboard-js", "black-and-white"]
 
 export const $ = (id) => document.getElementById(id)
 // The engine's best move; an arrow type of its own, so that the person's
@@ -32,17 +35,38 @@ export function createBoard(onInput) {
     })
     board.enableMoveInput(onInput)
     board.context.addEventListener("mousedown", (e) => e.button === 0 && clearAnnotations(board))
+    // The board takes no focus of its own (it keeps the pointer's presses): a
+    // press on it leaves the box or list that had the keys, which go back to the game.
+    for (const type of ["mousedown", "touchstart"]) {
+        board.context.addEventListener(type, () => {
+            if (document.activeElement && document.activeElement.matches("input, textarea, select")) document.activeElement.blur()
+        })
+    }
     return board
+}
+
+export function setBoardTheme(board, theme) {
+    if (!BOARD_THEMES.includes(theme)) return
+    const svg = $("board").querySelector("svg.cm-chessboard")
+    board.props.style.cssClass = theme
+    if (!svg) return
+    svg.classList.remove(...BOARD_THEMES)
+    svg.classList.add(theme)
 }
 
 export function clearAnnotations(board) {
     board.setAnnotations({arrows: [], markers: []})
 }
 
-// The last move's squares, a king in check, the engine's best move.
-export function drawMarks(board, node, chess, best) {
+// The last move's squares, a king in check, the engine's best move, a premove's squares.
+export function drawMarks(board, node, chess, best, premove = null) {
     board.removeMarkers(MARKER_TYPE.square)
     board.removeMarkers(MARKER_TYPE.circleDanger)
+    board.removeMarkers(MARKER_TYPE.framePrimary)
+    if (premove) {
+        board.addMarker(MARKER_TYPE.framePrimary, premove.from)
+        board.addMarker(MARKER_TYPE.framePrimary, premove.to)
+    }
     if (node.move) {
         board.addMarker(MARKER_TYPE.square, node.move.from)
         board.addMarker(MARKER_TYPE.square, node.move.to)
@@ -60,7 +84,8 @@ export function drawMarks(board, node, chess, best) {
 // ---- The move list ------------------------------------------------------------
 
 function moveSpan(n, shown, pick) {
-    const span = element("span", "move", n.move.san)
+    const span = element("span", "move", figurineSan(n.move.san) + nagText(n.nags))
+    span.title = n.move.san
     span.dataset.id = n.id
     if (n === shown) span.classList.add("current")
     span.onclick = () => pick(n)
@@ -73,11 +98,13 @@ function inlineLine(into, first, shown, pick) {
     let n = first, numbered = true
     for (;;) {
         const number = n.parent.fen.split(" ")[5]
+        if (n.before) into.append(element("span", "comment", n.before))
         if (n.move.color === "w") into.append(element("span", "number", `${number}.`))
-        else if (numbered) into.append(element("span", "number", `${number}…`))
+        else if (numbered || n.before) into.append(element("span", "number", `${number}…`))
         into.append(moveSpan(n, shown, pick))
+        if (n.comment) into.append(element("span", "comment", n.comment))
         const alternatives = n.parent.children.slice(1)
-        numbered = false
+        numbered = !!n.comment
         if (n === n.parent.children[0] && alternatives.length) {
             for (const a of alternatives) {
                 const side = element("span", "nested")
@@ -95,6 +122,7 @@ function inlineLine(into, first, shown, pick) {
 // under its row, each on a line of its own.
 export function drawMoves(box, tree, shown, pick) {
     box.replaceChildren()
+    if (tree.root.comment) box.append(element("div", "comment", tree.root.comment))
     let row = null
     const newRow = (number) => {
         row = element("div", "row")
@@ -109,6 +137,10 @@ export function drawMoves(box, tree, shown, pick) {
             if (main.move.color === "b") row.append(element("span", "move gap", "…"))
         }
         row.append(moveSpan(main, shown, pick))
+        if (main.comment) {
+            box.append(element("div", "comment", main.comment))
+            row = null
+        }
         if (others.length) {
             const block = element("div", "variations")
             for (const other of others) {
@@ -132,6 +164,16 @@ export function drawMoves(box, tree, shown, pick) {
 
 // ---- The engine's lines, bar and plot -----------------------------------------
 
+// The search's figures (depth, seldepth, nodes, nps, the first line's score as
+// text) and its lines; nothing for a search not shown.
+export function drawThinking(info, lines, fen) {
+    $("info-depth").textContent = info.depth === undefined ? "" : info.seldepth ? `${info.depth}/${info.seldepth}` : info.depth
+    $("info-score").textContent = info.score ?? ""
+    $("info-nodes").textContent = info.nodes === undefined ? "" : info.nodes.toLocaleString("en")
+    $("info-nps").textContent = info.nps === undefined ? "" : info.nps.toLocaleString("en")
+    drawLines($("lines"), lines, fen)
+}
+
 // lines[i]: {score, pv} of MultiPV line i+1, from the side to move in fen.
 export function drawLines(list, lines, fen) {
     list.replaceChildren()
@@ -144,10 +186,12 @@ export function drawLines(list, lines, fen) {
     }
 }
 
-export function drawBar(cp, text) {
+// cp: White's score (null for none); flipped: Black at the bottom.
+export function drawBar(cp, text, flipped) {
     const share = barShare(cp)
     $("eval-fill").style.height = `${share}%`
     $("eval-bar").dataset.share = share.toFixed(1)
+    $("eval-bar").classList.toggle("flipped", flipped)
     $("eval-text").textContent = text
 }
 
@@ -174,16 +218,57 @@ export function plotPly(svg, event) {
     return Math.round(((event.clientX - box.left) / box.width) * Number(svg.dataset.plies || 10))
 }
 
+// ---- The review -----------------------------------------------------------------
+
+// Its progress while it runs, then each side's accuracy and count of each class.
+export function drawReview(progress, sides) {
+    const box = $("review-box")
+    box.replaceChildren()
+    if (progress) {
+        box.append(element("p", "progress", `Reviewing the game: position ${progress.done} of ${progress.total}…`))
+        return
+    }
+    if (!sides) return
+    const table = element("table", "review")
+    const head = element("tr")
+    for (const text of ["", "Accuracy", "Best", "Good", "?!", "?", "??"]) head.append(element("th", "", text))
+    table.append(head)
+    for (const side of ["w", "b"]) {
+        const s = sides[side]
+        const row = element("tr")
+        row.dataset.side = side
+        row.append(element("th", "", side === "w" ? "White" : "Black"),
+            element("td", "accuracy", s.accuracy === null ? "" : `${s.accuracy}%`))
+        for (const c of ["best", "good", "inaccuracy", "mistake", "blunder"]) row.append(element("td", c, String(s[c])))
+        table.append(row)
+    }
+    box.append(table)
+}
+
 // ---- Clocks -------------------------------------------------------------------
 
-// sides: [[element id, side, name, ms, running, flagged]]
+// rows: [[element id, side, name, ms, running, flagged, {taken, lead}]]; a
+// clock under ten seconds is marked low.
 export function drawClocks(rows) {
-    for (const [id, side, name, ms, running, flagged] of rows) {
+    for (const [id, side, name, ms, running, flagged, material] of rows) {
         const box = $(id)
         box.dataset.side = side
         box.querySelector(".who").textContent = `${side === "w" ? "White" : "Black"}${name ? " · " + name : ""}`
+        box.querySelector(".taken").textContent = material.taken + (material.lead ? ` +${material.lead}` : "")
         box.querySelector(".time").textContent = ms === null ? "" : clockText(ms)
         box.classList.toggle("running", running)
         box.classList.toggle("flagged", flagged)
+        box.classList.toggle("low", ms !== null && ms < 10000 && !flagged)
     }
+}
+
+// The end of a game over the board: its score and how it ended.
+export function showResult(result, text) {
+    $("result-score").textContent = result === "1/2-1/2" ? "\u00bd\u2013\u00bd" : result.replace("-", "\u2013")
+    $("result-text").textContent = text
+    if (!$("result").open) $("result").show()
+}
+
+export function hideResult() {
+    if ($("result").open) $("result").close()
 }

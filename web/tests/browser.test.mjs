@@ -33,14 +33,22 @@ before(async () => {
     // Counts the tones the page starts, on every load of it.
     await page.evaluateOnNewDocument(() => {
         window.tonesStarted = 0
+        window.knocks = 0 // the noise bursts of a piece set down
         const make = AudioContext.prototype.createOscillator
         AudioContext.prototype.createOscillator = function () {
             window.tonesStarted++
             return make.call(this)
         }
+        const burst = AudioContext.prototype.createBufferSource
+        AudioContext.prototype.createBufferSource = function () {
+            window.knocks++
+            return burst.call(this)
+        }
     })
     await page.goto(server.url + "/")
     await waitFor(() => readState().then((s) => s.engineAlive), 10000, "the engine of the page")
+    // The engine answers at once, as fast as it finds its move; one test takes its time.
+    await setChecked("#human-time", false)
 })
 
 after(async () => {
@@ -73,8 +81,11 @@ async function assertBoardShows(fen) {
     await waitFor(async () => (await piecesShown()) === piecesOf(fen), PAGE_MS, `the board to show ${fen}`)
 }
 
+// The square's centre on the screen, the board scrolled into view first if the
+// page had been scrolled away from it (a person looks at the board to move).
 async function squareCentre(square) {
     return page.evaluate((sq) => {
+        document.getElementById("board").scrollIntoView({block: "nearest"})
         const r = document.querySelector(`#board rect[data-square="${sq}"]`).getBoundingClientRect()
         return {x: r.x + r.width / 2, y: r.y + r.height / 2}
     }, square)
@@ -110,6 +121,28 @@ async function drag(from, to) {
 
 async function click(selector) {
     await page.click(selector)
+}
+
+async function setChecked(selector, checked) {
+    await page.$eval(selector, (e, v) => {
+        e.checked = v
+        e.dispatchEvent(new Event("change"))
+    }, checked)
+}
+
+// Answers the page's question (Resign? A new game?) with its Yes or No.
+async function answer(yes) {
+    await waitFor(() => page.$eval("#confirm", (e) => e.open), PAGE_MS, "the question")
+    await click(yes ? "#confirm-yes" : "#confirm-no")
+    await waitFor(() => page.$eval("#confirm", (e) => !e.open), PAGE_MS, "the question closed")
+}
+
+// Export PGN, and the text it writes in the PGN box (a click may wait a frame
+// for the board to finish a move).
+async function exportPgn() {
+    await page.$eval("#pgn", (e) => (e.value = ""))
+    await click("#export")
+    return waitFor(() => page.$eval("#pgn", (e) => e.value), PAGE_MS, "the export")
 }
 
 async function setValue(selector, value) {
@@ -208,10 +241,10 @@ test("flip turns the board and its clocks, however fast it is clicked", async ()
 test("PGN export, then import of the same game; a bad PGN is refused", async () => {
     const game = await until((s) => !s.thinking, ENGINE_MS, "the person's turn")
     await click("#resign")
+    await answer(true)
     const over = await until((s) => s.mode === "over", PAGE_MS, "the resignation")
     assert.equal(over.result, "0-1")
-    await click("#export")
-    const pgn = await page.$eval("#pgn", (e) => e.value)
+    const pgn = await exportPgn()
     assert.match(pgn, /\[Result "0-1"\]/)
     assert.match(pgn, /\[TimeControl "60\+0"\]/)
     const check = new Chess()
@@ -236,9 +269,8 @@ test("PGN export, then import of the same game; a bad PGN is refused", async () 
     await setValue("#pgn", opera)
     await click("#import")
     await until((s) => s.mode === "idle" && s.moves.length === 14, PAGE_MS, "the import of the Opera game")
-    await click("#export")
     const exported = new Chess()
-    exported.loadPgn(await page.$eval("#pgn", (e) => e.value))
+    exported.loadPgn(await exportPgn())
     const kept = exported.getHeaders()
     for (const [k, v] of Object.entries(headers)) assert.equal(kept[k], v, `header ${k}`)
 
@@ -306,6 +338,9 @@ test("time: a flag that falls loses, unless the other side cannot mate", async (
         await setValue("#colour", "w")
         await setValue("#time-control", "2+0")
         await click("#play-here")
+        // Under ten seconds a clock is marked low, its tenths shown.
+        await waitFor(() => page.$eval("#clock-bottom", (e) => e.classList.contains("low") &&
+            /^0:0\d\.\d$/.test(e.querySelector(".time").textContent)), PAGE_MS, "the low clock")
         const state = await until((s) => s.mode === "over", PAGE_MS, "the flag")
         assert.equal(state.result, result)
         assert.match(state.status, message)
@@ -548,8 +583,7 @@ test("a move from an earlier position starts a variation: listed, exported, reac
     assert.equal(await page.$eval("#moves .variation", (e) => e.textContent), "2.f4")
     await drag("e5", "f4")
     await until((s) => s.view === 4, PAGE_MS, "the variation's second move")
-    await click("#export")
-    const pgn = await page.$eval("#pgn", (e) => e.value)
+    const pgn = await exportPgn()
     assert.match(pgn, /\n1\. e4 e5 \(?2\. Nf3 \(2\. f4 exf4\) 2\.\.\. Nc6 \*$/, pgn)
     // Imported again, the variation comes back with the game.
     await click("#import")
@@ -588,8 +622,10 @@ test("a game at the lowest level survives a reload, clock and level kept, the en
     assert.equal(state.elo, 1000)
     const tones = () => page.evaluate(() => window.tonesStarted)
     let heard = await tones()
+    const knocked = await page.evaluate(() => window.knocks)
     state = await playOneMove()
     assert.ok((await tones()) > heard, "a move sounds")
+    assert.ok((await page.evaluate(() => window.knocks)) >= knocked + 2, "a knock of wood for each move")
     // Muted, a move makes no sound, and the switch is kept.
     await click("#mute")
     heard = await tones()
@@ -637,6 +673,7 @@ test("a game at the lowest level survives a reload, clock and level kept, the en
     assert.ok((await tones()) > heard, "unmuted, moves sound again")
     if (state.mode === "play") {
         await click("#resign")
+        await answer(true)
         state = await until((s) => s.mode === "over", PAGE_MS, "the resignation")
     }
     assertLegalGame(state)
@@ -649,16 +686,325 @@ test("a game at the lowest level survives a reload, clock and level kept, the en
     assert.deepEqual([back.mode, back.result, back.moves], [state.mode, state.result, state.moves])
 })
 
+test("in a game the engine's thinking is hidden unless its switch shows it; Resign and New game ask first; over, no take-back", async () => {
+    const hidden = async () => ({
+        lines: (await text("#lines")).trim(), score: await text("#info-score"), depth: await text("#info-depth"),
+        bar: await text("#eval-text"), share: await page.$eval("#eval-bar", (e) => e.dataset.share),
+        plot: await page.$eval("#plot polyline", (e) => e.getAttribute("points")),
+    })
+    const none = {lines: "", score: "", depth: "", bar: "", share: "50.0", plot: ""}
+    await setChecked("#show-thinking", false)
+    await setValue("#colour", "w")
+    await setValue("#level", "1350")
+    await setValue("#time-control", "60+0")
+    await click("#new")
+    await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a game")
+    let state = await playOneMove()
+    assert.ok(state.infoCount > 0, "the engine searched")
+    assert.deepEqual(await hidden(), none, "nothing of the engine's search shows during the game")
+    // The switch shows the engine's lines, from its next search on.
+    await setChecked("#show-thinking", true)
+    state = await playOneMove()
+    await waitFor(async () => (await text("#info-depth")) !== "" && (await text("#eval-text")) !== "", PAGE_MS,
+        "the engine's thinking shown")
+    await setChecked("#show-thinking", false)
+    assert.deepEqual(await hidden(), none, "hidden again")
+
+    // Resign and New game ask; No keeps the game as it was.
+    await click("#resign")
+    await answer(false)
+    await click("#new")
+    await answer(false)
+    await new Promise((r) => setTimeout(r, 300))
+    let now = await readState()
+    assert.equal(now.mode, "play")
+    assert.deepEqual(now.moves, state.moves)
+    await click("#resign")
+    await answer(true)
+    const over = await until((s) => s.mode === "over", PAGE_MS, "the resignation")
+    assert.equal(over.result, "0-1")
+    // Over, the engine's view of the game is shown, and the game can no longer be taken back.
+    await waitFor(async () => (await hidden()).plot !== "", PAGE_MS, "the plot of the game")
+    assert.equal(await page.$eval("#takeback", (e) => e.disabled), true, "Take back is off once the game is over")
+    await page.keyboard.press("ArrowLeft")
+    now = await until((s) => s.view === over.moves.length - 1, PAGE_MS, "a look back")
+    assert.deepEqual(now.moves, over.moves)
+    assert.equal(now.result, "0-1")
+    // An ended game needs no question for a new one.
+    await click("#new")
+    await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a new game without a question")
+    await click("#resign")
+    await answer(true)
+    await until((s) => s.mode === "over", PAGE_MS, "the resignation")
+})
+
+test("the evaluation bar turns with the board and is cleared with a new position", async () => {
+    await setValue("#pgn", "1. e4 e5 2. Nf3 Nc6")
+    await click("#import")
+    await until((s) => s.mode === "idle" && s.moves.length === 4, PAGE_MS, "the import")
+    assert.equal(await text("#eval-text"), "", "no score from an earlier game")
+    await click("#analyse")
+    await waitFor(async () => (await text("#eval-text")) !== "", 15000, "a score")
+    await click("#stop")
+    await until((s) => s.mode === "idle" && !s.thinking, PAGE_MS, "the stop")
+    // White's share stands on White's side of the board.
+    const whiteEnd = () => page.evaluate(() => {
+        const bar = document.querySelector("#eval-bar").getBoundingClientRect()
+        const fill = document.querySelector("#eval-fill").getBoundingClientRect()
+        return Math.abs(fill.bottom - bar.bottom) < 1 ? "bottom" : Math.abs(fill.top - bar.top) < 1 ? "top" : "none"
+    })
+    assert.equal(await whiteEnd(), "bottom")
+    await click("#flip")
+    await waitFor(async () => (await bottomDrawn()) === "b" && (await whiteEnd()) === "top", PAGE_MS, "the bar turned")
+    await click("#flip")
+    await waitFor(async () => (await bottomDrawn()) === "w" && (await whiteEnd()) === "bottom", PAGE_MS, "the bar back")
+    await setValue("#fen", MATE_IN_ONE)
+    await click("#setup")
+    await until((s) => s.fen === MATE_IN_ONE, PAGE_MS, "the position")
+    assert.equal(await text("#eval-text"), "")
+    assert.equal(await page.$eval("#eval-bar", (e) => e.dataset.share), "50.0")
+})
+
+test("keys: the Lines list and the PGN box give the arrows back to the game; comments and glyphs in the list", async () => {
+    await setValue("#pgn", "1. e4! {the best} e5 2. Nf3 Nc6?! *")
+    await click("#import")
+    await until((s) => s.mode === "idle" && s.view === 4, PAGE_MS, "the import")
+    assert.equal(await page.$eval("#moves", (e) => [...e.querySelectorAll(".move")].map((m) => m.textContent).join(" ")),
+        "e4! … e5 \u2658f3 \u2658c6?!")
+    assert.equal(await text("#moves .comment"), "the best")
+    // A choice in the Lines list, then the arrows move through the game.
+    await page.focus("#lines-count")
+    const lines = await page.$eval("#lines-count", (e) => e.value)
+    await page.keyboard.press("ArrowUp")
+    const chosen = await waitFor(async () => {
+        const value = await page.$eval("#lines-count", (e) => e.value)
+        return value !== lines ? value : null
+    }, PAGE_MS, "a new number of lines")
+    await page.keyboard.press("ArrowLeft")
+    await until((s) => s.view === 3, PAGE_MS, "one move back after the list")
+    assert.equal(await page.$eval("#lines-count", (e) => e.value), chosen)
+    // In the PGN box the arrows are the text's, until a click on the board.
+    await click("#pgn")
+    await page.keyboard.press("ArrowLeft")
+    await new Promise((r) => setTimeout(r, 200))
+    assert.equal((await readState()).view, 3, "the arrow stays in the text")
+    const h5 = await squareCentre("h5")
+    await page.mouse.click(h5.x, h5.y)
+    await page.keyboard.press("ArrowLeft")
+    await until((s) => s.view === 2, PAGE_MS, "one move back after a click on the board")
+})
+
+test("a new game starts with an empty PGN box; an imported game's players are named on the clocks", async () => {
+    const opera = '[White "Morphy, Paul"]\n[Black "Duke Karl / Count Isouard"]\n\n1. e4 e5 2. Nf3 d6 *'
+    await setValue("#pgn", opera)
+    await click("#import")
+    await until((s) => s.mode === "idle" && s.moves.length === 4, PAGE_MS, "the import")
+    assert.match(await text("#clock-bottom .who"), /Morphy, Paul/)
+    assert.match(await text("#clock-top .who"), /Duke Karl \/ Count Isouard/)
+    await exportPgn()
+    assert.equal(await page.$eval("#download", (e) => e.hidden), false)
+    await setValue("#colour", "w")
+    await click("#new")
+    await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a game")
+    assert.equal(await page.$eval("#pgn", (e) => e.value), "", "no old export in the box")
+    assert.equal(await page.$eval("#download", (e) => e.hidden), true, "no old download link")
+    assert.doesNotMatch(await text("#clock-top .who"), /Morphy|Duke/)
+    await click("#resign")
+    await answer(true)
+    await until((s) => s.mode === "over", PAGE_MS, "the resignation")
+})
+
+test("below full strength the engine takes a human's time, so its clock runs down", async () => {
+    await setChecked("#human-time", true)
+    try {
+        await setValue("#colour", "b")
+        await setValue("#level", "1000")
+        await setValue("#time-control", "60+0")
+        await click("#new")
+        const state = await until((s) => s.mode === "play" && s.moves.length === 1 && !s.thinking, ENGINE_MS,
+            "the engine's first move")
+        // A second or so of sixty, where its search alone takes a few milliseconds.
+        assert.ok(state.clock.w < 59500 && state.clock.w > 50000, JSON.stringify(state.clock))
+        await click("#resign")
+        await answer(true)
+        await until((s) => s.mode === "over", PAGE_MS, "the resignation")
+    } finally {
+        await setChecked("#human-time", false)
+    }
+})
+
+test("a premove made while the engine thinks is played once it has moved; a right click cancels one", async () => {
+    const framed = () => page.$$eval("#board .marker-frame-primary", (l) => l.length)
+    await setChecked("#human-time", true) // the engine takes a second or so: time for a premove
+    try {
+        await setValue("#colour", "w")
+        await setValue("#level", "1000")
+        await setValue("#time-control", "60+0")
+        await click("#new")
+        await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a game")
+        await drag("e2", "e4")
+        await until((s) => s.moves.length === 1 && s.thinking, PAGE_MS, "the engine thinking")
+        await drag("d2", "d4")
+        await waitFor(async () => (await framed()) === 2, PAGE_MS, "the premove framed")
+        assert.equal((await readState()).moves.length, 1, "kept until the engine has moved")
+        let state = await until((s) => s.moves.length === 3, ENGINE_MS, "the premove played")
+        assert.equal(state.moves[2], "d2d4")
+        await assertBoardShows(state.fen)
+        assert.equal(await framed(), 0)
+        // Another, by clicks, cancelled by a right click on the board.
+        await until((s) => s.moves.length === 3 && s.thinking, PAGE_MS, "the engine thinking again")
+        for (const square of ["b1", "c3"]) {
+            const at = await squareCentre(square)
+            await page.mouse.click(at.x, at.y)
+        }
+        await waitFor(async () => (await framed()) === 2, PAGE_MS, "the second premove framed")
+        const h4 = await squareCentre("h4")
+        await page.mouse.click(h4.x, h4.y, {button: "right"})
+        await waitFor(async () => (await framed()) === 0, PAGE_MS, "the premove cancelled")
+        state = await until((s) => s.moves.length === 4 && !s.thinking, ENGINE_MS, "the engine's move")
+        await new Promise((r) => setTimeout(r, 400))
+        assert.equal((await readState()).moves.length, 4, "no cancelled premove played")
+        await click("#resign")
+        await answer(true)
+        await until((s) => s.mode === "over", PAGE_MS, "the resignation")
+    } finally {
+        await setChecked("#human-time", false)
+    }
+})
+
+test("a game played by mouse to its result, then Rematch with the colours swapped, then its review", async () => {
+    await setValue("#fen", MATE_IN_ONE)
+    await click("#setup")
+    await until((s) => s.fen === MATE_IN_ONE && s.mode === "idle", PAGE_MS, "the position")
+    await waitFor(async () => !(await page.$eval("#result", (e) => e.open)), PAGE_MS, "no result shown")
+    await setValue("#colour", "w")
+    await setValue("#time-control", "60+0")
+    await click("#play-here")
+    await until((s) => s.mode === "play" && !s.thinking, PAGE_MS, "the game")
+    await drag("d1", "d8")
+    const over = await until((s) => s.mode === "over", PAGE_MS, "the mate")
+    assert.equal(over.result, "1-0")
+    await waitFor(() => page.$eval("#result", (e) => e.open), PAGE_MS, "the result")
+    assert.equal(await text("#result-score"), "1\u20130")
+    assert.match(await text("#result-text"), /^Checkmate: White wins/)
+    await click("#rematch")
+    const rematch = await until((s) => s.mode === "play" && s.moves.length === 1, ENGINE_MS, "the rematch and the engine's first move")
+    assert.equal(rematch.person, "b", "the colours are swapped")
+    assert.equal(rematch.startFen, new Chess().fen(), "a rematch starts from the start")
+    assert.equal(await page.$eval("#result", (e) => e.open), false)
+    assert.equal(await page.$eval("#colour", (e) => e.value), "b")
+    await until((s) => !s.thinking, ENGINE_MS, "the person's turn")
+    await click("#resign")
+    await answer(true)
+    await waitFor(() => page.$eval("#result", (e) => e.open), PAGE_MS, "the result")
+    assert.equal(await text("#result-score"), "1\u20130")
+    await click("#review")
+    await until((s) => s.reviewing, PAGE_MS, "the review")
+    assert.equal(await page.$eval("#result", (e) => e.open), false)
+    await until((s) => !s.reviewing && !s.thinking, 15000, "the end of the review")
+    assert.equal(await page.$$eval("table.review tr[data-side]", (l) => l.length), 2, "each side's figures")
+})
+
+test("a review of a 30-move game in one pass: every position searched, the blunder found and marked ?? in the export", async () => {
+    const game = "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 " +
+        "10. d4 Nbd7 11. Nbd2 Bb7 12. Bc2 Re8 13. Nf1 Bf8 14. Ng3 g6 15. a4 c5 16. d5 c4 17. Bg5 h6 18. Be3 Nc5 " +
+        "19. Qd2 h5 20. Bg5 Be7 21. Qf4 exf4 22. Bxf4 Nh7 23. Nf1 Bf6 24. Ne3 Bg7 25. Rad1 Qb6 26. Kh1 Rad8 " +
+        "27. Ng1 Bc8 28. Bd3 Re7 29. Nf3 Rde8 30. Kg1 Kh8 *"
+    await setValue("#pgn", game)
+    await click("#import")
+    await until((s) => s.mode === "idle" && s.moves.length === 60, PAGE_MS, "the import")
+    await setValue("#review-time", "0.2")
+    await click("#review-game")
+    await until((s) => s.reviewing, PAGE_MS, "the review")
+    await waitFor(async () => /^Reviewing the game: position \d+ of 61/.test(await text("#review-box")), PAGE_MS, "its progress")
+    const done = await until((s) => !s.reviewing, 60000, "the end of the review")
+    assert.equal(done.scores.filter((s) => s === null).length, 0, "every position has its score")
+    // 21. Qf4?? gives the queen away.
+    const accuracy = await page.$$eval("table.review tr[data-side]", (l) => l.map((r) => [r.dataset.side,
+        Number(r.querySelector(".accuracy").textContent.replace("%", "")), Number(r.querySelector(".blunder").textContent)]))
+    assert.equal(accuracy.length, 2)
+    const [white, black] = accuracy
+    assert.ok(white[2] >= 1, `White's blunders: ${JSON.stringify(accuracy)}`)
+    assert.ok(white[1] >= 0 && white[1] < black[1] && black[1] <= 100, JSON.stringify(accuracy))
+    const pgn = await exportPgn()
+    assert.match(pgn, /21\.\s+Qf4\s+\$4\s+\{Blunder\.\s+Better\s+was\s+\S+\.\}/, pgn)
+    assert.match(pgn, /\(21\.\s+(?!Qf4)/, "the better line is a variation")
+    // The export reads back with its marks.
+    const check = new Chess()
+    check.loadPgn(pgn)
+    assert.equal(check.history().length, 60)
+})
+
+test("themes: the system's dark, a chosen light or dark, the board's colours; all kept; captured pieces by the clocks", async () => {
+    const background = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor)
+    const dark = (rgb) => rgb.match(/\d+/g).slice(0, 3).reduce((a, b) => a + Number(b), 0) < 3 * 90
+    const saved = () => page.evaluate(() => JSON.parse(localStorage.getItem("skarvolin.settings")))
+    try {
+        await setValue("#theme", "auto")
+        assert.equal(dark(await background()), false, "the light theme by default")
+        await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: "dark"}])
+        await waitFor(async () => dark(await background()), PAGE_MS, "the system's dark theme")
+        await setValue("#theme", "light")
+        await waitFor(async () => !dark(await background()), PAGE_MS, "light, chosen over the system's dark")
+        await setValue("#theme", "dark")
+        await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: "light"}])
+        await waitFor(async () => dark(await background()), PAGE_MS, "dark, chosen over the system's light")
+        assert.equal((await saved()).theme, "dark")
+        await setValue("#board-theme", "green")
+        assert.equal(await page.$eval("#board svg.cm-chessboard", (e) => e.classList.contains("green") &&
+            !e.classList.contains("default")), true)
+        assert.equal((await saved())["board-theme"], "green")
+        // What each side took, and who is ahead, beside its clock.
+        await setValue("#pgn", "1. e4 d5 2. exd5 Nf6 3. c4 c6 4. dxc6 Nxc6")
+        await click("#import")
+        await until((s) => s.mode === "idle" && s.view === 8, PAGE_MS, "the import")
+        await waitFor(async () => (await text('.clock[data-side="w"] .taken')) === "\u265f\u265f +1" &&
+            (await text('.clock[data-side="b"] .taken')) === "\u2659", PAGE_MS, "the pieces taken")
+    } finally {
+        await setValue("#theme", "auto")
+        await setValue("#board-theme", "default")
+        await page.emulateMediaFeatures([])
+    }
+})
+
 test("layouts: desktop, and a phone's 390×844 with the board, both clocks and the move buttons on one screen", async () => {
     fs.mkdirSync(ARTEFACTS, {recursive: true})
-    await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-desktop.png")})
-    await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true})
     try {
+        // A laptop's screen, light and dark: the board as large as its height allows.
+        await page.setViewport({width: 1366, height: 800})
+        await boardSettled()
+        await page.evaluate(() => window.scrollTo(0, 0))
+        await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-desktop.png")})
+        await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: "dark"}])
+        await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-desktop-dark.png")})
+        await page.emulateMediaFeatures([])
+        const wide = await page.$eval("#board", (e) => e.getBoundingClientRect().toJSON())
+        assert.ok(wide.width > 560 && wide.bottom <= 800, `the board on 1366×800: ${JSON.stringify(wide)}`)
+        // Its corner makes it smaller, kept with the settings; Fit gives it the window again.
+        const side = await page.$eval("#board-side", (e) => e.getBoundingClientRect().toJSON())
+        await page.mouse.move(side.right - 3, side.bottom - 3)
+        await page.mouse.down()
+        await page.mouse.move(side.right - 203, side.bottom - 3, {steps: 5})
+        await page.mouse.up()
+        const smaller = await waitFor(async () => {
+            const w = await page.$eval("#board", (e) => e.getBoundingClientRect().width)
+            return Math.abs(w - (wide.width - 200)) < 8 ? w : null
+        }, PAGE_MS, "the board made smaller by its corner")
+        await waitFor(() => page.evaluate(() => /^\d+(\.\d+)?px$/.test(JSON.parse(localStorage.getItem("skarvolin.settings"))["board-width"])),
+            PAGE_MS, "the size kept")
+        await boardSettled()
+        await click("#fit-board")
+        await waitFor(async () => Math.abs((await page.$eval("#board", (e) => e.getBoundingClientRect().width)) - wide.width) < 2,
+            PAGE_MS, `the board fitted again (from ${smaller})`)
+        await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true})
         await boardSettled()
         // As a phone opens the page: at its top.
         await page.evaluate(() => window.scrollTo(0, 0))
         await new Promise((r) => setTimeout(r, 300))
         await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-phone.png")})
+        await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: "dark"}])
+        await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-phone-dark.png")})
+        await page.emulateMediaFeatures([])
         for (const selector of ["#board", "#clock-top", "#clock-bottom", "#nav", "#eval-bar"]) {
             const box = await page.$eval(selector, (e) => e.getBoundingClientRect().toJSON())
             assert.ok(box.left >= 0 && box.top >= 0 && box.right <= 390 && box.bottom <= 844 && box.width > 0,

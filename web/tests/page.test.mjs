@@ -13,6 +13,7 @@ const helpers = await load("helpers.js")
 const tree = await load("tree.js")
 const clock = await load("clock.js")
 const {pgnText, readPgn} = await load("pgn.js")
+const game = await load("game.js")
 
 const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"
@@ -91,7 +92,93 @@ test("levels: eight named ones and full strength, the measured points shown", ()
     const elos = helpers.LEVELS.map((l) => l.elo)
     assert.deepEqual(elos, [1000, 1200, 1350, 1500, 1650, 1800, 2000, 2200, 0])
     assert.match(helpers.levelLabel(helpers.LEVELS[2]), /1350.*measured ≈1340/)
+    assert.equal(helpers.levelLabel(helpers.LEVELS[0]), "Beginner 1000 (measured ≈930, extrapolated)")
     assert.equal(helpers.levelLabel(helpers.LEVELS.at(-1)), "Full strength")
+})
+
+test("a person's thinking time: a share of the clock that grows with the position's difficulty, within bounds", () => {
+    const open = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4" // many moves, none forced
+    const sharp = "r1bqk2r/pppp1ppp/2n2n2/2b1p1N1/2B1P3/8/PPPP1PPP/RNBQK2R w KQkq - 6 5" // captures to weigh
+    const forced = "k7/8/8/8/8/8/1R6/K7 b - - 0 1" // Ka7 only
+    const start = helpers.thinkingTime(START, 60000, 0)
+    assert.ok(start >= 400 && start <= 3000, String(start))
+    assert.ok(helpers.thinkingTime(open, 60000, 0) > start)
+    assert.ok(helpers.thinkingTime(sharp, 60000, 0) > helpers.thinkingTime(open, 60000, 0))
+    assert.ok(helpers.thinkingTime(START, 60000, 2000) > start, "the increment is spent too")
+    assert.equal(helpers.thinkingTime(forced, 60000, 0), 300)
+    for (const fen of [START, open, sharp]) {
+        assert.ok(helpers.thinkingTime(fen, 3000, 0) <= 300, "a tenth of a short clock at most")
+        assert.ok(helpers.thinkingTime(fen, 3600000, 0) <= 360000)
+    }
+})
+
+test("the game's flow: the ends by the rules (a repetition over the tree's moves), the flag, Take back's cut", () => {
+    const t = tree.newTree(START)
+    let at = t.root
+    for (const uci of ["g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"]) {
+        at = tree.play(at, uci)
+        assert.equal(game.endAfter(t, at), null, uci)
+    }
+    at = tree.play(at, "f6g8")
+    assert.deepEqual(game.endAfter(t, at), ["1/2-1/2", "Threefold repetition: a draw."])
+    assert.deepEqual(game.positionEnd(new Chess("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1")), null)
+    assert.deepEqual(game.positionEnd(new Chess("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 1 1")), ["1-0", "Checkmate: White wins."])
+    assert.deepEqual(game.flagEnd(START, "w"), ["0-1", "White lost on time: Black wins."])
+    assert.deepEqual(game.flagEnd("k7/8/8/8/8/8/8/KR6 w - - 0 1", "w"),
+        ["1/2-1/2", "White ran out of time, but Black cannot mate: a draw."])
+    assert.deepEqual(game.resignation("b"), ["1-0", "You resigned: White wins."])
+    assert.equal(game.drawTaken({cp: -80}, {fen: "8/8/8/8/8/8/8/K6k w - - 0 30"}, "E")[0], "1/2-1/2")
+    assert.equal(game.drawTaken({cp: -80}, {fen: "8/8/8/8/8/8/8/K6k w - - 0 10"}, "E"), null)
+
+    // Take back in a game: the person's last move, with the engine's reply if it came.
+    const g = tree.newTree(START)
+    assert.equal(game.takeBackCut(g, "w"), null, "no move yet")
+    const e4 = tree.play(g.root, "e2e4")
+    assert.equal(game.takeBackCut(g, "w"), e4, "the engine still thinking")
+    assert.equal(game.takeBackCut(g, "b"), null, "the engine's move only")
+    tree.play(e4, "e7e5")
+    assert.equal(game.takeBackCut(g, "w"), e4, "the reply goes with it")
+    assert.equal(game.takeBackCut(g, "b").move.san, "e5")
+})
+
+test("figurines in the move list's SAN", () => {
+    assert.deepEqual(["e4", "Nf3", "O-O", "Qxe7+", "e8=Q#", "Rad1", "Kxf2"].map(helpers.figurineSan),
+        ["e4", "\u2658f3", "O-O", "\u2655xe7+", "e8=\u2655#", "\u2656ad1", "\u2654xf2"])
+})
+
+test("the material: what each side took, from the pawns up, and its lead", () => {
+    assert.deepEqual(helpers.material(START), {w: {taken: "", lead: 0}, b: {taken: "", lead: 0}})
+    // 1. e4 d5 2. exd5 Qxd5 3. Nc3 Qxa2?? 4. Rxa2
+    const m = helpers.material("rnb1kbnr/ppp1pppp/8/8/8/2N5/RPPP1PPP/2BQKBNR b Kkq - 0 4")
+    assert.deepEqual(m, {w: {taken: "\u265f\u265b", lead: 8}, b: {taken: "\u2659\u2659", lead: 0}})
+    // A promoted queen: the pawn counts as taken, the lead as it stands.
+    assert.deepEqual(helpers.material("Q6k/8/8/8/8/8/8/K7 b - - 0 1").w.lead, 9)
+})
+
+test("a review's classes from the drop of the winning chances, its marks, its accuracy", () => {
+    assert.equal(Math.round(game.winChance(0)), 50)
+    assert.ok(game.winChance(300) > 74 && game.winChance(300) < 76)
+    assert.deepEqual([[0, true], [3, false], [5, false], [12, false], [40, false]].map(([d, b]) => game.classOf(d, b)),
+        ["best", "good", "inaccuracy", "mistake", "blunder"])
+    assert.equal(Math.round(game.moveAccuracy(0)), 100)
+    // 1. e4 (best) e5 (good) 2. Qh5?? (the engine: 2. Nf3 was better) 2... Nc6 3. ...
+    const t = tree.newTree(START)
+    const e4 = tree.play(t.root, "e2e4"), e5 = tree.play(e4, "e7e5"), qh5 = tree.play(e5, "d1h5"), nc6 = tree.play(qh5, "b8c6")
+    Object.assign(t.root, {score: 30, best: ["e2e4", "e7e5"]})
+    Object.assign(e4, {score: 35, best: ["c7c5"]})
+    Object.assign(e5, {score: 40, best: ["g1f3", "b8c6"]})
+    Object.assign(qh5, {score: -600, best: ["g7g6"]})
+    Object.assign(nc6, {score: -590, best: ["h5e2"]})
+    qh5.nags = [1]
+    const sides = game.markReview(t)
+    assert.deepEqual([e4.nags, e5.nags, qh5.nags], [[], [], [4]])
+    assert.equal(qh5.comment, "Blunder. Better was Nf3.")
+    assert.deepEqual(e5.children.map((c) => c.move.san), ["Qh5", "Nf3"], "the better line as a variation")
+    assert.equal(sides.w.blunder, 1)
+    assert.equal(sides.w.best, 1)
+    assert.equal(sides.b.good, 2)
+    assert.ok(sides.w.accuracy < sides.b.accuracy)
+    assert.match(tree.movetext(t, "*"), /^1\. e4 e5 2\. Qh5 \$4 \{Blunder\. Better was Nf3\.\} \(2\. Nf3 Nc6\) 2\.\.\. Nc6 \*$/)
 })
 
 // 1. e4 e5 (1... c5 2. Nf3 (2. c3) 2... d6) 2. Nf3 (2. f4 exf4) 2... Nc6
@@ -141,8 +228,9 @@ test("moves played from an earlier position make variations; the PGN writes them
 
 test("PGN read with its variations, comments and annotations; a bad variation is refused", () => {
     const cases = [
+        // Comments and annotations are kept, written back as comments and NAGs.
         ["1. e4 {best by test} e5 2. Nf3!? (2. f4 $1 exf4 (2... d5) 3. Nf3) Nc6 ; a comment\n3. Bb5 a6 1-0",
-            "1. e4 e5 2. Nf3 (2. f4 exf4 (2... d5) 3. Nf3) 2... Nc6 3. Bb5 a6 *", 6],
+            "1. e4 {best by test} 1... e5 2. Nf3 $5 (2. f4 $1 exf4 (2... d5) 3. Nf3) 2... Nc6 {a comment} 3. Bb5 a6 *", 6],
         ['[Event "x"]\n[Result "*"]\n\n1. d4 (1. c4) (1. Nf3 d5) 1... Nf6 *', "1. d4 (1. c4) (1. Nf3 d5) 1... Nf6 *", 2],
         ['[SetUp "1"]\n[FEN "k7/8/8/8/8/8/8/K1R5 b - - 0 40"]\n\n40... Kb7 (40... Kb8 41. Rc7) *',
             "40... Kb7 (40... Kb8 41. Rc7) *", 1],
@@ -161,6 +249,29 @@ test("PGN read with its variations, comments and annotations; a bad variation is
         ["1. e4 e4 *", /./],
     ])
         assert.match(readPgn(text).error ?? "", message, text)
+})
+
+test("comments and annotation glyphs: read in every form, kept through storage, written back the same", () => {
+    const text = "{The game's own comment} 1. e4! e5?! {Black's reply} 2. Nf3 $14 (2. f4!! $18 {the gambit} " +
+        "exf4?? (2... d5!?)) 2... Nc6 ; to the line's end\n3. Bb5? a6 *"
+    const read = readPgn(text)
+    assert.equal(read.error, undefined, read.error)
+    const written = "{The game's own comment} 1. e4 $1 e5 $6 {Black's reply} 2. Nf3 $14 (2. f4 $3 $18 {the gambit} " +
+        "2... exf4 $4 (2... d5 $5)) 2... Nc6 {to the line's end} 3. Bb5 $2 a6 *"
+    assert.equal(tree.movetext(read.tree, "*"), written)
+    const [e4, e5] = tree.mainLine(read.tree)
+    assert.deepEqual([e4.nags, e4.comment, e5.nags, e5.comment], [[1], "", [6], "Black's reply"])
+    assert.deepEqual(["!", "?", "!!", "??", "!?", "?!", "$14"].map((g) => helpers.nagText([g.startsWith("$") ? 14 :
+        ["!", "?", "!!", "??", "!?", "?!"].indexOf(g) + 1])), ["!", "?", "!!", "??", "!?", "?!", "⩲"])
+    // Through storage, and through the page's own PGN (which chess.js reads too).
+    const back = tree.fromData(JSON.parse(JSON.stringify(tree.toData(read.tree, read.shown))))
+    assert.equal(tree.movetext(back.tree, "*"), written)
+    const again = readPgn(pgnText(read.tree, {result: "*"}))
+    assert.equal(again.error, undefined, again.error)
+    assert.equal(tree.movetext(again.tree, "*"), written)
+    const chess = new Chess()
+    chess.loadPgn(pgnText(read.tree, {result: "*"}))
+    assert.deepEqual(chess.history(), ["e4", "e5", "Nf3", "Nc6", "Bb5", "a6"])
 })
 
 test("the tree through storage: variations, scores and the node shown come back; a bad move is refused", () => {
