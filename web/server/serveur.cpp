@@ -43,11 +43,14 @@ constexpr std::size_t TailleEntetesMax = 8 * 1024;  // request line and headers 
 constexpr auto DelaiLecture = 10s;                  // for a whole request
 constexpr auto DelaiEcriture = 5s;                  // for each write
 // After a refusal whose request was not read whole, what still comes is read and
-// thrown away, within bounds, so that the answer is not lost to a reset of the
-// connection (a close with unread bytes sends one).
-constexpr std::size_t PurgeMax = 256 * 1024;
+// thrown away until the client stops sending (or closes), so that the answer is
+// not lost to a reset of the connection: a close with unread bytes sends one, and
+// the client's system then drops the answer it has not yet handed over. Bounded
+// in time rather than in bytes: a client that sends on regardless of the answer
+// is cut after PurgeDuree.
 constexpr std::size_t TaillePurge = 16 * 1024;  // bytes read at a time
-constexpr auto DelaiPurge = 1s;
+constexpr auto DelaiPurge = 1s;                 // of silence ends it
+constexpr auto PurgeDuree = 3s;                 // at most, in all
 constexpr auto IntervalleNettoyage = 500ms;  // games whose page never listened
 // The threads that wait on engines (a game's commands one at a time, and the
 // starts of new games): as many as there can be engines, twice over.
@@ -359,18 +362,19 @@ private:
                               if (ec) return;
                               beast::error_code ignore;
                               c->Flux.socket().shutdown(tcp::socket::shutdown_send, ignore);
-                              if (purger) Purger(c, 0);
+                              if (purger) Purger(c, std::chrono::steady_clock::now() + PurgeDuree);
                           });
     }
 
     // What a client still sends after its refusal, read and thrown away.
-    void Purger(const TPtr& c, std::size_t lus) {
-        if (lus >= PurgeMax || !Passer(*c, EEtat::Attente)) return;
+    void Purger(const TPtr& c, std::chrono::steady_clock::time_point fin) {
+        const auto maintenant = std::chrono::steady_clock::now();
+        if (maintenant >= fin || !Passer(*c, EEtat::Attente)) return;
         c->Tampon.clear();
-        c->Flux.expires_after(DelaiPurge);
+        c->Flux.expires_at(std::min(maintenant + DelaiPurge, fin));
         c->Flux.async_read_some(c->Tampon.prepare(TaillePurge),
-                                [this, c, lus](beast::error_code ec, std::size_t n) {
-                                    if (!ec) Purger(c, lus + n);
+                                [this, c, fin](beast::error_code ec, std::size_t) {
+                                    if (!ec) Purger(c, fin);
                                 });
     }
 
