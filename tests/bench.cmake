@@ -8,3 +8,12 @@ set_tests_properties(bench.signature PROPERTIES
 if(CMAKE_CROSSCOMPILING)
   set_tests_properties(bench.signature PROPERTIES FIXTURES_REQUIRED wine LABELS "wine;bench")
 endif()
+
+# The modern search's signature: the same positions searched by the modern
+# search to its default depth, each from a fresh state, on one thread.
+add_test(NAME bench.modern COMMAND skarvolin-bench --modern)
+set_tests_properties(bench.modern PROPERTIES
+  PASS_REGULAR_EXPRESSION "(^|\n)nodes 717803 time " LABELS bench TIMEOUT 600)
+if(CMAKE_CROSSCOMPILING)
+  set_tests_properties(bench.modern PROPERTIES FIXTURES_REQUIRED wine LABELS "wine;bench")
+endif()
