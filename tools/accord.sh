@@ -30,5 +30,5 @@ mkdir -p "$DIR"
 "$BUILD"/skarvolin-parties 6000 "$DIR"/positions.txt --threads 8 --depth 6 --seed 1
 
 # The weights, from the hand-set start in tools/poids_depart.h.
-"$BUILD"/skarvolin-accordeur "$DIR"/positions.txt src/movegen/evaluation_poids.h \
+"$BUILD"/skarvolin-accordeur "$DIR"/positions.txt src/eval/modern/poids.h \
     --epochs 600 --rate 1 --l2 1e-7 --pawn 100 --threads 8

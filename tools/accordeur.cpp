@@ -16,7 +16,7 @@
 // --pawn scales the tuned weights so that a pawn is worth V (its material and
 // mean piece square), and K the other way: the predictions are the same, and the
 // search's margins keep their meaning. OUTPUT receives the whole table of
-// weights, rounded (src/movegen/evaluation_poids.h). It also prints the error of
+// weights, rounded (src/eval/modern/poids.h). It also prints the error of
 // the evaluation as built, in integers: with --epochs 0 and the K printed by the
 // tuning run, that measures the tuned table once it is compiled in.
 #include <algorithm>
@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "movegen/evaluation_moderne.h"
+#include "eval/modern/evaluation.h"
 #include "poids_depart.h"
 #include "position/fen.h"
 
@@ -220,7 +220,7 @@ void Ecrire(std::FILE* f, const std::vector<double>& w, const char* nom, const c
     std::fprintf(f,
                  "// The weights of the tapered evaluation, {midgame, endgame} in centipawns, in "
                  "the\n// order of evaluation_termes.h (piece squares: rank 1 first, files a to "
-                 "d).\n%s\n#pragma once\n\n#include \"movegen/evaluation_termes.h\"\n\n"
+                 "d).\n%s\n#pragma once\n\n#include \"eval/modern/termes.h\"\n\n"
                  "// clang-format off\ninline constexpr TPoids %s[NbPoids] = {\n",
                  origine, nom);
     for (const TSectionPoids& s : SectionsPoids) {

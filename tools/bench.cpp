@@ -16,8 +16,8 @@
 #include "movegen/coups_legaux.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
-#include "search/recherche_moderne.h"
-#include "search/reflechir.h"
+#include "search/modern/chercheur.h"
+#include "search/classic/reflechir.h"
 
 namespace {
 

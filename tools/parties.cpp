@@ -38,9 +38,9 @@
 #include "position/coups.h"
 #include "position/fen.h"
 #include "position/nouvelle_partie.h"
-#include "search/recherche.h"
-#include "search/recherche_moderne.h"
-#include "search/reflechir.h"
+#include "search/classic/recherche.h"
+#include "search/modern/chercheur.h"
+#include "search/classic/reflechir.h"
 
 namespace {
 

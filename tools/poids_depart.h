@@ -3,7 +3,7 @@
 // files a to d): the first values of the evaluation, before any tuning.
 #pragma once
 
-#include "movegen/evaluation_termes.h"
+#include "eval/modern/termes.h"
 
 // clang-format off
 inline constexpr TPoids PoidsDepart[NbPoids] = {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "movegen/evaluation.h"
-#include "movegen/evaluation_moderne.h"
+#include "eval/classic/evaluation.h"
+#include "eval/modern/evaluation.h"
 #include "movegen/generation.h"
 #include "position/attaques.h"
 #include "position/coups.h"

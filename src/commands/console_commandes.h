@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "commands/commande.h"
-#include "search/moteur.h"
+#include "search/classic/moteur.h"
 
 // "help", "aide": the five help lines.
 void CommandeAide(TSkarvolin& m, std::string_view ligne, const TCanal& canal);

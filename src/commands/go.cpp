@@ -4,7 +4,7 @@
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
 #include "position/validation.h"
-#include "search/reflechir.h"
+#include "search/classic/reflechir.h"
 
 namespace {
 

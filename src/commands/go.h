@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "commands/commande.h"
-#include "search/moteur.h"
+#include "search/classic/moteur.h"
 
 void CommandeGo(TSkarvolin& m, std::string_view ligne, const TCanal& canal);
 void CommandeTest(TSkarvolin& m, const TCanal& canal);

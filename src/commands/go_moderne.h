@@ -6,7 +6,7 @@
 #include "position/position.h"
 #include "search/chercheur.h"
 #include "search/limites.h"
-#include "search/recherche_moderne.h"
+#include "search/modern/chercheur.h"
 
 // The request of a "go" for the side to move: its clock and increment, the
 // fixed limits, and no limit at all (or infinite) as a search that runs until

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "commands/commande.h"
-#include "search/moteur.h"
+#include "search/classic/moteur.h"
 
 // "ucinewgame": a new game on the starting position. Writes nothing.
 void CommandeNouvellePartie(TSkarvolin& m, std::string_view ligne, const TCanal& canal);

@@ -3,9 +3,9 @@
 #include "front/mots.h"
 #include "front/session.h"
 #include "platform/plateforme.h"
-#include "search/niveau.h"
-#include "search/recherche_moderne.h"
-#include "search/tables_hachage.h"
+#include "search/modern/niveau.h"
+#include "search/modern/chercheur.h"
+#include "search/classic/tables_hachage.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "position/position.h"
 #include "search/canal.h"
-#include "search/reflechir.h"
+#include "search/classic/reflechir.h"
 
 // What the writer remembers during one search.
 struct TRedacteurUci {

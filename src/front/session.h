@@ -10,7 +10,7 @@
 #include "front/rapports_exacts.h"
 #include "search/canal.h"
 #include "search/limites.h"
-#include "search/moteur.h"
+#include "search/classic/moteur.h"
 
 // The full protocol's searches, which run in a thread of their own while the
 // session goes on reading lines (front/uci_complet.cpp).

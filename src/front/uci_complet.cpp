@@ -16,9 +16,9 @@
 #include "platform/plateforme.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
-#include "search/niveau.h"
-#include "search/recherche_moderne.h"
-#include "search/reflechir.h"
+#include "search/modern/niveau.h"
+#include "search/modern/chercheur.h"
+#include "search/classic/reflechir.h"
 
 // The search thread's side of the session.
 struct TRechercheUci {

@@ -17,7 +17,7 @@
 #include "position/coups.h"
 #include "position/fen.h"
 #include "position/nouvelle_partie.h"
-#include "search/recherche_moderne.h"
+#include "search/modern/chercheur.h"
 
 namespace fuzz_uci {
 namespace {

@@ -12,9 +12,11 @@
 #include "movegen/attaques.h"
 #include "movegen/see.h"
 #include "recherche_commun.h"
-#include "search/recherche.h"
-#include "search/recherche_moderne.h"
-#include "search/table_moderne.h"
+#include "search/classic/recherche.h"
+#include "search/modern/chercheur.h"
+#include "search/modern/recherche.h"
+#include "search/modern/temps.h"
+#include "search/modern/table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "search/tables_hachage.h"
+#include "search/classic/tables_hachage.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,11 @@
-#include "search/niveau.h"
+#include "search/modern/niveau.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "movegen/generation.h"
 #include "platform/plateforme.h"
+#include "search/modern/temps.h"
 #include "search/scores.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // 600 epochs at rate 1, l2 1e-07, K 0.4092.
 #pragma once
 
-#include "movegen/evaluation_termes.h"
+#include "eval/modern/termes.h"
 
 // clang-format off
 inline constexpr TPoids Poids[NbPoids] = {

@@ -1,8 +1,8 @@
-#include "search/ordre.h"
+#include "search/classic/ordre.h"
 
-#include "movegen/evaluation.h"
+#include "eval/classic/evaluation.h"
 #include "position/coups.h"
-#include "search/tables_hachage.h"
+#include "search/classic/tables_hachage.h"
 
 namespace {
 

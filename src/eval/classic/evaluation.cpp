@@ -1,4 +1,4 @@
-#include "movegen/evaluation.h"
+#include "eval/classic/evaluation.h"
 
 #include "position/bitboards.h"
 #include "position/tables_positions.h"

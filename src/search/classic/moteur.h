@@ -7,7 +7,7 @@
 #include "position/position.h"
 #include "search/chercheur.h"
 #include "search/limites.h"
-#include "search/tables_hachage.h"
+#include "search/classic/tables_hachage.h"
 
 struct TSkarvolin {
     TPosition Position;                    // the game's position

@@ -1,4 +1,4 @@
-#include "search/moteur.h"
+#include "search/classic/moteur.h"
 
 #include <cstdlib>
 #include <new>

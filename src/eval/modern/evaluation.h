@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "movegen/evaluation_termes.h"
+#include "eval/modern/termes.h"
 #include "position/position.h"
 
 // Centipawns for the side to move.

@@ -1,4 +1,4 @@
-#include "search/reflechir.h"
+#include "search/classic/reflechir.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "position/coups.h"
 #include "position/notation.h"
 #include "search/rapports.h"
-#include "search/recherche.h"
+#include "search/classic/recherche.h"
 #include "search/scores.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "movegen/evaluation_moderne.h"
+#include "eval/modern/evaluation.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "movegen/evaluation_poids.h"
+#include "eval/modern/poids.h"
 #include "position/bitboards.h"
 
 namespace {

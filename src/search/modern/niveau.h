@@ -7,8 +7,8 @@
 
 #include "position/position.h"
 #include "search/canal.h"
-#include "search/recherche_moderne.h"
-#include "search/reflechir.h"
+#include "search/modern/chercheur.h"
+#include "search/resultat.h"
 
 inline constexpr int32_t EloNiveauMin = 1000;
 inline constexpr int32_t EloNiveauMax = 2600;

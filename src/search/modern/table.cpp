@@ -1,4 +1,4 @@
-#include "search/table_moderne.h"
+#include "search/modern/table.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <new>
 
 #include "position/position.h"
-#include "search/recherche.h"
+#include "search/scores.h"
 
 namespace {
 

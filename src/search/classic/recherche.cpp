@@ -1,17 +1,17 @@
-#include "search/recherche.h"
+#include "search/classic/recherche.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "movegen/attaques.h"
-#include "movegen/evaluation.h"
+#include "eval/classic/evaluation.h"
 #include "movegen/generation.h"
 #include "position/coups.h"
 #include "search/canal.h"
 #include "search/chercheur.h"
-#include "search/ordre.h"
+#include "search/classic/ordre.h"
 #include "search/rapports.h"
-#include "search/tables_hachage.h"
+#include "search/classic/tables_hachage.h"
 
 namespace {
 

@@ -1,0 +1,21 @@
+// The modern search's iterations: iterative deepening with an aspiration
+// window, each MultiPV line in turn, the root's lines and their reports.
+#pragma once
+
+#include <cstdint>
+
+#include "search/modern/fil.h"
+
+namespace moderne {
+
+// A coded line as the reports and the front end take it: piece numbers and
+// departure squares, as far as every move is legal.
+void LigneDe(TPosition& m, const TCoupCode* coups, int32_t longueur, TLigne& ligne);
+// Iterative deepening of one thread, up to profondeurMax.
+void Approfondir(TFilModerne& c, int32_t profondeurMax);
+// A thread's state ready to search m: the main thread (numero 0) with the
+// request's clock and lines, a helper with one line and no clock of its own.
+void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
+                 const TDemandeModerne& demande);
+
+}  // namespace moderne
