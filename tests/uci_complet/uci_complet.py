@@ -33,9 +33,10 @@ import threading
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(REPO, "tools", "matches"))
+import uci  # noqa: E402  (the project's shared UCI parts)
 
 MOVE = re.compile(r"^[a-h][1-8][a-h][1-8][nbrq]?$")
-NUMERIC = ("depth", "seldepth", "nodes", "nps", "time", "hashfull", "currmovenumber", "multipv")
 
 STARTPOS = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 CASTLING = "r3k2r/pppq1ppp/2n2n2/2bpp3/2BPP3/2N2N2/PPPQ1PPP/R3K2R w KQkq - 4 8"
@@ -55,42 +56,26 @@ def check(condition, message):
 
 
 class Referee:
-    """Legal moves of a position, from Stockfish's `go perft 1`."""
+    """Legal moves of a position, from the project's rules referee (tools/matches/uci.py)."""
 
     def __init__(self, path):
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        self.send("uci")
-        self.until("uciok")
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-
-    def until(self, prefix):
-        lines = []
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise Failure("the referee died")
-            line = line.strip()
-            lines.append(line)
-            if line.startswith(prefix):
-                return lines
+        try:
+            self.referee = uci.Referee(path)
+        except uci.PeerError as e:
+            raise Failure(str(e))
 
     def legal(self, position):
         """position: the text after "position " (startpos/fen ... [moves ...])."""
-        self.send("position " + position)
-        self.send("go perft 1")
-        lines = self.until("Nodes searched")
-        return {l.split(":")[0] for l in lines if re.match(r"^[a-h][1-8][a-h][1-8][nbrq]?: ", l)}
+        words = position.split()
+        k = words.index("moves") if "moves" in words else len(words)
+        start = None if words[0] == "startpos" else " ".join(words[1:k])
+        try:
+            return self.referee.examine(start, words[k + 1:])[0]
+        except uci.PeerError as e:
+            raise Failure(str(e))
 
     def close(self):
-        try:
-            self.send("quit")
-            self.proc.wait(timeout=5)
-        except Exception:
-            self.proc.kill()
+        self.referee.quit()
 
 
 class Engine:
@@ -175,21 +160,14 @@ class Engine:
 
 
 def check_info(line):
-    """An info line: the numbers where the protocol has numbers."""
-    if not line.startswith("info ") or line.startswith("info string "):
+    """An info line, as strictly as the match driver takes it: known fields,
+    numbers where the protocol has numbers (the moves are checked by the cases)."""
+    if not line.startswith("info "):
         return
-    words = line.split()
-    for i, word in enumerate(words[:-1]):
-        if word in NUMERIC:
-            check(re.fullmatch(r"\d+", words[i + 1]) is not None, f"not a number after {word}: {line}")
-        if word == "score":
-            kind = words[i + 1]
-            check(kind in ("cp", "mate"), f"score kind: {line}")
-            check(re.fullmatch(r"-?\d+", words[i + 2]) is not None, f"score value: {line}")
-        if word == "wdl":
-            chances = words[i + 1:i + 4]
-            check(len(chances) == 3 and all(re.fullmatch(r"\d+", c) for c in chances)
-                  and sum(map(int, chances)) == 1000, f"wdl not three per mille summing to 1000: {line}")
+    try:
+        uci.check_info(line, None)
+    except uci.Failure as e:
+        raise Failure(str(e))
 
 
 def bestmove(line):

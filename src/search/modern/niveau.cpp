@@ -11,7 +11,7 @@
 namespace {
 
 // The calibration: measured points on the scale of Stockfish 15.1's UCI_Elo
-// (tools/niveaux.md has the matches). Between two rows the node budget is
+// (tools/matches/niveaux.md has the matches). Between two rows the node budget is
 // interpolated geometrically, the rest linearly; past the ends, the end rows.
 struct TPointNiveau {
     int32_t Elo;

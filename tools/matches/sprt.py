@@ -5,22 +5,24 @@ test decides, and gives the Elo difference with its error.
 Each engine is a command line with options of its own, so that two builds of
 Skarvolin, or one build with "Search Classic" on one side, can meet:
 
-    tools/sprt.py --a "build/skarvolin --full-uci" \\
+    tools/matches/sprt.py --a "build/skarvolin --full-uci" \\
                   --b "build/skarvolin --full-uci" --option-b Search=Classic \\
                   --tc 5+0.05 --elo0 0 --elo1 20
 
 Games start from the openings (an EPD/FEN file, each position played once with
-each colour) and run with real clocks as tools/match.py keeps them; a Stockfish
+each colour) and run with real clocks as tools/matches/match.py keeps them; a Stockfish
 referees the rules (legal moves, mate, stalemate, repetition, fifty moves, dead
 material). An illegal move, a time loss, a crash or a missing bestmove loses
 the game for that side and is counted apart. The test is the trinomial one: with
 the score's mean and variance, the log-likelihood ratio of Elo elo1 against
 elo0 (logistic), stopped at the bounds of alpha = beta = 0.05.
 
-Python 3 standard library only; tools/match.py gives the process and referee parts.
+Python 3 standard library only; tools/matches/uci.py gives the process, referee and
+adjudication parts, tools/matches/match.py the openings and time controls.
 """
 
 import argparse
+import collections
 import concurrent.futures
 import math
 import os
@@ -29,8 +31,8 @@ import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import match  # noqa: E402
+import match
+import uci
 
 REPO = match.REPO
 DEFAULT_OPENINGS = os.path.join(REPO, "tests", "games", "ouvertures.epd")
@@ -69,8 +71,8 @@ class Moteur:
         self.nom = nom
 
     def lancer(self):
-        p = match.UciProcess(self.commande, self.nom)
-        match.handshake(p, self.options)
+        p = uci.UciProcess(self.commande, self.nom)
+        uci.handshake(p, self.options)
         return p
 
 
@@ -87,7 +89,7 @@ class Partie:
         self.faute = None  # (engine name, kind) of a failure
 
     def jouer(self, a, b):
-        arbitre = match.Referee(self.args.referee)
+        arbitre = uci.Referee(self.args.referee)
         procs = []
         try:
             pa, pb = a.lancer(), b.lancer()
@@ -95,53 +97,35 @@ class Partie:
             blanc, noir = (pa, pb) if self.a_blanc else (pb, pa)
             for p in procs:
                 p.send("ucinewgame")
-                match.sync(p, "answering ucinewgame")
+                uci.sync(p, "answering ucinewgame")
             horloges = [self.controle.base, self.controle.base]
             inc = self.controle.inc
-            vus = {}
+            vus = collections.Counter()
             faits = [0, 0]  # moves played by white, by black
             while True:
                 legal, fen, echec = arbitre.examine(self.fen, self.coups)
-                champs = fen.split()
-                trait_blanc = champs[1] == "w"
-                cle = " ".join(champs[:4])
-                vus[cle] = vus.get(cle, 0) + 1
-                if not legal:
-                    if echec:
-                        self._fin(0.0 if trait_blanc else 1.0, "checkmate")
-                    else:
-                        self._fin(0.5, "stalemate")
-                    break
-                if vus[cle] >= 3:
-                    self._fin(0.5, "threefold repetition")
-                    break
-                if int(champs[4]) >= 100:
-                    self._fin(0.5, "fifty-move rule")
-                    break
-                if match.dead_material(fen):
-                    self._fin(0.5, "dead position")
-                    break
-                if len(self.coups) >= self.args.max_plies:
-                    self._fin(0.5, "move cap")
+                trait_blanc = fen.split()[1] == "w"
+                fin = uci.adjudicate(legal, fen, echec, vus, len(self.coups), self.args.max_plies)
+                if fin is not None:
+                    self._fin({"1-0": 1.0, "1/2-1/2": 0.5, "0-1": 0.0}[fin[0]], fin[1])
                     break
                 cote = 0 if trait_blanc else 1
                 p = blanc if trait_blanc else noir
                 try:
-                    p.send(match.position_command(self.fen, self.coups))
+                    p.send(uci.position_command(self.fen, self.coups))
                     debut = time.monotonic()
-                    go = f"go wtime {horloges[0]} btime {horloges[1]} winc {inc} binc {inc}"
-                    if self.args.movestogo:
-                        go += f" movestogo {self.args.movestogo - faits[cote] % self.args.movestogo}"
-                    p.send(go)
-                    limite = debut + horloges[cote] / 1000 + match.GRACE_HANG
+                    restants = (self.args.movestogo - faits[cote] % self.args.movestogo
+                                if self.args.movestogo else None)
+                    p.send(uci.go_clock(horloges, inc, restants))
+                    limite = debut + horloges[cote] / 1000 + uci.GRACE_HANG
                     while True:
                         arrivee, ligne = p.read(limite, "thinking")
                         if ligne.startswith("bestmove"):
                             break
-                except match.Failure as f:
+                except uci.Failure as f:
                     self._perdu(p, trait_blanc, f.kind, str(f))
                     break
-                trouve = match.FULL_BESTMOVE.fullmatch(ligne)
+                trouve = uci.FULL_BESTMOVE.fullmatch(ligne)
                 coup = trouve.group(1) if trouve else ligne
                 ecoule = int((arrivee - debut) * 1000)
                 if coup not in legal:
@@ -156,7 +140,7 @@ class Partie:
                 faits[cote] += 1
                 if self.args.movestogo and faits[cote] % self.args.movestogo == 0:
                     horloges[cote] += self.controle.base
-        except (match.Failure, match.PeerError) as f:
+        except (uci.Failure, uci.PeerError) as f:
             self.resultat = None
             self.raison = f"set-up failure: {f}"
         finally:

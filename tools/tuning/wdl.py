@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fits the win/draw/loss model of UCI_ShowWDL to Skarvolin's own games.
 
-  python3 tools/wdl.py DATA [--play GAMES] [--threads N] [--nodes N] [--seed S] [--build DIR]
+  python3 tools/tuning/wdl.py DATA [--play GAMES] [--threads N] [--nodes N] [--seed S] [--build DIR]
 
 With --play, first plays GAMES self-play games with the modern search (build/
 skarvolin-parties --modern 1 --wdl 1, a fixed node budget a move) into DATA;
@@ -33,7 +33,7 @@ import os
 import subprocess
 import sys
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 VALEURS = {"p": 1, "n": 3, "b": 3, "r": 5, "q": 9}
 MATERIEL_DEPART = 78
 PLY_ECHELLE = 200  # plies, for the ply-based models

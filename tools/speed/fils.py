@@ -7,8 +7,8 @@ prints each run's nps and the processor time the engine had (on a busy machine
 the threads get fewer cores than they are), then the median of each count and
 its ratio to the first count's.
 
-    python3 tools/fils.py                          # 3 rounds of 1, 4 and 8 threads, 5 s a position
-    python3 tools/fils.py --threads 1 2 4 --movetime 2000 --rounds 5
+    python3 tools/speed/fils.py                          # 3 rounds of 1, 4 and 8 threads, 5 s a position
+    python3 tools/speed/fils.py --threads 1 2 4 --movetime 2000 --rounds 5
 """
 
 import argparse
@@ -69,7 +69,7 @@ def mesurer(moteur, fils, movetime, hash_mo):
 
 
 def main():
-    racine = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    racine = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--engine", default=os.path.join(racine, "build", "skarvolin"))
     parser.add_argument("--threads", type=int, nargs="+", default=[1, 4, 8])

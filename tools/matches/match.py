@@ -44,7 +44,12 @@ import sys
 import threading
 import time
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from uci import (FULL_BESTMOVE, GRACE_HANG, GRACE_QUIT, GRACE_REPLY, INFO_MOVES, INFO_NUMBERS,
+                 MOVE, PERFT_LINE, SIGNED, WHOLE, Failure, PeerError, Referee, UciProcess,
+                 adjudicate, check_info, dead_material, go_clock, handshake, position_command,
+                 sync)
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEFAULT_ENGINE = os.path.join(REPO, "build", "skarvolin")
 DEFAULT_PEER = "/usr/games/stockfish"
 
@@ -72,22 +77,9 @@ OPENINGS = [
     "f2f4 d7d5 g1f3 g8f6",
 ]
 
-MOVE = re.compile(r"[a-h][1-8][a-h][1-8][nbrq]?")
 ENGINE_BESTMOVE = re.compile(r"bestmove ([a-h][1-8][a-h][1-8][nbrq]?)")
 PEER_BESTMOVE = re.compile(r"bestmove (\S+)(?: ponder \S+)?")
-FULL_BESTMOVE = re.compile(r"bestmove (\S+)(?: ponder (\S+))?")
-WHOLE = re.compile(r"\d+")
-SIGNED = re.compile(r"-?\d+")
-# "info" fields whose value is one whole number; hashfull and cpuload are per mille.
-INFO_NUMBERS = {"depth", "seldepth", "time", "nodes", "multipv", "currmovenumber", "hashfull",
-                "nps", "tbhits", "sbhits", "cpuload"}
-INFO_MOVES = {"pv", "refutation", "currline"}
-PERFT_LINE = re.compile(r"([a-h][1-8][a-h][1-8][nbrq]?): 1")
 DEPTH = re.compile(r"^info depth (\d+) ")
-
-GRACE_HANG = 10.0  # seconds past a side's clock before its bestmove counts as missing
-GRACE_REPLY = 10.0  # seconds allowed for a reply that needs no thinking
-GRACE_QUIT = 5.0  # seconds allowed for a process to end after "quit"
 MOVETIME_TOLERANCE = 100  # ms a reply to "go movetime" may come late, unless told otherwise
 
 # A time control: base and increment in ms, or movetime in ms (then base is None).
@@ -104,192 +96,6 @@ FAILURES = [
 ]
 
 
-class Failure(Exception):
-    """Something the engine under test did wrong; ends the game."""
-
-    def __init__(self, kind, message):
-        super().__init__(message)
-        self.kind = kind
-
-
-class PeerError(Exception):
-    """The peer or the referee misbehaved: the run proves nothing."""
-
-
-class UciProcess:
-    """A child process spoken to line by line; its output lines carry arrival times."""
-
-    def __init__(self, argv, name):
-        self.name = name
-        self.proc = subprocess.Popen(
-            argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            bufsize=0)
-        self.lines = queue.Queue()
-        self.stderr = bytearray()
-        self.history = collections.deque(maxlen=60)
-        self.ended = False
-        threading.Thread(target=self._read_stdout, daemon=True).start()
-        self._stderr_thread = threading.Thread(target=self._read_stderr, daemon=True)
-        self._stderr_thread.start()
-
-    def _read_stdout(self):
-        # Large reads, cut into lines here: each line is stamped when its bytes arrive.
-        fd = self.proc.stdout.fileno()
-        pending = b""
-        while True:
-            chunk = os.read(fd, 1 << 16)
-            arrival = time.monotonic()
-            if not chunk:
-                break
-            pending += chunk
-            *complete, pending = pending.split(b"\n")
-            for raw in complete:
-                self.lines.put((arrival, raw + b"\n"))
-        if pending:
-            self.lines.put((time.monotonic(), pending))
-        self.lines.put((time.monotonic(), None))
-
-    def _read_stderr(self):
-        fd = self.proc.stderr.fileno()
-        while True:
-            chunk = os.read(fd, 1 << 16)
-            if not chunk:
-                break
-            self.stderr += chunk
-
-    def send(self, text):
-        self.history.append("> " + text[:200])
-        try:
-            self.proc.stdin.write((text + "\n").encode())
-        except (BrokenPipeError, OSError):
-            raise Failure("crash", f"{self.name} no longer reads its input (exit code "
-                          f"{self.proc.poll()})")
-
-    def read(self, deadline, waiting_for):
-        """Next line as (arrival time, text without its LF); raises on EOF or deadline."""
-        if self.ended:
-            raise Failure("crash", f"{self.name} ended its output while {waiting_for}")
-        try:
-            arrival, raw = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
-        except queue.Empty:
-            raise Failure("nobestmove" if waiting_for == "thinking" else "protocol",
-                          f"{self.name} gave no answer in time while {waiting_for}")
-        if raw is None:
-            self.ended = True
-            try:
-                code = self.proc.wait(timeout=GRACE_QUIT)
-            except subprocess.TimeoutExpired:
-                code = None
-            raise Failure("crash", f"{self.name} ended its output while {waiting_for} "
-                          f"(exit code {code})")
-        text = raw.decode("utf-8", errors="replace")
-        if text.endswith("\n"):
-            text = text[:-1]
-        self.history.append("< " + text[:200])
-        return arrival, text
-
-    def quit(self):
-        """Sends "quit" and returns the exit code (None when it had to be killed)."""
-        try:
-            self.proc.stdin.write(b"quit\n")
-            self.proc.stdin.close()
-        except (BrokenPipeError, OSError):
-            pass
-        try:
-            code = self.proc.wait(timeout=GRACE_QUIT)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            code = None
-        self._stderr_thread.join(timeout=GRACE_QUIT)
-        return code
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait()
-
-
-def handshake(process, options=(), strict=False):
-    """uci / uciok, the options, isready / readyok. Lines before uciok are not judged;
-    with strict, any line after it (an option refused) is a failure."""
-    process.send("uci")
-    deadline = time.monotonic() + GRACE_REPLY
-    while process.read(deadline, "waiting for uciok")[1] != "uciok":
-        pass
-    for name, value in options:
-        process.send(f"setoption name {name} value {value}")
-    sync(process, "waiting for readyok after the handshake", strict)
-
-
-def sync(process, waiting_for, strict=False):
-    """isready / readyok; with strict, any other line before readyok is a failure."""
-    process.send("isready")
-    deadline = time.monotonic() + GRACE_REPLY
-    while True:
-        line = process.read(deadline, waiting_for)[1]
-        if line == "readyok":
-            return
-        if strict:
-            raise Failure("protocol", f"{process.name} wrote {line!r} while {waiting_for}")
-
-
-def position_command(start, moves):
-    """start is None for the initial position, else a FEN."""
-    head = "position startpos" if start is None else "position fen " + start
-    return head + " moves " + " ".join(moves) if moves else head
-
-
-class Referee:
-    """A Stockfish that only answers questions about positions."""
-
-    def __init__(self, path):
-        self.process = UciProcess([path], "referee")
-        try:
-            handshake(self.process)
-        except Failure as failure:
-            raise PeerError(f"referee: {failure}")
-
-    def examine(self, start, moves):
-        """(legal moves, FEN, whether the side to move is in check) after moves."""
-        try:
-            self.process.send(position_command(start, moves))
-            self.process.send("go perft 1")
-            legal = set()
-            deadline = time.monotonic() + GRACE_REPLY
-            while True:
-                line = self.process.read(deadline, "listing moves")[1]
-                found = PERFT_LINE.fullmatch(line)
-                if found:
-                    legal.add(found.group(1))
-                elif line.startswith("Nodes searched:"):
-                    break
-            if int(line.split(":")[1]) != len(legal):
-                raise PeerError(f"referee listed {len(legal)} moves but counted {line}")
-            # The display is asked for only once the perft is over: Stockfish runs
-            # "go" in a thread of its own, so the two answers could interleave.
-            self.process.send("d")
-            fen = None
-            while True:
-                line = self.process.read(deadline, "drawing the board")[1]
-                if line.startswith("Fen: "):
-                    fen = line[5:]
-                elif line.startswith("Checkers:"):
-                    break
-            in_check = bool(line[len("Checkers:"):].strip())
-        except Failure as failure:
-            raise PeerError(f"referee: {failure}")
-        if fen is None:
-            raise PeerError("referee gave no FEN")
-        return legal, fen, in_check
-
-    def quit(self):
-        self.process.quit()
-
-    def kill(self):
-        self.process.kill()
-
-
 def engine_drawing(fen):
     """The 17 lines "bd" must write for the board part of a FEN: white lower case."""
     border = "+-+-+-+-+-+-+-+-+"
@@ -303,69 +109,6 @@ def engine_drawing(fen):
                 cells.append(c.swapcase())
         lines += [border, "|" + "|".join(cells) + "|"]
     return lines + [border]
-
-
-def dead_material(fen):
-    """Bare kings, or kings and one knight or bishop: no mate can follow."""
-    others = [c for c in fen.split()[0] if c.isalpha() and c not in "kK"]
-    return not others or (len(others) == 1 and others[0] in "nNbB")
-
-
-def check_info(line, legal):
-    """Checks one "info" line of the full protocol; returns its depth, or None.
-
-    Each field must be a known one with a well-formed value; the first pv move and
-    the currmove must be legal in the searched position. Text after "string" is free.
-    """
-    words = line.split()
-    if len(words) < 2:
-        raise Failure("protocol", f"empty info line {line!r}")
-    depth = None
-    k = 1
-    while k < len(words):
-        field = words[k]
-        value = words[k + 1] if k + 1 < len(words) else ""
-        if field == "string":
-            break
-        if field in INFO_NUMBERS:
-            if not WHOLE.fullmatch(value):
-                raise Failure("protocol", f"{field} {value!r} is not a whole number in {line!r}")
-            if field in ("hashfull", "cpuload") and int(value) > 1000:
-                raise Failure("protocol", f"{field} {value} is above 1000 in {line!r}")
-            if field == "depth":
-                depth = int(value)
-            k += 2
-        elif field == "score":
-            number = words[k + 2] if k + 2 < len(words) else ""
-            if value not in ("cp", "mate") or not SIGNED.fullmatch(number):
-                raise Failure("protocol", f"malformed score in {line!r}")
-            k += 3
-            if k < len(words) and words[k] in ("lowerbound", "upperbound"):
-                k += 1
-        elif field == "wdl":
-            chances = words[k + 1:k + 4]
-            if (len(chances) != 3 or not all(WHOLE.fullmatch(c) for c in chances)
-                    or sum(map(int, chances)) != 1000):
-                raise Failure("protocol", f"wdl is not three per mille summing to 1000 in {line!r}")
-            k += 4
-        elif field == "currmove":
-            if value not in legal:
-                raise Failure("protocol", f"currmove {value!r} is not a legal move in {line!r}")
-            k += 2
-        elif field in INFO_MOVES:
-            k += 1
-            if field == "currline" and k < len(words) and WHOLE.fullmatch(words[k]):
-                k += 1  # the cpu number
-            first = k
-            while k < len(words) and MOVE.fullmatch(words[k]):
-                k += 1
-            if k == first:
-                raise Failure("protocol", f"{field} without moves in {line!r}")
-            if field == "pv" and words[first] not in legal:
-                raise Failure("protocol", f"pv move {words[first]} is not legal in {line!r}")
-        else:
-            raise Failure("protocol", f"unknown info field {field!r} in {line!r}")
-    return depth
 
 
 def fen_problem(fen):
@@ -625,21 +368,9 @@ class Game:
         self._check_board(engine, fen)
 
     def _finished(self, legal, fen, in_check, white_to_move, seen):
-        fields = fen.split()
-        seen[" ".join(fields[:4])] += 1
-        if not legal:
-            if in_check:
-                self._end("0-1" if white_to_move else "1-0", "checkmate")
-            else:
-                self._end("1/2-1/2", "stalemate")
-        elif seen[" ".join(fields[:4])] >= 3:
-            self._end("1/2-1/2", "threefold repetition")
-        elif int(fields[4]) >= 100:
-            self._end("1/2-1/2", "fifty-move rule")
-        elif dead_material(fen):
-            self._end("1/2-1/2", "dead position")
-        elif len(self.moves) >= self.args.max_plies:
-            self._end("1/2-1/2", f"move cap of {self.args.max_plies} plies")
+        end = adjudicate(legal, fen, in_check, seen, len(self.moves), self.args.max_plies)
+        if end is not None:
+            self._end(*end)
         return self.result is not None
 
     def _end(self, result, reason):
@@ -661,7 +392,7 @@ class Game:
     def _go_command(self, clocks, increment):
         if self.control.movetime is not None:
             return f"go movetime {self.control.movetime}"
-        return (f"go wtime {clocks[0]} btime {clocks[1]} winc {increment} binc {increment}")
+        return go_clock(clocks, increment)
 
     def _check_board(self, engine, fen):
         """Sends the game, then "isready": only "readyok" may answer; then compares "bd"."""

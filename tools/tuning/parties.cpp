@@ -12,7 +12,7 @@
 // --modern 1 plays the games with the modern search (one thread, a table of its
 // own per game) instead of the classic one. --wdl 1 writes every position
 // searched whose score is not a mate, as "FEN;result;score;game": the score of
-// the search for the side to move, and the game's number (tools/wdl.py fits the
+// the search for the side to move, and the game's number (tools/tuning/wdl.py fits the
 // win/draw/loss model of UCI_ShowWDL to them).
 //
 // Game g is played from the random seed S + g alone and its searches

@@ -8,9 +8,9 @@ start-up left out), and prints each run's raw figures, then the medians and
 their ratios. Also times the engine's start-up to `uciok` and its peak memory
 over a short game session.
 
-    python3 tools/vitesse.py                       # 5 rounds, build/ against /usr/games/stockfish
-    python3 tools/vitesse.py --rounds 9 --build build-pgo
-    python3 tools/vitesse.py --reference /tmp/old-build   # also an older build, interleaved
+    python3 tools/speed/vitesse.py                       # 5 rounds, build/ against /usr/games/stockfish
+    python3 tools/speed/vitesse.py --rounds 9 --build build-pgo
+    python3 tools/speed/vitesse.py --reference /tmp/old-build   # also an older build, interleaved
 """
 
 import argparse

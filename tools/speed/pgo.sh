@@ -4,11 +4,11 @@
 # the same tree is rebuilt from the profiles. Trained on the bench alone, the
 # move generator is left cold and perft runs slower than a plain build.
 #
-#   sh tools/pgo.sh              # build-pgo/skarvolin, skarvolin-bench, skarvolin-perft
-#   sh tools/pgo.sh /tmp/pgo
+#   sh tools/speed/pgo.sh              # build-pgo/skarvolin, skarvolin-bench, skarvolin-perft
+#   sh tools/speed/pgo.sh /tmp/pgo
 set -eu
 
-racine=$(cd "$(dirname "$0")/.." && pwd)
+racine=$(cd "$(dirname "$0")/../.." && pwd)
 arbre=${1:-$racine/build-pgo}
 jobs=${JOBS:-$(nproc)}
 cibles="--target skarvolin --target skarvolin-bench --target skarvolin-perft"
