@@ -80,13 +80,16 @@ int main(int argc, char** argv) {
 
     // Start-up: the session with its engine object on the starting position (so
     // that every command has a position before the first "ucinewgame"), the channel.
-    TSession* s = CreerSession();
-    InitialiserConsole(s->Console);
     if (complet) {
+        TSessionComplete* s = CreerSessionComplete();
+        InitialiserConsole(s->Console);
         BoucleUciComplete(*s);
+        DetruireSessionComplete(s);
     } else {
+        TSession* s = CreerSession();
+        InitialiserConsole(s->Console);
         BoucleExacte(*s);
+        DetruireSession(s);
     }
-    DetruireSession(s);
     return 0;
 }

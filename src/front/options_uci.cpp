@@ -1,7 +1,7 @@
 #include "front/options_uci.h"
 
 #include "front/mots.h"
-#include "front/session.h"
+#include "front/session_complete.h"
 #include "platform/plateforme.h"
 #include "search/modern/niveau.h"
 #include "search/modern/chercheur.h"
@@ -11,14 +11,14 @@ namespace {
 
 inline constexpr int64_t HashDefaut = 96;  // MiB: the default mode's tables, Hash's default
 
-void Ecrire(TSession& s, std::initializer_list<std::string_view> morceaux) {
+void Ecrire(TSessionComplete& s, std::initializer_list<std::string_view> morceaux) {
     s.Canal.Ecrire(morceaux);
 }
 
 // The search in use has the Hash size; the other one keeps the smallest table.
 // Empty tables either way. False, with every table as it was, when the memory
 // is not there.
-bool DimensionnerTables(TSession& s, int64_t mio, bool classique) {
+bool DimensionnerTables(TSessionComplete& s, int64_t mio, bool classique) {
     const uint64_t octets = static_cast<uint64_t>(mio) * 1024 * 1024;
     const uint64_t memoire = PlateformeInfos().MemoireTotale;
     if (memoire != 0 && octets > memoire) return false;
@@ -36,7 +36,7 @@ bool DimensionnerTables(TSession& s, int64_t mio, bool classique) {
 }
 
 // Hash: the tables allocated anew at the size asked for, or the old ones kept.
-bool AppliquerHash(TSession& s, std::string_view, int64_t mio) {
+bool AppliquerHash(TSessionComplete& s, std::string_view, int64_t mio) {
     if (DimensionnerTables(s, mio, s.Uci.RechercheClassique)) {
         s.Uci.HashMo = static_cast<int32_t>(mio);
         return true;
@@ -47,7 +47,7 @@ bool AppliquerHash(TSession& s, std::string_view, int64_t mio) {
     return false;
 }
 
-bool AppliquerViderHash(TSession& s, std::string_view, int64_t) {
+bool AppliquerViderHash(TSessionComplete& s, std::string_view, int64_t) {
     ViderTables(s.Moteur->Tables);
     ViderChercheurModerne(*s.Uci.Moderne);
     return true;
@@ -55,7 +55,7 @@ bool AppliquerViderHash(TSession& s, std::string_view, int64_t) {
 
 // Search: Modern, or Classic (the default mode's search, node for node); the
 // Hash size goes to the search chosen.
-bool AppliquerRecherche(TSession& s, std::string_view choix, int64_t) {
+bool AppliquerRecherche(TSessionComplete& s, std::string_view choix, int64_t) {
     const bool classique = choix == "Classic";
     if (classique == s.Uci.RechercheClassique) return true;
     if (!DimensionnerTables(s, s.Uci.HashMo, classique)) {
@@ -70,19 +70,19 @@ bool AppliquerRecherche(TSession& s, std::string_view choix, int64_t) {
 // The options that only set a field of the session: a spin's number, a check's
 // true or false.
 template <int32_t TEtatUci::*Champ>
-bool AppliquerNombre(TSession& s, std::string_view, int64_t n) {
+bool AppliquerNombre(TSessionComplete& s, std::string_view, int64_t n) {
     s.Uci.*Champ = static_cast<int32_t>(n);
     return true;
 }
 
 template <bool TEtatUci::*Champ>
-bool AppliquerOui(TSession& s, std::string_view, int64_t oui) {
+bool AppliquerOui(TSessionComplete& s, std::string_view, int64_t oui) {
     s.Uci.*Champ = oui != 0;
     return true;
 }
 
 // Threads: the modern search's helpers made now, and kept waiting between searches.
-bool AppliquerFils(TSession& s, std::string_view, int64_t n) {
+bool AppliquerFils(TSessionComplete& s, std::string_view, int64_t n) {
     FixerFilsModerne(*s.Uci.Moderne, static_cast<int32_t>(n));
     s.Uci.Fils = static_cast<int32_t>(n);
     return true;
@@ -136,7 +136,7 @@ const TOptionUci OptionsUci[] = {
 const int32_t NbOptionsUci = static_cast<int32_t>(sizeof(OptionsUci) / sizeof(OptionsUci[0]));
 static_assert(EntreesPourMio(HashDefaut) == TailleTables, "Hash's default is the default tables");
 
-void AnnoncerOptions(TSession& s) {
+void AnnoncerOptions(TSessionComplete& s) {
     for (const TOptionUci& o : OptionsUci) {
         TTexte<512> t;
         t.Affecter("option name ");
@@ -164,7 +164,7 @@ void AnnoncerOptions(TSession& s) {
     }
 }
 
-void CommandeOption(TSession& s, std::string_view reste) {
+void CommandeOption(TSessionComplete& s, std::string_view reste) {
     if (Mot(reste) != "name") {
         Ecrire(s, {"info string setoption needs: name <id> [value <x>]"});
         return;
@@ -215,7 +215,7 @@ int32_t EloDuNiveau(const TEtatUci& u) {
     return u.Skill < SkillMax ? EloDeSkill(u.Skill) : 0;
 }
 
-void OptionsParDefaut(TSession& s) {
+void OptionsParDefaut(TSessionComplete& s) {
     // The engine object is made with the classic search's tables at Hash's
     // default, as the Classic choice of Search has them.
     s.Uci.HashMo = static_cast<int32_t>(HashDefaut);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-struct TSession;
+struct TSessionComplete;
 struct TEtatUci;
 
 enum class TGenreOption { Spin, Check, Bouton, Combo };
@@ -19,7 +19,7 @@ struct TOptionUci {
     // Applies a value already checked against the row (n holds a spin's number,
     // or 1 and 0 for a check). Answers false when it could not be applied, after
     // saying why; the option then keeps its value.
-    bool (*Appliquer)(TSession& s, std::string_view valeur, int64_t n);
+    bool (*Appliquer)(TSessionComplete& s, std::string_view valeur, int64_t n);
 };
 
 // Every option, in the order of the announcement.
@@ -27,14 +27,14 @@ extern const TOptionUci OptionsUci[];
 extern const int32_t NbOptionsUci;
 
 // The rows' "option name ..." lines, written through the session's channel.
-void AnnoncerOptions(TSession& s);
+void AnnoncerOptions(TSessionComplete& s);
 
 // "setoption name <id> [value <x>]": the row named, its value checked and applied;
 // an unknown name or a bad value is said in an "info string".
-void CommandeOption(TSession& s, std::string_view reste);
+void CommandeOption(TSessionComplete& s, std::string_view reste);
 
 // Every option at its default (the session's tables keep their default size).
-void OptionsParDefaut(TSession& s);
+void OptionsParDefaut(TSessionComplete& s);
 
 // The Elo the session plays at: UCI_Elo with UCI_LimitStrength, else that of a
 // Skill Level below 20; 0 for full strength.

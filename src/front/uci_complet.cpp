@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "commands/go_moderne.h"
@@ -32,20 +34,20 @@ struct TRechercheUci {
 
 namespace {
 
-void Ecrire(TSession& s, std::initializer_list<std::string_view> morceaux) {
+void Ecrire(TSessionComplete& s, std::initializer_list<std::string_view> morceaux) {
     s.Canal.Ecrire(morceaux);
 }
 
 // ---- The channel ------------------------------------------------------------
 
 void EcrireConsole(void* contexte, const std::string_view* morceaux, int32_t nombre) {
-    TSession& s = *static_cast<TSession*>(contexte);
+    TSessionComplete& s = *static_cast<TSessionComplete*>(contexte);
     const std::lock_guard<std::mutex> verrou(s.Uci.Recherche->Ecriture);
     EcrireMorceaux(s.Console, morceaux, nombre);
 }
 
 void RapporterUci(void* contexte, const TRapport& r) {
-    TSession& s = *static_cast<TSession*>(contexte);
+    TSessionComplete& s = *static_cast<TSessionComplete*>(contexte);
     EcrireRapportUci(s.Uci.Recherche->Redacteur, r, s.Canal);
 }
 
@@ -69,7 +71,7 @@ std::string_view Commande(std::string_view& reste) {
 
 // ---- Commands ---------------------------------------------------------------
 
-void CommandeUci(TSession& s) {
+void CommandeUci(TSessionComplete& s) {
     Ecrire(s, {"id name ", NomMoteur});
     Ecrire(s, {"id author ", AuteurMoteur});
     AnnoncerOptions(s);
@@ -78,7 +80,7 @@ void CommandeUci(TSession& s) {
 
 // The position a "position" line describes: "startpos" or "fen <fields>", then
 // "moves ..." if any. Empty when it is set up; otherwise what is wrong.
-TRefusPosition PoserDepuisLigne(TSession& s, std::string_view reste) {
+TRefusPosition PoserDepuisLigne(TSessionComplete& s, std::string_view reste) {
     const std::string_view genre = Mot(reste);
     std::string_view fen;
     if (genre == "fen") {
@@ -108,7 +110,7 @@ TRefusPosition PoserDepuisLigne(TSession& s, std::string_view reste) {
     return PoserPosition(s.Moteur->Position, fen, reste);
 }
 
-void CommandePosition(TSession& s, std::string_view ligne, std::string_view reste) {
+void CommandePosition(TSessionComplete& s, std::string_view ligne, std::string_view reste) {
     TEtatUci& u = s.Uci;
     const TRefusPosition refus = PoserDepuisLigne(s, reste);
     if (refus.Raison.empty()) {
@@ -129,7 +131,7 @@ void CommandePosition(TSession& s, std::string_view ligne, std::string_view rest
 // The words of a "go" line in p. Unknown words are said and skipped. A refused
 // value never leaves a search without an end: a bad limit becomes its smallest
 // value, a bad clock the default protocol's one second, each said.
-void LireGo(TSession& s, std::string_view reste, TParametresGo& p) {
+void LireGo(TSessionComplete& s, std::string_view reste, TParametresGo& p) {
     p = TParametresGo{};
     p.TempsFixe = -1;
     TPosition& pos = s.Moteur->Position;
@@ -202,7 +204,7 @@ bool DoitAttendre(const TParametresGo& p, const TDrapeaux& d) {
 
 // The search thread: the search, the wait for "stop" where the protocol asks for
 // one, then the final report and the bestmove.
-void ChercherEtRepondre(TSession& s, TLimites limites) {
+void ChercherEtRepondre(TSessionComplete& s, TLimites limites) {
     TRechercheUci& r = *s.Uci.Recherche;
     TSkarvolin& m = *s.Moteur;
     const uint32_t debut = m.Recherche.Horloge();
@@ -244,7 +246,7 @@ void ChercherEtRepondre(TSession& s, TLimites limites) {
     r.EnCours.store(false);
 }
 
-void CommandeGo(TSession& s, std::string_view reste) {
+void CommandeGo(TSessionComplete& s, std::string_view reste) {
     TEtatUci& u = s.Uci;
     TRechercheUci& r = *u.Recherche;
     LireGo(s, reste, u.Go);
@@ -267,14 +269,14 @@ void Rejoindre(TRechercheUci& r) {
 }
 
 // Stops the search running and waits for its bestmove.
-void ArreterRecherche(TSession& s) {
+void ArreterRecherche(TSessionComplete& s) {
     TRechercheUci& r = *s.Uci.Recherche;
     r.Drapeaux.Arret.store(true);
     Rejoindre(r);
 }
 
 // A line outside a search.
-bool InterpreterUci(TSession& s, std::string_view ligne) {
+bool InterpreterUci(TSessionComplete& s, std::string_view ligne) {
     std::string_view reste = ligne;
     const std::string_view commande = Commande(reste);
     if (commande.empty()) {
@@ -305,7 +307,7 @@ bool InterpreterUci(TSession& s, std::string_view ligne) {
 
 // A line during a search: the flags, "isready" at once, and any other command
 // after the search has answered.
-bool InterpreterPendantRecherche(TSession& s, std::string_view ligne) {
+bool InterpreterPendantRecherche(TSessionComplete& s, std::string_view ligne) {
     TRechercheUci& r = *s.Uci.Recherche;
     std::string_view reste = ligne;
     const std::string_view commande = Commande(reste);
@@ -330,21 +332,21 @@ bool InterpreterPendantRecherche(TSession& s, std::string_view ligne) {
 
 }  // namespace
 
-bool RechercheEnCours(const TSession& s) {
+bool RechercheEnCours(const TSessionComplete& s) {
     return s.Uci.Recherche != nullptr && s.Uci.Recherche->EnCours.load();
 }
 
-void AttendreFinRecherche(TSession& s) {
+void AttendreFinRecherche(TSessionComplete& s) {
     if (s.Uci.Recherche != nullptr) Rejoindre(*s.Uci.Recherche);
 }
 
-bool RepondreUci(TSession& s, std::string_view ligne) {
+bool RepondreUci(TSessionComplete& s, std::string_view ligne) {
     if (RechercheEnCours(s)) return InterpreterPendantRecherche(s, ligne);
     Rejoindre(*s.Uci.Recherche);  // a search that has answered
     return InterpreterUci(s, ligne);
 }
 
-void PreparerUci(TSession& s) {
+void PreparerUci(TSessionComplete& s) {
     if (s.Uci.Recherche == nullptr) s.Uci.Recherche = new TRechercheUci();
     if (s.Uci.Moderne == nullptr) s.Uci.Moderne = CreerChercheurModerne(1);
     s.Uci.Recherche->Redacteur.Copie = CreerPosition();
@@ -354,7 +356,7 @@ void PreparerUci(TSession& s) {
     OptionsParDefaut(s);
 }
 
-void TerminerUci(TSession& s) {
+void TerminerUci(TSessionComplete& s) {
     TRechercheUci* r = s.Uci.Recherche;
     if (r == nullptr) return;
     r->Quitter.store(true);
@@ -369,7 +371,26 @@ void TerminerUci(TSession& s) {
     s.Canal = CanalExact(s);
 }
 
-void BoucleUciComplete(TSession& s) {
+TSessionComplete* CreerSessionComplete() {
+    void* bloc = std::calloc(1, sizeof(TSessionComplete));
+    if (bloc == nullptr) throw std::bad_alloc();
+    auto* s = static_cast<TSessionComplete*>(bloc);  // plain records: zero is valid
+    try {
+        OuvrirSession(*s);
+    } catch (...) {
+        std::free(bloc);
+        throw;
+    }
+    return s;
+}
+
+void DetruireSessionComplete(TSessionComplete* s) {
+    TerminerUci(*s);
+    FermerSession(*s);
+    std::free(s);
+}
+
+void BoucleUciComplete(TSessionComplete& s) {
     PreparerUci(s);
     TConsole& c = s.Console;
     for (;;) {

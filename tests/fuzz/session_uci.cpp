@@ -22,7 +22,7 @@
 namespace fuzz_uci {
 namespace {
 
-TSession* Session = nullptr;
+TSessionComplete* Session = nullptr;
 TPosition* Arbitre = nullptr;  // the last position set up, rebuilt to check the answers
 bool ArbitreAJour = false;
 
@@ -192,14 +192,14 @@ void VerifierEtat() {
 }  // namespace
 
 void Initialiser() {
-    Session = CreerSession();
+    Session = CreerSessionComplete();
     PreparerUci(*Session);
     Session->Canal.EcrireMorceaux = Ecrire;
     Session->Moteur->ProfondeurLimite = 3;
     Arbitre = CreerPosition();
 }
 
-TSession& SessionFuzz() {
+TSessionComplete& SessionFuzz() {
     return *Session;
 }
 

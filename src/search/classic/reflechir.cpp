@@ -39,12 +39,6 @@ bool EstDansListe(const TListeCoups& liste, const TCoupMemorise& c) {
 
 }  // namespace
 
-void PreparerEtatRecherche(TEtatRecherche& etat) {
-    etat.Horloge = PlateformeTicks;
-    etat.Limites = LimitesSansChrono();
-    etat.LigneQuiescence = &etat.LigneQuiescenceStockage;
-}
-
 TResultatRecherche Rechercher(const TChercheur& ch, const TCanal& canal, const TLimites& limites,
                               const TDrapeaux* drapeaux) {
     TPosition& pos = ch.Position;
