@@ -15,20 +15,6 @@ namespace {
 
 inline constexpr int32_t NbIterationsMax = 100;
 
-// True when the iteration played right now must be the last one because of the
-// time it took: 7 x D > R, with R the time left of the budget.
-bool IterationTropLongue(const TEtatRecherche& etat, TModeTemps mode, uint32_t debutIteration) {
-    const uint32_t maintenant = etat.Horloge();
-    const uint32_t duree = maintenant - debutIteration;
-    const uint32_t consomme = maintenant - etat.TopChrono;
-    if (mode == TModeTemps::Essai) {
-        const auto reste = static_cast<int32_t>(etat.TempsAlloue - consomme);
-        return 7 * static_cast<int64_t>(static_cast<int32_t>(duree)) > reste;
-    }
-    const int64_t reste = static_cast<int64_t>(etat.TempsAlloue) - static_cast<int64_t>(consomme);
-    return 7 * static_cast<int64_t>(duree) > reste;
-}
-
 bool EstDansListe(const TListeCoups& liste, const TCoupMemorise& c) {
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
         const TEntreeCoup& e = liste.Coups[i];
@@ -136,7 +122,8 @@ TResultatRecherche Rechercher(const TChercheur& ch, const TCanal& canal, const T
         PrendrePonderhit(etat);
         const TModeTemps mode = etat.Limites.Mode;
         if ((mode == TModeTemps::Partie || mode == TModeTemps::Essai) &&
-            IterationTropLongue(etat, mode, debutIteration))
+            IterationTropLongue(mode, etat.Horloge(), debutIteration, etat.TopChrono,
+                                etat.TempsAlloue))
             break;
         if (profondeur >= NbIterationsMax) break;
         if (etat.Limites.Profondeur > 0 && profondeur >= etat.Limites.Profondeur) break;
