@@ -76,14 +76,14 @@ void CommandeEchiquier(TSkarvolin& m, std::string_view, const TCanal& canal) {
 
 void CommandeCoup(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
     const size_t k = ligne.starts_with("cp ") ? 3 : 5;
-    // 1.-2. The two squares right after the word and its blank.
+    // 1. The two squares right after the word and its blank.
     const int32_t depart = TexteVersCase(Morceau(ligne, k, 2));
     const int32_t arrivee = TexteVersCase(Morceau(ligne, k + 2, 2));
     if (depart == AucuneCase || arrivee == AucuneCase) {
         EcrireMalForme(canal, "");
         return;
     }
-    // 3. A pawn reaching its last rank needs its promotion letter.
+    // 2. A pawn reaching its last rank needs its promotion letter.
     int32_t promotion = AucunePromotion;
     const int32_t n = m.Position.Echiquier[depart];
     if (m.Position.Pieces[n].Type == Pion && ((EstBlanche(n) && Rangee(arrivee) == 8) ||
@@ -94,7 +94,7 @@ void CommandeCoup(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
             return;
         }
     }
-    // 4. The rules decide.
+    // 3. The rules decide.
     const std::string erreur = VerifierCoup(m.Position, depart, arrivee, promotion);
     if (!erreur.empty()) canal.Ecrire(erreur);
 }

@@ -37,7 +37,7 @@ void CommandeGo(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
     m.IncrementNoir = ValeurEntiere(ligne, "binc", 0);
     // 2. The search writes its reports and plays its move.
     const TTexteCoup coup = Reflechir(m, canal, LimitesPartie(m.Pendules(), m.Position.Trait));
-    // 3. and 4. The move remembered and answered.
+    // 3. The move remembered and answered.
     RepondreCoup(m, coup, canal);
 }
 

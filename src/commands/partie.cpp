@@ -24,16 +24,16 @@ void CommandePosition(TSkarvolin& m, std::string_view ligne, const TCanal& canal
     std::string_view mouvements =
         trouve == std::string_view::npos ? std::string_view{} : ligne.substr(trouve + mot.size());
 
-    // A list that does not continue the remembered game (a move taken back, a
-    // second game without "ucinewgame") is the whole game from the start: put the
-    // starting position back, keep the tables, and play all of it.
+    // 1. A game from the start that does not continue the remembered one (a
+    // move taken back, a second game without "ucinewgame") is the whole game:
+    // put the starting position back, keep the tables, and play all of it.
     const std::string_view memoire = m.DerniereChaineMouvement.Vue();
     if (DepuisLeDebut(ligne) && !memoire.empty() && !mouvements.starts_with(memoire)) {
         PositionInitiale(m.Position);
         m.DerniereChaineMouvement.Vider();
     }
 
-    // 1. Without "moves " the command changes nothing.
+    // 2. Without "moves " the command changes nothing more.
     if (trouve == std::string_view::npos) return;
     // 3. The moves already played are skipped.
     if (!m.DerniereChaineMouvement.EstVide() &&
