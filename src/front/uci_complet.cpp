@@ -18,9 +18,9 @@
 #include "platform/plateforme.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
-#include "search/modern/niveau.h"
-#include "search/modern/chercheur.h"
 #include "search/classic/reflechir.h"
+#include "search/modern/chercheur.h"
+#include "search/modern/niveau.h"
 
 // The search thread's side of the session.
 struct TRechercheUci {
@@ -206,29 +206,30 @@ bool DoitAttendre(const TParametresGo& p, const TDrapeaux& d) {
 // one, then the final report and the bestmove.
 void ChercherEtRepondre(TSessionComplete& s, TLimites limites) {
     TRechercheUci& r = *s.Uci.Recherche;
-    TSkarvolin& m = *s.Moteur;
-    const uint32_t debut = m.Recherche.Horloge();
+    TSkarvolin& moteur = *s.Moteur;
+    const uint32_t debut = moteur.Recherche.Horloge();
     // The one switch between the two searches.
     TResultatRecherche resultat;
     const int32_t elo = EloDuNiveau(s.Uci);
     if (s.Uci.RechercheClassique) {
         if (elo > 0)
             Ecrire(s, {"info string Search Classic has no levels: it plays at full strength"});
-        resultat = Rechercher(m.Chercheur(), s.Canal, LimitesPlafonnees(m, limites), &r.Drapeaux);
+        resultat = Rechercher(moteur.Chercheur(), s.Canal, LimitesPlafonnees(moteur, limites),
+                              &r.Drapeaux);
     } else {
         TDemandeModerne demande =
-            DemandeModerne(m.Position, s.Uci.Go, s.Uci.MargeCoup, &r.Drapeaux);
+            DemandeModerne(moteur.Position, s.Uci.Go, s.Uci.MargeCoup, &r.Drapeaux);
         demande.NbLignes = s.Uci.MultiPv;
-        if (m.ProfondeurLimite > 0)
+        if (moteur.ProfondeurLimite > 0)
             demande.Profondeur = demande.Profondeur > 0
-                                     ? std::min(demande.Profondeur, m.ProfondeurLimite)
-                                     : m.ProfondeurLimite;
+                                     ? std::min(demande.Profondeur, moteur.ProfondeurLimite)
+                                     : moteur.ProfondeurLimite;
         // A level plays every search but analysis (infinite, or no limit at all).
         if (elo > 0 && !demande.Infini) {
-            resultat = RechercherNiveau(*s.Uci.Moderne, m.Position, s.Canal, demande,
+            resultat = RechercherNiveau(*s.Uci.Moderne, moteur.Position, s.Canal, demande,
                                         NiveauDeElo(elo), s.Uci.Graine);
         } else {
-            resultat = RechercherModerne(*s.Uci.Moderne, m.Position, s.Canal, demande);
+            resultat = RechercherModerne(*s.Uci.Moderne, moteur.Position, s.Canal, demande);
         }
     }
     while (DoitAttendre(s.Uci.Go, r.Drapeaux))
@@ -238,8 +239,8 @@ void ChercherEtRepondre(TSessionComplete& s, TLimites limites) {
             Ecrire(s, {"bestmove 0000"});
         } else {
             // The modern search keeps its own clock: its time counts from here.
-            const uint32_t depuis = s.Uci.RechercheClassique ? m.Recherche.TopDepart : debut;
-            const uint32_t temps = m.Recherche.Horloge() - depuis;
+            const uint32_t depuis = s.Uci.RechercheClassique ? moteur.Recherche.TopDepart : debut;
+            const uint32_t temps = moteur.Recherche.Horloge() - depuis;
             EcrireFinRecherche(r.Redacteur, resultat, temps, s.Canal);
         }
     }

@@ -79,23 +79,23 @@ int main(int argc, char** argv) {
         profondeur = static_cast<int32_t>(lu);
     }
 
-    TSkarvolin* m = CreerSkarvolin();
+    TSkarvolin* moteur = CreerSkarvolin();
     uint64_t noeuds = 0;
     double millisecondes = 0;
     int numero = 0;
     for (const char* p : PositionsBench) {
         ++numero;
-        NouvellePartie(*m);
-        if (const std::string erreur(JouerCoupsTexte(m->Position, p)); !erreur.empty()) {
+        NouvellePartie(*moteur);
+        if (const std::string erreur(JouerCoupsTexte(moteur->Position, p)); !erreur.empty()) {
             std::fprintf(stderr, "skarvolin-bench: position %d: %s is not legal\n", numero,
                          erreur.c_str());
-            DetruireSkarvolin(m);
+            DetruireSkarvolin(moteur);
             return 1;
         }
-        m->ProfondeurLimite = profondeur;
+        moteur->ProfondeurLimite = profondeur;
         TBilanRecherche bilan{};
         const auto debut = std::chrono::steady_clock::now();
-        const TTexteCoup coup = Reflechir(*m, CanalMuet, LimitesSansChrono(), &bilan);
+        const TTexteCoup coup = Reflechir(*moteur, CanalMuet, LimitesSansChrono(), &bilan);
         const std::chrono::duration<double, std::milli> duree =
             std::chrono::steady_clock::now() - debut;
         noeuds += bilan.NbNoeudsTotal;
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
                     bilan.Profondeur, static_cast<unsigned long long>(bilan.NbNoeudsTotal),
                     duree.count(), coup.EstVide() ? "0000" : coup.Car);
     }
-    DetruireSkarvolin(m);
+    DetruireSkarvolin(moteur);
     const double nps = millisecondes > 0 ? static_cast<double>(noeuds) * 1000.0 / millisecondes : 0;
     std::printf("nodes %llu time %.0f ms nps %.0f\n", static_cast<unsigned long long>(noeuds),
                 millisecondes, nps);

@@ -11,24 +11,24 @@ TSkarvolin* CreerSkarvolin() {
     // One block, zero-filled and untouched until used, on large pages.
     void* bloc = PlateformeAllouer(sizeof(TSkarvolin));
     if (bloc == nullptr) throw std::bad_alloc();
-    auto* m = static_cast<TSkarvolin*>(bloc);  // every field is a plain record: zero is valid
-    ConstruireTables(m->Position);
-    PreparerEtatRecherche(m->Recherche);
-    if (!AllouerTables(m->Tables, TailleTables)) {
+    auto* moteur = static_cast<TSkarvolin*>(bloc);  // every field is a plain record: zero is valid
+    ConstruireTables(moteur->Position);
+    PreparerEtatRecherche(moteur->Recherche);
+    if (!AllouerTables(moteur->Tables, TailleTables)) {
         PlateformeLiberer(bloc, sizeof(TSkarvolin));
         throw std::bad_alloc();
     }
-    return m;
+    return moteur;
 }
 
-void DetruireSkarvolin(TSkarvolin* m) {
-    LibererTables(m->Tables);
-    PlateformeLiberer(m, sizeof(TSkarvolin));
+void DetruireSkarvolin(TSkarvolin* moteur) {
+    LibererTables(moteur->Tables);
+    PlateformeLiberer(moteur, sizeof(TSkarvolin));
 }
 
-void NouvellePartie(TSkarvolin& m) {
-    PositionInitiale(m.Position);
-    m.DerniereChaineMouvement.Vider();
+void NouvellePartie(TSkarvolin& moteur) {
+    PositionInitiale(moteur.Position);
+    moteur.DerniereChaineMouvement.Vider();
     // Both transposition tables emptied.
-    ViderTables(m.Tables);
+    ViderTables(moteur.Tables);
 }

@@ -6,8 +6,8 @@
 
 #include "position/position.h"
 #include "search/chercheur.h"
-#include "search/limites.h"
 #include "search/classic/tables_hachage.h"
+#include "search/limites.h"
 
 struct TSkarvolin {
     TPosition Position;                    // the game's position
@@ -33,4 +33,4 @@ void DetruireSkarvolin(TSkarvolin* moteur);
 
 // Sets up the starting position with white to move at ply 1, empties the journal,
 // DerniereChaineMouvement and both transposition tables.
-void NouvellePartie(TSkarvolin& m);
+void NouvellePartie(TSkarvolin& moteur);

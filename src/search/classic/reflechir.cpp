@@ -7,8 +7,8 @@
 #include "platform/plateforme.h"
 #include "position/coups.h"
 #include "position/notation.h"
-#include "search/rapports.h"
 #include "search/classic/recherche.h"
+#include "search/rapports.h"
 #include "search/scores.h"
 
 namespace {
@@ -155,23 +155,24 @@ TResultatRecherche Rechercher(const TChercheur& ch, const TCanal& canal, const T
     return resultat;
 }
 
-TLimites LimitesPlafonnees(const TSkarvolin& m, const TLimites& limites) {
+TLimites LimitesPlafonnees(const TSkarvolin& moteur, const TLimites& limites) {
     TLimites l = limites;
-    if (m.ProfondeurLimite > 0)
-        l.Profondeur =
-            l.Profondeur > 0 ? std::min(l.Profondeur, m.ProfondeurLimite) : m.ProfondeurLimite;
+    if (moteur.ProfondeurLimite > 0)
+        l.Profondeur = l.Profondeur > 0 ? std::min(l.Profondeur, moteur.ProfondeurLimite)
+                                        : moteur.ProfondeurLimite;
     return l;
 }
 
-TTexteCoup Reflechir(TSkarvolin& m, const TCanal& canal, const TLimites& limites,
+TTexteCoup Reflechir(TSkarvolin& moteur, const TCanal& canal, const TLimites& limites,
                      TBilanRecherche* bilan) {
     TTexteCoup texte;
     texte.Vider();
-    const TResultatRecherche r = Rechercher(m.Chercheur(), canal, LimitesPlafonnees(m, limites));
+    const TResultatRecherche r =
+        Rechercher(moteur.Chercheur(), canal, LimitesPlafonnees(moteur, limites));
     if (bilan != nullptr) *bilan = r.Bilan;
     if (!r.Trouve) return texte;
     // Step 5. Play the move.
-    texte = TexteCoup(m.Position, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion);
-    JouerCoup(m.Position, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion);
+    texte = TexteCoup(moteur.Position, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion);
+    JouerCoup(moteur.Position, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion);
     return texte;
 }
