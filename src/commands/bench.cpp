@@ -31,12 +31,13 @@ bool BenchModerne(int32_t profondeur, TRappelBench chaque, void* contexte, TBenc
         total.Noeuds += r.Bilan.NbNoeudsTotal;
         total.Millisecondes += duree.count();
         if (chaque != nullptr) {
-            const TBenchPosition p{numero,
-                                   r.Bilan.Profondeur,
-                                   r.Bilan.NbNoeudsTotal,
-                                   duree.count(),
-                                   ScoreModerne(*c),
-                                   TexteCoup(*pos, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion)};
+            const TBenchPosition p{
+                numero,
+                r.Bilan.Profondeur,
+                r.Bilan.NbNoeudsTotal,
+                duree.count(),
+                ScoreModerne(*c),
+                TexteCoup(*pos, r.Coup.Depart, r.Coup.Arrivee, r.Coup.Promotion)};
             chaque(contexte, p);
         }
     }

@@ -3,9 +3,9 @@
 #include "front/mots.h"
 #include "front/session_complete.h"
 #include "platform/plateforme.h"
-#include "search/modern/niveau.h"
-#include "search/modern/chercheur.h"
 #include "search/classic/tables_hachage.h"
+#include "search/modern/chercheur.h"
+#include "search/modern/niveau.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "recherche_commun.h"
-#include "search/modern/niveau.h"
 #include "search/modern/chercheur.h"
+#include "search/modern/niveau.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "search/classic/recherche.h"
 #include "search/modern/chercheur.h"
 #include "search/modern/recherche.h"
-#include "search/modern/temps.h"
 #include "search/modern/table.h"
+#include "search/modern/temps.h"
 
 namespace {
 

@@ -39,8 +39,8 @@
 #include "position/fen.h"
 #include "position/nouvelle_partie.h"
 #include "search/classic/recherche.h"
-#include "search/modern/chercheur.h"
 #include "search/classic/reflechir.h"
+#include "search/modern/chercheur.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "movegen/attaques.h"
 #include "eval/classic/evaluation.h"
+#include "movegen/attaques.h"
 #include "movegen/generation.h"
 #include "position/coups.h"
 #include "search/canal.h"
 #include "search/chercheur.h"
 #include "search/classic/ordre.h"
-#include "search/rapports.h"
 #include "search/classic/tables_hachage.h"
+#include "search/rapports.h"
 
 namespace {
 

@@ -172,7 +172,6 @@ void EffacerTable(TChercheurModerne& s) {
     s.Table.RemettreAge();
 }
 
-
 }  // namespace
 
 TChercheurModerne* CreerChercheurModerne(int32_t mo) {
@@ -318,4 +317,3 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& m, const T
     s.ScoreDernier = c.ScoreRetenu;
     return resultat;
 }
-

@@ -11,8 +11,8 @@
 #include "position/position.h"
 #include "search/canal.h"
 #include "search/chercheur.h"
-#include "search/resultat.h"
 #include "search/modern/demande.h"
+#include "search/resultat.h"
 
 struct TChercheurModerne;
 

@@ -35,7 +35,6 @@ struct TNoeud {
     TCoupCode Tueurs[2];
 };
 
-
 // The root's lines of a MultiPV search: line k is the best move left once the
 // moves of lines 0..k-1 are set aside.
 struct TLigneRacine {
@@ -155,7 +154,6 @@ struct TChercheurModerne {
     int32_t ProfondeurMaxAides;
     int32_t ScoreDernier;  // the score of the last search's move
 };
-
 
 namespace moderne {
 

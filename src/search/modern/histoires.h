@@ -20,7 +20,6 @@ inline int32_t Bonus(int32_t profondeur) {
     return std::min(BonusParPly2 * profondeur * profondeur + BonusParPly * profondeur, BonusMax);
 }
 
-
 // The history score of a quiet move (underpromotions after every quiet move).
 inline int32_t NoteCalme(const TFilModerne& c, int32_t ply, const TEntreeCoup& e) {
     if (e.Promotion != AucunePromotion) return NoteSousPromotion;

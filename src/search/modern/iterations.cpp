@@ -159,7 +159,8 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
         if (demande.Noeuds != 0 && c.Noeuds + c.NoeudsAides >= demande.Noeuds) break;
         instabilite = Instabilite(instabilite, change);
         if (!infini && !c.EnPonder && demande.Horloge && profondeur > 1) {
-            const int64_t doux = BorneDouce(c.Budget, instabilite, profondeur, score, scorePrecedent);
+            const int64_t doux =
+                BorneDouce(c.Budget, instabilite, profondeur, score, scorePrecedent);
             if (static_cast<int64_t>(c.Horloge() - c.DepartChrono) >= doux) break;
         }
         scorePrecedent = score;

@@ -15,7 +15,6 @@ void LigneDe(TPosition& m, const TCoupCode* coups, int32_t longueur, TLigne& lig
 void Approfondir(TFilModerne& c, int32_t profondeurMax);
 // A thread's state ready to search m: the main thread (numero 0) with the
 // request's clock and lines, a helper with one line and no clock of its own.
-void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
-                 const TDemandeModerne& demande);
+void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal, const TDemandeModerne& demande);
 
 }  // namespace moderne

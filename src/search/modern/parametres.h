@@ -59,9 +59,10 @@ inline constexpr int32_t PlyMargeNulMax = 3;
 inline constexpr int32_t ProfondeurReductionInterne = 4;  // no table move: one ply less from here
 inline constexpr int32_t ProfondeurCoupsTardifs = 8;      // late-move pruning up to this depth
 inline constexpr int32_t ProfondeurSeeCaptures = 8;       // losing captures pruned up to here
-inline constexpr int32_t ProfondeurElaguageHistoire = 4;  // history pruning below this reduced depth
-inline constexpr int32_t ProfondeurReductions = 3;        // late-move reductions from this depth
-inline constexpr int32_t PlyExtensionParProfondeur = 2;   // checks extend below this * root depth
+// History pruning below this reduced depth.
+inline constexpr int32_t ProfondeurElaguageHistoire = 4;
+inline constexpr int32_t ProfondeurReductions = 3;       // late-move reductions from this depth
+inline constexpr int32_t PlyExtensionParProfondeur = 2;  // checks extend below this * root depth
 // Late-move reductions: ReductionBase + ln(depth) ln(move number) / ReductionDiviseur.
 inline constexpr double ReductionBase = 0.75;
 inline constexpr double ReductionDiviseur = 2.25;
@@ -108,6 +109,5 @@ inline constexpr double InstabiliteDiviseur = 2;  // the instability halves at e
 // TailleSaut[i] odd, i = (k - 1) mod 20.
 constexpr int32_t TailleSaut[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
 constexpr int32_t PhaseSaut[] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
-
 
 }  // namespace moderne

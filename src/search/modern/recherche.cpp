@@ -21,7 +21,6 @@ bool EstNulleModerne(const TPosition& m) {
     return Compte(b.Types[Cavalier] | b.Types[Fou]) <= 1;
 }
 
-
 namespace moderne {
 
 namespace {
@@ -57,7 +56,6 @@ inline void AnnulerNul(TPosition& m, const TNul& n) {
     m.PriseEnPassant = n.PriseEnPassant;
     m.DemiCoups = n.DemiCoups;
 }
-
 
 }  // namespace
 
@@ -281,7 +279,8 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     noeud.Eval = evalBrute;
     if (!pv && !echec) {
         // Step 7. Razoring: far below alpha, a quiescence search decides.
-        if (profondeur <= ProfondeurRasoir && eval + MargeRasoir * profondeur * profondeur < alpha) {
+        if (profondeur <= ProfondeurRasoir &&
+            eval + MargeRasoir * profondeur * profondeur < alpha) {
             const int32_t v = Quiescence(c, alpha - 1, alpha, ply, false);
             if (c.Arret) return 0;
             if (v < alpha) return v;
@@ -313,7 +312,8 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         }
     }
     // Step 10. Internal iterative reduction: no table move, a shallower search.
-    if ((pv || coupure) && profondeur >= ProfondeurReductionInterne && coupTable == AucunCoup) --profondeur;
+    if ((pv || coupure) && profondeur >= ProfondeurReductionInterne && coupTable == AucunCoup)
+        --profondeur;
     // Step 11. The moves, generated and noted as they are reached.
     TSelecteur selecteur;
     PreparerSelecteur(selecteur, c, ply, coupTable, true);
@@ -360,7 +360,8 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
                     continue;
                 }
                 if (profondeurReduite < ProfondeurElaguageHistoire &&
-                    histoire < ElaguageHistoire * profondeur) continue;
+                    histoire < ElaguageHistoire * profondeur)
+                    continue;
                 if (!EchangeAuMoins(m, depart, e.Arrivee, e.Promotion,
                                     SeeCalmeParPly2 * profondeurReduite * profondeurReduite))
                     continue;
@@ -385,12 +386,14 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         JouerCoup(m, depart, e.Arrivee, e.Promotion);
         c.Table->Prechercher(m.CleHachage);
         const bool donneEchec = RoiEnEchec(m, m.Trait);
-        const int32_t extension = donneEchec && ply < PlyExtensionParProfondeur * c.ProfondeurRacine ? 1 : 0;
+        const int32_t extension =
+            donneEchec && ply < PlyExtensionParProfondeur * c.ProfondeurRacine ? 1 : 0;
         const int32_t nouvelle = profondeur - 1 + extension;
         // Step 12.3 Late moves first at a reduced depth with a null window; the
         // others with a null window; the line's moves with the full window.
         int32_t v = 0;
-        if (profondeur >= ProfondeurReductions && nbCoups > 1 + (pv ? 1 : 0) && (calme || e.Score < NoteBonnePrise)) {
+        if (profondeur >= ProfondeurReductions && nbCoups > 1 + (pv ? 1 : 0) &&
+            (calme || e.Score < NoteBonnePrise)) {
             if (!pv) ++reduction;
             if (coupure) ++reduction;
             if (!progres) ++reduction;
@@ -444,6 +447,5 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     c.Table->Stocker(m.CleHachage, ply, meilleurCoup, meilleur, evalBrute, profondeur, borne);
     return meilleur;
 }
-
 
 }  // namespace moderne

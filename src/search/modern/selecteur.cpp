@@ -164,5 +164,4 @@ const TEntreeCoup* CoupSuivant(TSelecteur& s, const TFilModerne& c, int32_t ply)
     }
 }
 
-
 }  // namespace moderne

@@ -14,10 +14,11 @@ TBudgetModerne BudgetModerne(const TDemandeModerne& d) {
         const int64_t t = std::max<int64_t>(d.Temps, 0);
         const int64_t reste = std::max<int64_t>({t - d.Marge, t / DiviseurReserve, 1});
         const int64_t inc = std::max<int64_t>(d.Increment, 0);
-        const int64_t parts = d.CoupsRestants > 0 ? std::min(d.CoupsRestants, CoupsRestantsMax) : CoupsAttendus;
+        const int64_t parts =
+            d.CoupsRestants > 0 ? std::min(d.CoupsRestants, CoupsRestantsMax) : CoupsAttendus;
         const int64_t optimum = reste / parts + inc * IncrementNum / IncrementDen;
         const int64_t plafond = d.CoupsRestants == 1 ? reste * PlafondDernierNum / PlafondDen
-                                                      : reste * PlafondNum / PlafondDen;
+                                                     : reste * PlafondNum / PlafondDen;
         b.Dur = std::clamp<int64_t>(optimum * FacteurDur, 1, plafond);
         b.Doux = std::clamp<int64_t>(optimum * DouxNum / DouxDen, 1, b.Dur);
     }
