@@ -21,9 +21,8 @@ bool BenchModerne(int32_t profondeur, TRappelBench chaque, void* contexte, TBenc
             erreur = numero;
             break;
         }
-        TDemandeModerne d{};
-        d.TempsFixe = -1;
-        d.Profondeur = profondeur;
+        TDemandeModerne d = DemandeVide();
+        d.Go.Profondeur = profondeur;
         const auto debut = std::chrono::steady_clock::now();
         const TResultatRecherche r = RechercherModerne(*c, *pos, CanalMuet, d);
         const std::chrono::duration<double, std::milli> duree =

@@ -221,11 +221,11 @@ void ChercherEtRepondre(TSessionComplete& s, TLimites limites) {
             DemandeModerne(moteur.Position, s.Uci.Go, s.Uci.MargeCoup, &r.Drapeaux);
         demande.NbLignes = s.Uci.MultiPv;
         if (moteur.ProfondeurLimite > 0)
-            demande.Profondeur = demande.Profondeur > 0
-                                     ? std::min(demande.Profondeur, moteur.ProfondeurLimite)
-                                     : moteur.ProfondeurLimite;
+            demande.Go.Profondeur = demande.Go.Profondeur > 0
+                                        ? std::min(demande.Go.Profondeur, moteur.ProfondeurLimite)
+                                        : moteur.ProfondeurLimite;
         // A level plays every search but analysis (infinite, or no limit at all).
-        if (elo > 0 && !demande.Infini) {
+        if (elo > 0 && !SansFin(demande)) {
             resultat = RechercherNiveau(*s.Uci.Moderne, moteur.Position, s.Canal, demande,
                                         NiveauDeElo(elo), s.Uci.Graine);
         } else {

@@ -22,9 +22,8 @@ struct TModerne {
 };
 
 TDemandeModerne Demande() {
-    TDemandeModerne d{};
-    d.TempsFixe = -1;
-    d.Profondeur = ProfondeurMaxModerne;
+    TDemandeModerne d = DemandeVide();
+    d.Go.Profondeur = ProfondeurMaxModerne;
     return d;
 }
 

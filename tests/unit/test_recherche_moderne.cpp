@@ -139,10 +139,9 @@ struct TModerne {
 };
 
 TDemandeModerne Demande(int32_t profondeur, uint64_t noeuds) {
-    TDemandeModerne d{};
-    d.TempsFixe = -1;
-    d.Profondeur = profondeur;
-    d.Noeuds = noeuds;
+    TDemandeModerne d = DemandeVide();
+    d.Go.Profondeur = profondeur;
+    d.Go.Noeuds = noeuds;
     return d;
 }
 
@@ -329,7 +328,7 @@ TEST(RechercheModerneFils, ArretsAuHasard) {
         drapeaux.Arret.store(false);
         drapeaux.PonderHit.store(false);
         TDemandeModerne d = Demande(0, 0);
-        d.Infini = true;
+        d.Go.Infini = true;
         d.Drapeaux = &drapeaux;
         d.NbLignes = k % 3 == 2 ? 3 : 1;
         const auto attente = std::chrono::milliseconds(hasard() % 60);
@@ -346,17 +345,16 @@ TEST(RechercheModerneFils, ArretsAuHasard) {
 }
 
 TEST(BudgetModerne, BornesDesHorloges) {
-    TDemandeModerne d{};
-    d.TempsFixe = -1;
+    TDemandeModerne d = DemandeVide();
     d.Marge = 30;
-    d.Horloge = true;
+    d.Go.TempsDonne[d.Trait] = true;
     // Every clock leaves the hard bound inside what is left once the margin is kept.
     for (const int64_t temps : {20, 100, 1000, 10000, 300000}) {
         for (const int32_t aller : {0, 1, 2, 40}) {
             for (const int64_t inc : {0, 10, 100}) {
-                d.Temps = temps;
-                d.CoupsRestants = aller;
-                d.Increment = inc;
+                d.Go.Temps[d.Trait] = temps;
+                d.Go.CoupsRestants = aller;
+                d.Go.Increment[d.Trait] = inc;
                 const TBudgetModerne b = BudgetModerne(d);
                 const std::string cas =
                     std::to_string(temps) + "+" + std::to_string(inc) + "/" + std::to_string(aller);
@@ -367,13 +365,13 @@ TEST(BudgetModerne, BornesDesHorloges) {
         }
     }
     // One minute with no increment: tens of milliseconds a move, not zero.
-    d.Temps = 60000 / 60;
-    d.CoupsRestants = 0;
-    d.Increment = 0;
+    d.Go.Temps[d.Trait] = 60000 / 60;
+    d.Go.CoupsRestants = 0;
+    d.Go.Increment[d.Trait] = 0;
     EXPECT_GE(BudgetModerne(d).Doux, 10);
     // movetime: the margin off it, and nothing more.
-    d.Horloge = false;
-    d.TempsFixe = 500;
+    d.Go.TempsDonne[d.Trait] = false;
+    d.Go.TempsFixe = 500;
     EXPECT_EQ(470, BudgetModerne(d).Dur);
     EXPECT_EQ(470, BudgetModerne(d).Doux);
 }

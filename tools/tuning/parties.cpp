@@ -77,10 +77,9 @@ void NoterScore(void* contexte, const TRapport& r) {
 TCoupLigne Chercher(TSkarvolin& moteur, TChercheurModerne* moderne, const TReglages& r,
                     int32_t profondeur, int32_t& score) {
     if (moderne != nullptr) {
-        TDemandeModerne d{};
-        d.TempsFixe = -1;
-        d.Profondeur = profondeur;
-        d.Noeuds = r.Noeuds;
+        TDemandeModerne d = DemandeVide();
+        d.Go.Profondeur = profondeur;
+        d.Go.Noeuds = r.Noeuds;
         const TResultatRecherche res = RechercherModerne(*moderne, moteur.Position, CanalMuet, d);
         score = res.Score;
         return res.Trouve ? res.Coup : TCoupLigne{-1, -1, -1, -1};

@@ -260,8 +260,8 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& m, const T
     TFilModerne& c = *s.Principal;
     PreparerFil(c, m, canal, demande);
     s.Table.NouvelleRecherche();
-    const int32_t profondeurMax = demande.Profondeur > 0
-                                      ? std::min(demande.Profondeur, ProfondeurMaxModerne)
+    const int32_t profondeurMax = demande.Go.Profondeur > 0
+                                      ? std::min(demande.Go.Profondeur, ProfondeurMaxModerne)
                                       : ProfondeurMaxModerne;
     LancerAides(s, m, demande, profondeurMax);
 

@@ -69,7 +69,7 @@ void LigneDe(TPosition& m, const TCoupCode* coups, int32_t longueur, TLigne& lig
 // best move and of the score stretch or shrink the soft bound.
 void Approfondir(TFilModerne& c, int32_t profondeurMax) {
     const TDemandeModerne& demande = *c.Demande;
-    const bool infini = demande.Infini;
+    const bool infini = SansFin(demande);
     double instabilite = 0;
     int32_t scorePrecedent = 0;
     for (int32_t profondeur = 1; profondeur <= profondeurMax; ++profondeur) {
@@ -154,11 +154,11 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
             continue;
         }
         // Step 4. Limits: a mate found within the asked number of moves, the clock.
-        if (demande.Mat > 0 && score >= SeuilMat && DistanceMat(score) <= demande.Mat) break;
-        if (demande.Mat > 0 && profondeur >= 2 * demande.Mat + 5) break;
-        if (demande.Noeuds != 0 && c.Noeuds + c.NoeudsAides >= demande.Noeuds) break;
+        if (demande.Go.Mat > 0 && score >= SeuilMat && DistanceMat(score) <= demande.Go.Mat) break;
+        if (demande.Go.Mat > 0 && profondeur >= 2 * demande.Go.Mat + 5) break;
+        if (demande.Go.Noeuds != 0 && c.Noeuds + c.NoeudsAides >= demande.Go.Noeuds) break;
         instabilite = Instabilite(instabilite, change);
-        if (!infini && !c.EnPonder && demande.Horloge && profondeur > 1) {
+        if (!infini && !c.EnPonder && HorlogeDonnee(demande) && profondeur > 1) {
             const int64_t doux =
                 BorneDouce(c.Budget, instabilite, profondeur, score, scorePrecedent);
             if (static_cast<int64_t>(c.Horloge() - c.DepartChrono) >= doux) break;
@@ -174,9 +174,9 @@ void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
     c.M = &m;
     c.Canal = &canal;
     c.Demande = &demande;
-    c.Budget = demande.Infini ? TBudgetModerne{-1, -1} : BudgetModerne(demande);
+    c.Budget = SansFin(demande) ? TBudgetModerne{-1, -1} : BudgetModerne(demande);
     c.Depart = c.DepartChrono = c.Horloge();
-    c.EnPonder = demande.Ponder && demande.Drapeaux != nullptr &&
+    c.EnPonder = demande.Go.Ponder && demande.Drapeaux != nullptr &&
                  !demande.Drapeaux->PonderHit.load(std::memory_order_relaxed);
     c.Arret = false;
     c.Compteur = 0;

@@ -87,7 +87,7 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& m, const TC
                                     uint64_t graine) {
     const uint32_t depart = PlateformeTicks();
     TDemandeModerne d = demande;
-    d.Noeuds = d.Noeuds == 0 ? niveau.Noeuds : std::min(d.Noeuds, niveau.Noeuds);
+    d.Go.Noeuds = d.Go.Noeuds == 0 ? niveau.Noeuds : std::min(d.Go.Noeuds, niveau.Noeuds);
     const TResultatRecherche principal = RechercherModerne(c, m, canal, d);
     const auto arrete = [&]() {
         return demande.Drapeaux != nullptr && demande.Drapeaux->Arret.load();
@@ -98,21 +98,21 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& m, const TC
     // The searches of the draw: silent, at a fixed depth, within what is left of
     // the main search's hard bound (none while a ponder search waits for its hit).
     TDemandeModerne sous = demande;
-    sous.Horloge = false;
-    sous.CoupsRestants = 0;
-    sous.TempsFixe = -1;
-    sous.Mat = 0;
-    sous.Infini = false;
-    sous.Ponder = false;
+    sous.Go.TempsDonne[Blanc] = sous.Go.TempsDonne[Noir] = false;
+    sous.Go.CoupsRestants = 0;
+    sous.Go.TempsFixe = -1;
+    sous.Go.Mat = 0;
+    sous.Go.Infini = false;
+    sous.Go.Ponder = false;
     sous.Marge = 0;
-    sous.Noeuds = d.Noeuds;
+    sous.Go.Noeuds = d.Go.Noeuds;
     // The depths of the draw stay within a depth asked for.
     const auto borner = [&](int32_t p) {
-        return demande.Profondeur > 0 ? std::min(p, demande.Profondeur) : p;
+        return demande.Go.Profondeur > 0 ? std::min(p, demande.Go.Profondeur) : p;
     };
     int64_t fin = -1;  // ms after depart at which the draw gives up
     const bool enAttente =
-        demande.Ponder && demande.Drapeaux != nullptr && !demande.Drapeaux->PonderHit.load();
+        demande.Go.Ponder && demande.Drapeaux != nullptr && !demande.Drapeaux->PonderHit.load();
     if (!enAttente) fin = BudgetModerne(demande).Dur;
     const auto reste = [&]() -> int64_t {
         return fin < 0 ? -1 : fin - static_cast<int64_t>(PlateformeTicks() - depart);
@@ -121,10 +121,10 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& m, const TC
                                   TResultatRecherche& sortie) {
         const int64_t temps = reste();
         if (fin >= 0 && temps < 2) return false;
-        sous.TempsFixe = temps;
-        sous.Profondeur = profondeur;
-        sous.NbCoupsRacine = 1;
-        sous.CoupsRacine[1] = r.Coup;
+        sous.Go.TempsFixe = temps;
+        sous.Go.Profondeur = profondeur;
+        sous.Go.NbCoupsRacine = 1;
+        sous.Go.CoupsRacine[1] = r.Coup;
         sortie = RechercherModerne(c, m, CanalMuet, sous);
         return sortie.Trouve && !arrete();
     };
@@ -136,9 +136,9 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& m, const TC
     const TListeCoups& liste = m.ListeCoups[m.Ply];
     for (int32_t i = 1; i <= liste.NbCoups && nb < NbCoupsMax; ++i) {
         const TEntreeCoup& e = liste.Coups[i];
-        bool retenu = demande.NbCoupsRacine == 0;
-        for (int32_t k = 1; k <= demande.NbCoupsRacine && !retenu; ++k) {
-            const TCoupMemorise& r = demande.CoupsRacine[k];
+        bool retenu = demande.Go.NbCoupsRacine == 0;
+        for (int32_t k = 1; k <= demande.Go.NbCoupsRacine && !retenu; ++k) {
+            const TCoupMemorise& r = demande.Go.CoupsRacine[k];
             retenu = r.Piece == e.Piece && r.Arrivee == e.Arrivee && r.Promotion == e.Promotion;
         }
         if (!retenu) continue;

@@ -107,7 +107,7 @@ bool DoitArreter(TFilModerne& c) {
         return false;
     }
     const TDemandeModerne& d = *c.Demande;
-    if (d.Noeuds != 0 && c.Noeuds + c.NoeudsAides >= d.Noeuds) return c.Arret = true;
+    if (d.Go.Noeuds != 0 && c.Noeuds + c.NoeudsAides >= d.Go.Noeuds) return c.Arret = true;
     if ((++c.Compteur & MasqueSondage) != 0) return false;
     if (c.NbAides > 0) c.NoeudsAides = NoeudsDesAides(c);
     if (d.Drapeaux != nullptr && d.Drapeaux->Arret.load(std::memory_order_relaxed))
@@ -225,9 +225,9 @@ bool EstCoupRacineAutorise(const TFilModerne& c, const TEntreeCoup& e, TCoupCode
         if (c.Lignes[k].Pv[0] == code) return false;
     }
     const TDemandeModerne& d = *c.Demande;
-    if (d.NbCoupsRacine == 0) return true;
-    for (int32_t k = 1; k <= d.NbCoupsRacine; ++k) {
-        const TCoupMemorise& r = d.CoupsRacine[k];
+    if (d.Go.NbCoupsRacine == 0) return true;
+    for (int32_t k = 1; k <= d.Go.NbCoupsRacine; ++k) {
+        const TCoupMemorise& r = d.Go.CoupsRacine[k];
         if (r.Piece == e.Piece && r.Arrivee == e.Arrivee && r.Promotion == e.Promotion) return true;
     }
     return false;

@@ -8,22 +8,22 @@ using namespace moderne;
 
 TBudgetModerne BudgetModerne(const TDemandeModerne& d) {
     TBudgetModerne b{-1, -1};
-    if (d.Horloge) {
+    if (HorlogeDonnee(d)) {
         // What is left once the margin is kept back; a clock below the margin
         // still leaves a quarter of itself.
-        const int64_t t = std::max<int64_t>(d.Temps, 0);
+        const int64_t t = std::max<int64_t>(d.Go.Temps[d.Trait], 0);
         const int64_t reste = std::max<int64_t>({t - d.Marge, t / DiviseurReserve, 1});
-        const int64_t inc = std::max<int64_t>(d.Increment, 0);
+        const int64_t inc = std::max<int64_t>(d.Go.Increment[d.Trait], 0);
         const int64_t parts =
-            d.CoupsRestants > 0 ? std::min(d.CoupsRestants, CoupsRestantsMax) : CoupsAttendus;
+            d.Go.CoupsRestants > 0 ? std::min(d.Go.CoupsRestants, CoupsRestantsMax) : CoupsAttendus;
         const int64_t optimum = reste / parts + inc * IncrementNum / IncrementDen;
-        const int64_t plafond = d.CoupsRestants == 1 ? reste * PlafondDernierNum / PlafondDen
-                                                     : reste * PlafondNum / PlafondDen;
+        const int64_t plafond = d.Go.CoupsRestants == 1 ? reste * PlafondDernierNum / PlafondDen
+                                                        : reste * PlafondNum / PlafondDen;
         b.Dur = std::clamp<int64_t>(optimum * FacteurDur, 1, plafond);
         b.Doux = std::clamp<int64_t>(optimum * DouxNum / DouxDen, 1, b.Dur);
     }
-    if (d.TempsFixe >= 0) {
-        const int64_t fixe = std::max<int64_t>(d.TempsFixe - d.Marge, 1);
+    if (d.Go.TempsFixe >= 0) {
+        const int64_t fixe = std::max<int64_t>(d.Go.TempsFixe - d.Marge, 1);
         b.Dur = b.Dur < 0 ? fixe : std::min(b.Dur, fixe);
         b.Doux = b.Dur;
     }
