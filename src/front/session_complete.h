@@ -15,7 +15,7 @@ struct TChercheurModerne;
 
 // What the full protocol remembers between lines.
 struct TEtatUci {
-    // Options (the table of front/options_uci.cpp).
+    // Options (the table of front/options_completes.cpp).
     int32_t HashMo;           // MiB of both tables together
     int32_t MargeCoup;        // Move Overhead, ms kept back from every budget
     bool PonderOption;        // Ponder: the interface may ask for ponder searches

@@ -8,12 +8,12 @@
 #include <new>
 #include <thread>
 
-#include "commands/go_moderne.h"
+#include "commands/go_complet.h"
 #include "commands/partie_complete.h"
 #include "front/console.h"
 #include "front/mots.h"
-#include "front/options_uci.h"
-#include "front/rapports_uci.h"
+#include "front/options_completes.h"
+#include "front/rapports_complets.h"
 #include "movegen/coups_legaux.h"
 #include "platform/plateforme.h"
 #include "position/notation.h"

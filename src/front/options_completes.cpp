@@ -1,4 +1,4 @@
-#include "front/options_uci.h"
+#include "front/options_completes.h"
 
 #include "front/mots.h"
 #include "front/session_complete.h"

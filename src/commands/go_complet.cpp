@@ -1,4 +1,4 @@
-#include "commands/go_moderne.h"
+#include "commands/go_complet.h"
 
 TDemandeModerne DemandeModerne(const TPosition& pos, const TParametresGo& p, int32_t margeCoup,
                                const TDrapeaux* drapeaux) {

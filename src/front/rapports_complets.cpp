@@ -1,4 +1,4 @@
-#include "front/rapports_uci.h"
+#include "front/rapports_complets.h"
 
 #include "front/mots.h"
 #include "movegen/coups_legaux.h"
