@@ -22,8 +22,8 @@ double Logistique(double z) {
 
 }  // namespace
 
-int32_t MaterielChances(const TPosition& m) {
-    const TBitboards& b = m.Bitboards[m.Ply];
+int32_t MaterielChances(const TPosition& pos) {
+    const TBitboards& b = pos.Bitboards[pos.Ply];
     return Compte(b.Types[Pion]) + 3 * Compte(b.Types[Cavalier] | b.Types[Fou]) +
            5 * Compte(b.Types[Tour]) + 9 * Compte(b.Types[Dame]);
 }

@@ -28,31 +28,31 @@ int main(int argc, char** argv) {
     if (fin == argv[1] || *fin != 0 || profondeur < 1 || profondeur > 30)
         return Usage("the depth must be a whole number from 1 to 30");
 
-    TPosition* m = CreerPosition();
-    PositionInitiale(*m);
+    TPosition* pos = CreerPosition();
+    PositionInitiale(*pos);
     if (argc > 2) {
         std::string fen;
         for (int i = 2; i < argc; ++i) fen += std::string(i > 2 ? " " : "") + argv[i];
-        const std::string erreur(ChargerFen(*m, fen));
+        const std::string erreur(ChargerFen(*pos, fen));
         if (!erreur.empty()) {
-            DetruirePosition(m);
+            DetruirePosition(pos);
             return Usage(("bad FEN: " + erreur).c_str());
         }
     }
 
     const auto debut = std::chrono::steady_clock::now();
     uint64_t total = 0;
-    GenererCoups(*m);
-    const TListeCoups& racine = m->ListeCoups[m->Ply];
+    GenererCoups(*pos);
+    const TListeCoups& racine = pos->ListeCoups[pos->Ply];
     for (int32_t i = 1; i <= racine.NbCoups; ++i) {
         const TEntreeCoup& e = racine.Coups[i];
-        const int32_t depart = m->Pieces[e.Piece].Emplacement;
-        const TTexteCoup texte = TexteCoup(*m, depart, e.Arrivee, e.Promotion);
+        const int32_t depart = pos->Pieces[e.Piece].Emplacement;
+        const TTexteCoup texte = TexteCoup(*pos, depart, e.Arrivee, e.Promotion);
         uint64_t n = 1;
         if (profondeur > 1) {
-            JouerCoup(*m, depart, e.Arrivee, e.Promotion);
-            n = Perft(*m, static_cast<int32_t>(profondeur - 1));
-            AnnulerCoup(*m);
+            JouerCoup(*pos, depart, e.Arrivee, e.Promotion);
+            n = Perft(*pos, static_cast<int32_t>(profondeur - 1));
+            AnnulerCoup(*pos);
         }
         std::printf("%s %llu\n", texte.Car, static_cast<unsigned long long>(n));
         total += n;
@@ -64,6 +64,6 @@ int main(int argc, char** argv) {
         ms > 0 ? total * 1000ull / static_cast<unsigned long long>(ms) : 0;
     std::printf("nodes %llu time %lld ms nps %llu\n", static_cast<unsigned long long>(total),
                 static_cast<long long>(ms), nps);
-    DetruirePosition(m);
+    DetruirePosition(pos);
     return 0;
 }

@@ -32,11 +32,11 @@ constexpr const char* Positions[] = {
 
 using TEval = int32_t (*)(const TPosition&);
 
-int32_t EvalMateriel(const TPosition& m) {
-    return m.Trait == Blanc ? m.Materiel : -m.Materiel;
+int32_t EvalMateriel(const TPosition& pos) {
+    return pos.Trait == Blanc ? pos.Materiel : -pos.Materiel;
 }
-int32_t EvalClassique(const TPosition& m) {
-    return Evaluer(m);
+int32_t EvalClassique(const TPosition& pos) {
+    return Evaluer(pos);
 }
 
 struct TRecherche {
@@ -47,17 +47,17 @@ struct TRecherche {
 
 int32_t Captures(TRecherche& r, int32_t alpha, int32_t beta) {
     ++r.Noeuds;
-    TPosition& m = r.M;
-    const int32_t e = r.Eval(m);
+    TPosition& pos = r.M;
+    const int32_t e = r.Eval(pos);
     if (e >= beta) return e;
     if (e > alpha) alpha = e;
-    GenererCaptures(m);
-    const TListeCoups l = m.ListeCoups[m.Ply];
+    GenererCaptures(pos);
+    const TListeCoups l = pos.ListeCoups[pos.Ply];
     for (int32_t i = 1; i <= l.NbCoups; ++i) {
         const TEntreeCoup& c = l.Coups[i];
-        JouerCoup(m, m.Pieces[c.Piece].Emplacement, c.Arrivee, c.Promotion);
+        JouerCoup(pos, pos.Pieces[c.Piece].Emplacement, c.Arrivee, c.Promotion);
         const int32_t v = -Captures(r, -beta, -alpha);
-        AnnulerCoup(m);
+        AnnulerCoup(pos);
         if (v >= beta) return v;
         if (v > alpha) alpha = v;
     }
@@ -67,16 +67,16 @@ int32_t Captures(TRecherche& r, int32_t alpha, int32_t beta) {
 int32_t AlphaBetaSimple(TRecherche& r, int32_t profondeur, int32_t alpha, int32_t beta) {
     if (profondeur == 0) return Captures(r, alpha, beta);
     ++r.Noeuds;
-    TPosition& m = r.M;
-    GenererCoups(m);
-    const TListeCoups l = m.ListeCoups[m.Ply];
-    if (l.NbCoups == 0) return RoiEnEchec(m, m.Trait) ? -30000 : 0;
+    TPosition& pos = r.M;
+    GenererCoups(pos);
+    const TListeCoups l = pos.ListeCoups[pos.Ply];
+    if (l.NbCoups == 0) return RoiEnEchec(pos, pos.Trait) ? -30000 : 0;
     int32_t meilleur = -32000;
     for (int32_t i = 1; i <= l.NbCoups; ++i) {
         const TEntreeCoup& c = l.Coups[i];
-        JouerCoup(m, m.Pieces[c.Piece].Emplacement, c.Arrivee, c.Promotion);
+        JouerCoup(pos, pos.Pieces[c.Piece].Emplacement, c.Arrivee, c.Promotion);
         const int32_t v = -AlphaBetaSimple(r, profondeur - 1, -beta, -alpha);
-        AnnulerCoup(m);
+        AnnulerCoup(pos);
         if (v > meilleur) meilleur = v;
         if (v > alpha) alpha = v;
         if (alpha >= beta) break;
@@ -92,18 +92,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: skarvolin-vitesse-eval [DEPTH 1..8]\n");
         return 2;
     }
-    TPosition* m = CreerPosition();
+    TPosition* pos = CreerPosition();
     const struct {
         const char* Nom;
         TEval Eval;
     } evals[] = {
         {"material", EvalMateriel}, {"classic", EvalClassique}, {"tapered", EvaluerModerne}};
     for (const auto& e : evals) {
-        TRecherche r{*m, e.Eval};
+        TRecherche r{*pos, e.Eval};
         int64_t somme = 0;
         const auto debut = std::chrono::steady_clock::now();
         for (const char* fen : Positions) {
-            ChargerFen(*m, fen);
+            ChargerFen(*pos, fen);
             somme += AlphaBetaSimple(r, profondeur, -32000, 32000);
         }
         const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
@@ -117,10 +117,10 @@ int main(int argc, char** argv) {
         int64_t somme = 0;
         const auto debut = std::chrono::steady_clock::now();
         for (const char* fen : Positions) {
-            ChargerFen(*m, fen);
+            ChargerFen(*pos, fen);
             for (int32_t i = 0; i < Tours; ++i) {
-                somme += e.Eval(*m);
-                m->Trait = 3 - m->Trait;  // the compiler may not hoist the call
+                somme += e.Eval(*pos);
+                pos->Trait = 3 - pos->Trait;  // the compiler may not hoist the call
             }
         }
         const std::chrono::duration<double, std::nano> duree =
@@ -129,6 +129,6 @@ int main(int argc, char** argv) {
                     duree.count() / (Tours * static_cast<double>(std::size(Positions))),
                     static_cast<long long>(somme));
     }
-    DetruirePosition(m);
+    DetruirePosition(pos);
     return 0;
 }

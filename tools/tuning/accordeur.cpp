@@ -70,7 +70,7 @@ struct TReglages {
 bool Charger(const char* chemin, TDonnees& d) {
     std::ifstream flux(chemin);
     if (!flux) return false;
-    TPosition* m = CreerPosition();
+    TPosition* pos = CreerPosition();
     TTraceEvaluation t;
     std::string ligne;
     int64_t rejetees = 0;
@@ -83,14 +83,14 @@ bool Charger(const char* chemin, TDonnees& d) {
         if (sep == std::string::npos) continue;
         const std::string fen = ligne.substr(0, sep);
         const double r = std::atof(ligne.c_str() + sep + 1);
-        if (!ChargerFen(*m, fen).empty()) {
+        if (!ChargerFen(*pos, fen).empty()) {
             ++rejetees;
             continue;
         }
-        const int32_t coup = m->NumeroCoupDepart;
+        const int32_t coup = pos->NumeroCoupDepart;
         if (coup < dernierCoup) ++partie;
         dernierCoup = coup;
-        TracerEvaluation(*m, t);
+        TracerEvaluation(*pos, t);
         TEchantillon e{};
         e.Apprentissage = partie % 10 != 0;
         e.Resultat = static_cast<float>(r);
@@ -102,11 +102,11 @@ bool Charger(const char* chemin, TDonnees& d) {
             if (t.Coef[i] != 0)
                 d.Coefs.push_back(TCoef{static_cast<int16_t>(i), static_cast<int16_t>(t.Coef[i])});
         e.Nombre = static_cast<uint16_t>(d.Coefs.size() - e.Debut);
-        const int32_t v = EvaluerModerne(*m);
-        e.Score = m->Trait == Blanc ? v : -v;
+        const int32_t v = EvaluerModerne(*pos);
+        e.Score = pos->Trait == Blanc ? v : -v;
         d.Echantillons.push_back(e);
     }
-    DetruirePosition(m);
+    DetruirePosition(pos);
     d.Parties = d.Echantillons.empty() ? 0 : partie + 1;
     if (rejetees != 0)
         std::fprintf(stderr, "%lld lines rejected\n", static_cast<long long>(rejetees));

@@ -358,23 +358,23 @@ int32_t Echelle(const TBitboards& b, int32_t fort) {
 
 }  // namespace
 
-int32_t EvaluerModerne(const TPosition& m) {
-    const TBitboards& b = m.Bitboards[m.Ply];
+int32_t EvaluerModerne(const TPosition& pos) {
+    const TBitboards& b = pos.Bitboards[pos.Ply];
     TSommes s;
-    Termes(b, m.Trait, s);
+    Termes(b, pos.Trait, s);
     const int32_t phase = Phase(b);
     // Only the scale of the side the endgame sum favours is used.
     const int32_t mg = s.Mg(), eg = s.Eg();
     const int32_t echelle = Echelle(b, eg > 0 ? Blanc : Noir);
     const int32_t v = MelangerPhases(mg, eg, phase, echelle, echelle);
-    return m.Trait == Blanc ? v : -v;
+    return pos.Trait == Blanc ? v : -v;
 }
 
-void TracerEvaluation(const TPosition& m, TTraceEvaluation& t) {
-    const TBitboards& b = m.Bitboards[m.Ply];
+void TracerEvaluation(const TPosition& pos, TTraceEvaluation& t) {
+    const TBitboards& b = pos.Bitboards[pos.Ply];
     for (int32_t& c : t.Coef) c = 0;
     TCoefficients coefs{t};
-    Termes(b, m.Trait, coefs);
+    Termes(b, pos.Trait, coefs);
     t.Phase = Phase(b);
     t.EchelleBlanc = Echelle(b, Blanc);
     t.EchelleNoir = Echelle(b, Noir);

@@ -9,7 +9,7 @@
 #include "position/position.h"
 
 // Centipawns for the side to move.
-int32_t EvaluerModerne(const TPosition& m);
+int32_t EvaluerModerne(const TPosition& pos);
 
 // The same evaluation as coefficients: how many times each weight counts for
 // white (less the times it counts for black), the phase, and the endgame scale
@@ -21,7 +21,7 @@ struct TTraceEvaluation {
     int32_t EchelleBlanc;  // in 64ths, when the endgame sum favours white
     int32_t EchelleNoir;   // when it favours black
 };
-void TracerEvaluation(const TPosition& m, TTraceEvaluation& t);
+void TracerEvaluation(const TPosition& pos, TTraceEvaluation& t);
 
 // White's score from the midgame and endgame sums: the endgame sum scaled (the
 // scale of the side it favours), both blended by the phase.
