@@ -38,14 +38,7 @@ TFilModerne* CreerFil(TChercheurModerne& s, int32_t numero) {
         delete c;
         return nullptr;
     }
-    for (int32_t d = 0; d < 64; ++d) {
-        for (int32_t n = 0; n < 64; ++n) {
-            const double r = d == 0 || n == 0
-                                 ? 0.0
-                                 : ReductionBase + std::log(d) * std::log(n) / ReductionDiviseur;
-            c->Reductions[d][n] = static_cast<int8_t>(std::min(r, ReductionMax));
-        }
-    }
+    c->Reductions = s.Reductions;
     c->Table = &s.Table;
     c->Numero = numero;
     c->Partage = &s.Partage;
@@ -176,6 +169,15 @@ void EffacerTable(TChercheurModerne& s) {
 
 TChercheurModerne* CreerChercheurModerne(int32_t mo) {
     auto* c = new TChercheurModerne();
+    // The late-move reductions, once for every thread.
+    for (int32_t d = 0; d < 64; ++d) {
+        for (int32_t n = 0; n < 64; ++n) {
+            const double r = d == 0 || n == 0
+                                 ? 0.0
+                                 : ReductionBase + std::log(d) * std::log(n) / ReductionDiviseur;
+            c->Reductions[d][n] = static_cast<int8_t>(std::min(r, ReductionMax));
+        }
+    }
     if (!c->Table.Redimensionner(mo)) {
         delete c;
         throw std::bad_alloc();

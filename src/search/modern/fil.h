@@ -65,7 +65,7 @@ struct TFilModerne {
     int16_t Historique[3][64][64];  // [side][from][to] butterfly history
     int16_t (*Continuation)[64][12][64];
     TCoupCode ContreCoups[12][64];   // [previous piece][its target] the reply that cut
-    int8_t Reductions[64][64];       // [depth][move number] late-move reduction
+    const int8_t (*Reductions)[64];  // the searcher's late-move reductions
     TNoeud Pile[PlyMaxModerne + 4];  // [ply + 2], two sentinels before the root
     TCoupCode Pv[PlyMaxModerne + 1][PlyMaxModerne + 1];  // triangular line table
     int32_t LongueurPv[PlyMaxModerne + 1];
@@ -133,6 +133,7 @@ struct TAideModerne {
 // (made when the thread count is set, waiting between searches).
 struct TChercheurModerne {
     TTableModerne Table;
+    int8_t Reductions[64][64];  // [depth][move number] late-move reduction, shared by the threads
     TPartageModerne Partage;
     TFilModerne* Principal;
     TAideModerne* Aides;
