@@ -133,8 +133,7 @@ struct TFilModerne {
     const TCanal* Canal;
     const TDemandeModerne* Demande;
     TBudgetModerne Budget;
-    uint32_t Depart;        // tick of the search's start
-    uint32_t DepartChrono;  // tick the budget counts from (a ponder hit moves it)
+    uint32_t Depart;  // tick of the search's start, the go: the budget counts from it
     bool EnPonder;
     bool Arret;
     uint32_t Compteur;
@@ -151,7 +150,12 @@ struct TFilModerne {
     TCoupCode PvRetenue[PlyMaxModerne + 1];
     int32_t LongueurPvRetenue;
     int32_t ScoreRetenu;
-    int32_t ProfondeurRetenue;
+    int32_t ProfondeurRetenue;  // the last whole iteration
+    // The depth and bound the kept line is reported with: the last whole
+    // iteration's, or a stopped one's whose best move so far is kept, its
+    // score then a lower bound.
+    int32_t ProfondeurLigne;
+    uint8_t BorneRetenue;
     TTexteCoup TexteCourant;
     TLigne LigneRapport;
     // MultiPV: the lines, how many, and the one being searched (its
@@ -266,6 +270,14 @@ bool EstNulleModerne(const TPosition& m) {
 
 namespace {
 
+// The score of a drawn node: 0, unless the move that reached the hundredth
+// half-move mated (a mate ends the game before the draw can be claimed).
+inline int32_t ScoreNulle(TPosition& m, bool echec, int32_t ply) {
+    if (!echec || m.DemiCoups < 100) return 0;
+    GenererCoups(m);
+    return m.ListeCoups[m.Ply].NbCoups == 0 ? -Mat + ply : 0;
+}
+
 // Whether the side to move has a piece other than pawns and the king.
 inline bool APieces(const TPosition& m) {
     const TBitboards& b = m.Bitboards[m.Ply];
@@ -347,15 +359,13 @@ bool DoitArreter(TFilModerne& c) {
     if (c.NbAides > 0) c.NoeudsAides = NoeudsDesAides(c);
     if (d.Drapeaux != nullptr && d.Drapeaux->Arret.load(std::memory_order_relaxed))
         return c.Arret = true;
-    if (c.EnPonder && d.Drapeaux->PonderHit.load(std::memory_order_relaxed)) {
-        // The ponder hit: the clock starts now.
-        c.EnPonder = false;
-        c.DepartChrono = c.Horloge();
-    }
+    // The ponder hit: from now the clock counts, from the go (the time pondered
+    // on the opponent's clock was this move's too).
+    if (c.EnPonder && d.Drapeaux->PonderHit.load(std::memory_order_relaxed)) c.EnPonder = false;
     if ((c.Compteur & MasquePeriodique) == 0 && c.ProfondeurRacine > 1)
         c.Canal->Rapporter(c.Canal->Contexte, Rapport(c, TGenreRapport::Periodique));
     if (c.EnPonder || c.Budget.Dur < 0 || c.ProfondeurRacine <= 1) return false;
-    if (static_cast<int64_t>(c.Horloge() - c.DepartChrono) >= c.Budget.Dur) c.Arret = true;
+    if (static_cast<int64_t>(c.Horloge() - c.Depart) >= c.Budget.Dur) c.Arret = true;
     return c.Arret;
 }
 
@@ -601,8 +611,8 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
     if (pv) c.LongueurPv[ply] = 0;
     if (ply > c.ProfondeurSelective) c.ProfondeurSelective = ply;
     // Step 2. Draws, and the end of the per-ply arrays.
-    if (EstNulleModerne(m)) return 0;
     const bool echec = RoiEnEchec(m, m.Trait);
+    if (EstNulleModerne(m)) return ScoreNulle(m, echec, ply);
     if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(m);
     // Step 3. The table: a cut outside the line, the move and evaluation kept.
     const TSondeModerne t = c.Table->Sonder(m.CleHachage, ply);
@@ -714,7 +724,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     const bool echec = RoiEnEchec(m, m.Trait);
     if (!racine) {
         // Step 3. Draws, and the end of the per-ply arrays.
-        if (EstNulleModerne(m)) return 0;
+        if (EstNulleModerne(m)) return ScoreNulle(m, echec, ply);
         if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(m);
         // Step 4. Mate distance: no line here beats a mate already found nearer the root.
         alpha = std::max(alpha, -Mat + ply);
@@ -1017,18 +1027,27 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
         }
         // Step 2. Stopped: the iteration's best move counts if it found one
         // (with MultiPV, once its first line is whole).
+        // Its whole lines are reported first, so that the last report, which
+        // repeats the first, says a depth and score some line of that depth said.
         if (c.Arret) {
             if (c.LigneCourante > 0) {
                 std::memcpy(c.PvRetenue, c.Lignes[0].Pv,
                             static_cast<size_t>(c.Lignes[0].Longueur) * sizeof(TCoupCode));
                 c.LongueurPvRetenue = c.Lignes[0].Longueur;
                 c.ScoreRetenu = c.Lignes[0].Score;
+                c.ProfondeurLigne = profondeur;
+                c.BorneRetenue = BorneExacte;
+                for (int32_t k = 0; k < c.LigneCourante; ++k)
+                    RapporterIteration(c, c.Lignes[k].Score, BorneExacte, k, c.Lignes[k].Pv,
+                                       c.Lignes[k].Longueur);
             } else if (c.MeilleurIteration != AucunCoup && c.LongueurPv[0] > 0 &&
                        c.Pv[0][0] == c.MeilleurIteration) {
                 std::memcpy(c.PvRetenue, c.Pv[0],
                             static_cast<size_t>(c.LongueurPv[0]) * sizeof(TCoupCode));
                 c.LongueurPvRetenue = c.LongueurPv[0];
                 c.ScoreRetenu = c.ScoreIteration;
+                c.ProfondeurLigne = profondeur;
+                c.BorneRetenue = BorneInferieure;  // the moves not searched yet may do better
             }
             break;
         }
@@ -1039,7 +1058,8 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
                     static_cast<size_t>(premiere.Longueur) * sizeof(TCoupCode));
         c.LongueurPvRetenue = premiere.Longueur;
         c.ScoreRetenu = premiere.Score;
-        c.ProfondeurRetenue = profondeur;
+        c.ProfondeurRetenue = c.ProfondeurLigne = profondeur;
+        c.BorneRetenue = BorneExacte;
         const int32_t score = premiere.Score;
         for (int32_t k = 0; k < c.NbLignes; ++k)
             RapporterIteration(c, c.Lignes[k].Score, BorneExacte, k, c.Lignes[k].Pv,
@@ -1064,7 +1084,7 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
             if (profondeur >= 6 && score < scorePrecedent - 20) facteur *= 1.3;
             const int64_t doux =
                 std::min<int64_t>(static_cast<int64_t>(c.Budget.Doux * facteur), c.Budget.Dur);
-            if (static_cast<int64_t>(c.Horloge() - c.DepartChrono) >= doux) break;
+            if (static_cast<int64_t>(c.Horloge() - c.Depart) >= doux) break;
         }
         scorePrecedent = score;
     }
@@ -1078,7 +1098,7 @@ void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
     c.Canal = &canal;
     c.Demande = &demande;
     c.Budget = demande.Infini ? TBudgetModerne{-1, -1} : BudgetModerne(demande);
-    c.Depart = c.DepartChrono = c.Horloge();
+    c.Depart = c.Horloge();
     c.EnPonder = demande.Ponder && demande.Drapeaux != nullptr &&
                  !demande.Drapeaux->PonderHit.load(std::memory_order_relaxed);
     c.Arret = false;
@@ -1092,7 +1112,8 @@ void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
     c.LongueurPvRetenue = 0;
     c.PvRetenue[0] = AucunCoup;
     c.ScoreRetenu = 0;
-    c.ProfondeurRetenue = 0;
+    c.ProfondeurRetenue = c.ProfondeurLigne = 0;
+    c.BorneRetenue = BorneExacte;
     c.ProfondeurSelective = 0;
     for (int32_t k = 0; k < 2; ++k) c.Pile[k] = TNoeud{EvalAucune, AucunCoup, 0, 0, {0, 0}};
     c.Pile[2].Tueurs[0] = c.Pile[2].Tueurs[1] = AucunCoup;
@@ -1389,8 +1410,10 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& m, const T
 
     // Step 3. The line played: the main thread's, unless a helper has finished
     // a deeper iteration (the deepest wins, the main thread on a tie). MultiPV
-    // keeps the main thread's, whose first line it is.
+    // keeps the main thread's, whose first line it is. A helper's line is
+    // reported before it is played: the last report repeats it.
     uint64_t noeuds = c.Noeuds;
+    bool ligneAide = false;
     for (int32_t k = 0; k < s.NbAides; ++k) {
         TFilModerne* fil = s.FilsAides[k].load(std::memory_order_acquire);
         if (fil == nullptr) continue;
@@ -1402,9 +1425,15 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& m, const T
             std::memcpy(c.PvRetenue, a.PvPubliee,
                         static_cast<size_t>(a.LongueurPubliee) * sizeof(TCoupCode));
             c.LongueurPvRetenue = a.LongueurPubliee;
-            c.ProfondeurRetenue = a.ProfondeurPubliee;
+            c.ProfondeurRetenue = c.ProfondeurLigne = a.ProfondeurPubliee;
+            c.BorneRetenue = BorneExacte;
             c.ScoreRetenu = a.ScorePublie;
+            ligneAide = true;
         }
+    }
+    if (ligneAide) {
+        c.ProfondeurRacine = c.ProfondeurLigne;
+        RapporterIteration(c, c.ScoreRetenu, BorneExacte, 0, c.PvRetenue, c.LongueurPvRetenue);
     }
 
     // Step 4. The move: the kept line's first, or the first legal move.
@@ -1427,7 +1456,8 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& m, const T
     resultat.LigneInterrompue.Longueur = 0;
     resultat.Bilan = TBilanRecherche{noeuds, std::max(c.ProfondeurRetenue, 1)};
     resultat.Score = c.ScoreRetenu;
-    resultat.ProfondeurLigne = std::max(c.ProfondeurRetenue, 1);
+    resultat.ProfondeurLigne = std::max(c.ProfondeurLigne, 1);
+    resultat.BorneLigne = c.BorneRetenue;
     resultat.SelectiveLigne = c.ProfondeurSelective;
     s.ScoreDernier = c.ScoreRetenu;
     return resultat;
