@@ -160,7 +160,7 @@ void EcrireFinRecherche(TRedacteurUci& redacteur, const TResultatRecherche& resu
     const TLigneInfo info{interrompue ? redacteur.ProfondeurInterrompue : resultat.ProfondeurLigne,
                           interrompue ? redacteur.ProfondeurSelective : resultat.SelectiveLigne,
                           interrompue ? redacteur.ScoreInterrompu : resultat.Score,
-                          BorneExacte,
+                          interrompue ? BorneExacte : resultat.BorneLigne,
                           redacteur.PlusieursLignes ? 1 : 0,
                           resultat.Bilan.NbNoeudsTotal,
                           redacteur.Remplissage,

@@ -22,4 +22,5 @@ struct TResultatRecherche {
     int32_t Score;            // the score of LigneRetenue, for the side to move
     int32_t ProfondeurLigne;  // the depth of the iteration that found LigneRetenue
     int32_t SelectiveLigne;   // the deepest ply that iteration reached
+    uint8_t BorneLigne;  // BorneExacte; a bound when Score is a stopped iteration's best so far
 };

@@ -211,6 +211,49 @@ TEST(RechercheModerne, TactiquesDansUnBudgetDeNoeuds) {
     }
 }
 
+// The hundredth half-move: a mate given on it wins (the game ends before a
+// draw can be claimed); a position reached on it without mate is a draw. The
+// king and rook endings are of one of the engine's games; the counter is what
+// changes the answer.
+TEST(RechercheModerne, MatAuCentiemeDemiCoup) {
+    struct TCas {
+        const char* Fen;
+        const char* Coup;  // nullptr: any
+        int32_t Mat;       // the mate's distance in moves, 0 for a draw
+    };
+    const TCas cas[] = {
+        {"8/8/7r/8/8/5k2/8/5K2 b - - 99 165", "h6h1", 1},  // the mate is the hundredth
+        {"8/8/7r/8/8/5k2/8/5K2 b - - 98 165", "h6h1", 1},
+        {"8/8/7r/8/8/4k3/8/5K2 b - - 97 164", nullptr, 2},  // mated on the hundredth
+        {"8/8/7r/8/8/4k3/8/5K2 b - - 0 164", nullptr, 2},
+        {"8/8/7r/8/8/4k3/8/5K2 b - - 98 164", nullptr, 0},  // the hundredth comes first
+        {"8/8/8/2k5/8/8/8/3QK3 w - - 99 100", nullptr, 0},  // a queen up, no mate in one
+    };
+    TMoteur t;
+    TModerne c;
+    TPosition& m = t.m->Position;
+    for (const TCas& k : cas) {
+        ChargerPosition(m, k.Fen);
+        ViderChercheurModerne(*c.c);
+        const TResultatRecherche r = RechercherModerne(*c.c, m, CanalMuet, Demande(8, 0));
+        ASSERT_TRUE(r.Trouve) << k.Fen;
+        if (k.Coup != nullptr) {
+            EXPECT_EQ(k.Coup, Texte(m, r.Coup)) << k.Fen;
+        }
+        const int32_t score = ScoreModerne(*c.c);
+        if (k.Mat > 0) {
+            EXPECT_TRUE(EstMat(score) && score > 0) << k.Fen << " score " << score;
+            EXPECT_EQ(k.Mat, DistanceMat(score)) << k.Fen << " score " << score;
+        } else {
+            EXPECT_EQ(0, score) << k.Fen;
+        }
+    }
+    // Without its counter the queen ending is won by far.
+    ChargerPosition(m, "8/8/8/2k5/8/8/8/3QK3 w - - 0 100");
+    RechercherModerne(*c.c, m, CanalMuet, Demande(8, 0));
+    EXPECT_GT(ScoreModerne(*c.c), 500);
+}
+
 TEST(RechercheModerne, ProfondeurFixeEtLigneLegale) {
     TMoteur t;
     TModerne c;

@@ -276,8 +276,10 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& m, const T
 
     // Step 3. The line played: the main thread's, unless a helper has finished
     // a deeper iteration (the deepest wins, the main thread on a tie). MultiPV
-    // keeps the main thread's, whose first line it is.
+    // keeps the main thread's, whose first line it is. A helper's line is
+    // reported before it is played: the last report repeats it.
     uint64_t noeuds = c.Noeuds;
+    bool ligneAide = false;
     for (int32_t k = 0; k < s.NbAides; ++k) {
         TFilModerne* fil = s.FilsAides[k].load(std::memory_order_acquire);
         if (fil == nullptr) continue;
@@ -289,9 +291,15 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& m, const T
             std::memcpy(c.PvRetenue, a.PvPubliee,
                         static_cast<size_t>(a.LongueurPubliee) * sizeof(TCoupCode));
             c.LongueurPvRetenue = a.LongueurPubliee;
-            c.ProfondeurRetenue = a.ProfondeurPubliee;
+            c.ProfondeurRetenue = c.ProfondeurLigne = a.ProfondeurPubliee;
+            c.BorneRetenue = BorneExacte;
             c.ScoreRetenu = a.ScorePublie;
+            ligneAide = true;
         }
+    }
+    if (ligneAide) {
+        c.ProfondeurRacine = c.ProfondeurLigne;
+        RapporterIteration(c, c.ScoreRetenu, BorneExacte, 0, c.PvRetenue, c.LongueurPvRetenue);
     }
 
     // Step 4. The move: the kept line's first, or the first legal move.
@@ -314,7 +322,8 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& m, const T
     resultat.LigneInterrompue.Longueur = 0;
     resultat.Bilan = TBilanRecherche{noeuds, std::max(c.ProfondeurRetenue, 1)};
     resultat.Score = c.ScoreRetenu;
-    resultat.ProfondeurLigne = std::max(c.ProfondeurRetenue, 1);
+    resultat.ProfondeurLigne = std::max(c.ProfondeurLigne, 1);
+    resultat.BorneLigne = c.BorneRetenue;
     resultat.SelectiveLigne = c.ProfondeurSelective;
     s.ScoreDernier = c.ScoreRetenu;
     return resultat;

@@ -92,8 +92,7 @@ struct TFilModerne {
     const TCanal* Canal;
     const TDemandeModerne* Demande;
     TBudgetModerne Budget;
-    uint32_t Depart;        // tick of the search's start
-    uint32_t DepartChrono;  // tick the budget counts from (a ponder hit moves it)
+    uint32_t Depart;  // tick of the search's start, the go: the budget counts from it
     bool EnPonder;
     bool Arret;
     uint32_t Compteur;
@@ -110,7 +109,12 @@ struct TFilModerne {
     TCoupCode PvRetenue[PlyMaxModerne + 1];
     int32_t LongueurPvRetenue;
     int32_t ScoreRetenu;
-    int32_t ProfondeurRetenue;
+    int32_t ProfondeurRetenue;  // the last whole iteration
+    // The depth and bound the kept line is reported with: the last whole
+    // iteration's, or a stopped one's whose best move so far is kept, its
+    // score then a lower bound.
+    int32_t ProfondeurLigne;
+    uint8_t BorneRetenue;
     TTexteCoup TexteCourant;
     TLigne LigneRapport;
     // MultiPV: the lines, how many, and the one being searched (its

@@ -11,6 +11,17 @@ namespace moderne {
 
 namespace {
 
+// Lazy SMP: each helper leaves out some depths, in blocks of its own size and
+// phase, so that the threads spread over the next iterations instead of all
+// searching the same one; what one finds reaches the others through the table.
+bool SauteProfondeur(int32_t numero, int32_t profondeur) {
+    if (numero == 0) return false;
+    const int32_t i = (numero - 1) % 20;
+    return ((profondeur + PhaseSaut[i]) / TailleSaut[i]) % 2 != 0;
+}
+
+}  // namespace
+
 // The end of an iteration (or a failed window: a bound, no line), reported by
 // the main thread; ligne is the MultiPV index, 0 first.
 void RapporterIteration(TFilModerne& c, int32_t score, uint8_t borne, int32_t ligne,
@@ -29,17 +40,6 @@ void RapporterIteration(TFilModerne& c, int32_t score, uint8_t borne, int32_t li
     r.Ligne = &c.LigneRapport;
     c.Canal->Rapporter(c.Canal->Contexte, r);
 }
-
-// Lazy SMP: each helper leaves out some depths, in blocks of its own size and
-// phase, so that the threads spread over the next iterations instead of all
-// searching the same one; what one finds reaches the others through the table.
-bool SauteProfondeur(int32_t numero, int32_t profondeur) {
-    if (numero == 0) return false;
-    const int32_t i = (numero - 1) % 20;
-    return ((profondeur + PhaseSaut[i]) / TailleSaut[i]) % 2 != 0;
-}
-
-}  // namespace
 
 void LigneDe(TPosition& m, const TCoupCode* coups, int32_t longueur, TLigne& ligne) {
     ligne.Longueur = 0;
@@ -116,18 +116,27 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
         }
         // Step 2. Stopped: the iteration's best move counts if it found one
         // (with MultiPV, once its first line is whole).
+        // Its whole lines are reported first, so that the last report, which
+        // repeats the first, says a depth and score some line of that depth said.
         if (c.Arret) {
             if (c.LigneCourante > 0) {
                 std::memcpy(c.PvRetenue, c.Lignes[0].Pv,
                             static_cast<size_t>(c.Lignes[0].Longueur) * sizeof(TCoupCode));
                 c.LongueurPvRetenue = c.Lignes[0].Longueur;
                 c.ScoreRetenu = c.Lignes[0].Score;
+                c.ProfondeurLigne = profondeur;
+                c.BorneRetenue = BorneExacte;
+                for (int32_t k = 0; k < c.LigneCourante; ++k)
+                    RapporterIteration(c, c.Lignes[k].Score, BorneExacte, k, c.Lignes[k].Pv,
+                                       c.Lignes[k].Longueur);
             } else if (c.MeilleurIteration != AucunCoup && c.LongueurPv[0] > 0 &&
                        c.Pv[0][0] == c.MeilleurIteration) {
                 std::memcpy(c.PvRetenue, c.Pv[0],
                             static_cast<size_t>(c.LongueurPv[0]) * sizeof(TCoupCode));
                 c.LongueurPvRetenue = c.LongueurPv[0];
                 c.ScoreRetenu = c.ScoreIteration;
+                c.ProfondeurLigne = profondeur;
+                c.BorneRetenue = BorneInferieure;  // the moves not searched yet may do better
             }
             break;
         }
@@ -138,7 +147,8 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
                     static_cast<size_t>(premiere.Longueur) * sizeof(TCoupCode));
         c.LongueurPvRetenue = premiere.Longueur;
         c.ScoreRetenu = premiere.Score;
-        c.ProfondeurRetenue = profondeur;
+        c.ProfondeurRetenue = c.ProfondeurLigne = profondeur;
+        c.BorneRetenue = BorneExacte;
         const int32_t score = premiere.Score;
         for (int32_t k = 0; k < c.NbLignes; ++k)
             RapporterIteration(c, c.Lignes[k].Score, BorneExacte, k, c.Lignes[k].Pv,
@@ -161,7 +171,7 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
         if (!infini && !c.EnPonder && HorlogeDonnee(demande) && profondeur > 1) {
             const int64_t doux =
                 BorneDouce(c.Budget, instabilite, profondeur, score, scorePrecedent);
-            if (static_cast<int64_t>(c.Horloge() - c.DepartChrono) >= doux) break;
+            if (static_cast<int64_t>(c.Horloge() - c.Depart) >= doux) break;
         }
         scorePrecedent = score;
     }
@@ -175,7 +185,7 @@ void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
     c.Canal = &canal;
     c.Demande = &demande;
     c.Budget = SansFin(demande) ? TBudgetModerne{-1, -1} : BudgetModerne(demande);
-    c.Depart = c.DepartChrono = c.Horloge();
+    c.Depart = c.Horloge();
     c.EnPonder = demande.Go.Ponder && demande.Drapeaux != nullptr &&
                  !demande.Drapeaux->PonderHit.load(std::memory_order_relaxed);
     c.Arret = false;
@@ -189,7 +199,8 @@ void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
     c.LongueurPvRetenue = 0;
     c.PvRetenue[0] = AucunCoup;
     c.ScoreRetenu = 0;
-    c.ProfondeurRetenue = 0;
+    c.ProfondeurRetenue = c.ProfondeurLigne = 0;
+    c.BorneRetenue = BorneExacte;
     c.ProfondeurSelective = 0;
     for (int32_t k = 0; k < 2; ++k) c.Pile[k] = TNoeud{EvalAucune, AucunCoup, 0, 0, {0, 0}};
     c.Pile[2].Tueurs[0] = c.Pile[2].Tueurs[1] = AucunCoup;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "movegen/attaques.h"
+#include "movegen/generation.h"
 #include "position/bitboards.h"
 #include "position/coups.h"
 #include "position/notation.h"
@@ -24,6 +25,14 @@ bool EstNulleModerne(const TPosition& m) {
 namespace moderne {
 
 namespace {
+
+// The score of a drawn node: 0, unless the move that reached the hundredth
+// half-move mated (a mate ends the game before the draw can be claimed).
+inline int32_t ScoreNulle(TPosition& m, bool echec, int32_t ply) {
+    if (!echec || m.DemiCoups < 100) return 0;
+    GenererCoups(m);
+    return m.ListeCoups[m.Ply].NbCoups == 0 ? -Mat + ply : 0;
+}
 
 // Whether the side to move has a piece other than pawns and the king.
 inline bool APieces(const TPosition& m) {
@@ -112,15 +121,13 @@ bool DoitArreter(TFilModerne& c) {
     if (c.NbAides > 0) c.NoeudsAides = NoeudsDesAides(c);
     if (d.Drapeaux != nullptr && d.Drapeaux->Arret.load(std::memory_order_relaxed))
         return c.Arret = true;
-    if (c.EnPonder && d.Drapeaux->PonderHit.load(std::memory_order_relaxed)) {
-        // The ponder hit: the clock starts now.
-        c.EnPonder = false;
-        c.DepartChrono = c.Horloge();
-    }
+    // The ponder hit: from now the clock counts, from the go (the time pondered
+    // on the opponent's clock was this move's too).
+    if (c.EnPonder && d.Drapeaux->PonderHit.load(std::memory_order_relaxed)) c.EnPonder = false;
     if ((c.Compteur & MasquePeriodique) == 0 && c.ProfondeurRacine > 1)
         c.Canal->Rapporter(c.Canal->Contexte, Rapport(c, TGenreRapport::Periodique));
     if (c.EnPonder || c.Budget.Dur < 0 || c.ProfondeurRacine <= 1) return false;
-    if (static_cast<int64_t>(c.Horloge() - c.DepartChrono) >= c.Budget.Dur) c.Arret = true;
+    if (static_cast<int64_t>(c.Horloge() - c.Depart) >= c.Budget.Dur) c.Arret = true;
     return c.Arret;
 }
 
@@ -134,8 +141,8 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
     if (pv) c.LongueurPv[ply] = 0;
     if (ply > c.ProfondeurSelective) c.ProfondeurSelective = ply;
     // Step 2. Draws, and the end of the per-ply arrays.
-    if (EstNulleModerne(m)) return 0;
     const bool echec = RoiEnEchec(m, m.Trait);
+    if (EstNulleModerne(m)) return ScoreNulle(m, echec, ply);
     if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(m);
     // Step 3. The table: a cut outside the line, the move and evaluation kept.
     const TSondeModerne t = c.Table->Sonder(m.CleHachage, ply);
@@ -247,7 +254,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     const bool echec = RoiEnEchec(m, m.Trait);
     if (!racine) {
         // Step 3. Draws, and the end of the per-ply arrays.
-        if (EstNulleModerne(m)) return 0;
+        if (EstNulleModerne(m)) return ScoreNulle(m, echec, ply);
         if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(m);
         // Step 4. Mate distance: no line here beats a mate already found nearer the root.
         alpha = std::max(alpha, -Mat + ply);

@@ -8,7 +8,8 @@
 
 // The draws the search sees: the fifty-move rule, a position seen before since
 // the last capture or pawn move (once is enough inside the tree), and material
-// that cannot mate (bare kings, or one knight or bishop).
+// that cannot mate (bare kings, or one knight or bishop). The search still
+// scores a mate given on the hundredth half-move as a mate.
 bool EstNulleModerne(const TPosition& m);
 
 namespace moderne {
