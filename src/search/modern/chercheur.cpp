@@ -102,10 +102,10 @@ void AttendreAides(TChercheurModerne& s) {
 }
 
 // The helpers, all waiting, started on the root; nothing published yet.
-void LancerAides(TChercheurModerne& s, const TPosition& m, const TDemandeModerne& demande,
+void LancerAides(TChercheurModerne& s, const TPosition& pos, const TDemandeModerne& demande,
                  int32_t profondeurMax) {
     if (s.NbAides == 0) return;
-    CopierPosition(*s.RacineAides, m);
+    CopierPosition(*s.RacineAides, pos);
     s.Partage.ArretAides.store(false, std::memory_order_relaxed);
     for (int32_t k = 0; k < s.NbAides; ++k) {
         TFilModerne* a = s.FilsAides[k].load(std::memory_order_acquire);
@@ -249,23 +249,23 @@ int32_t ScoreModerne(const TChercheurModerne& c) {
     return c.ScoreDernier;
 }
 
-TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& m, const TCanal& canal,
+TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& pos, const TCanal& canal,
                                      const TDemandeModerne& demande) {
     TResultatRecherche resultat{};
-    if (m.Ply < 1 || m.Ply >= PlyMaximum) return resultat;
-    GenererCoups(m);
-    if (m.ListeCoups[m.Ply].NbCoups == 0) return resultat;
+    if (pos.Ply < 1 || pos.Ply >= PlyMaximum) return resultat;
+    GenererCoups(pos);
+    if (pos.ListeCoups[pos.Ply].NbCoups == 0) return resultat;
 
     // Step 1. The helpers of the last search back waiting; the main thread's
     // state, the table's new age, the helpers started on their copies of the root.
     AttendreAides(s);
     TFilModerne& c = *s.Principal;
-    PreparerFil(c, m, canal, demande);
+    PreparerFil(c, pos, canal, demande);
     s.Table.NouvelleRecherche();
     const int32_t profondeurMax = demande.Go.Profondeur > 0
                                       ? std::min(demande.Go.Profondeur, ProfondeurMaxModerne)
                                       : ProfondeurMaxModerne;
-    LancerAides(s, m, demande, profondeurMax);
+    LancerAides(s, pos, demande, profondeurMax);
 
     // Step 2. The main thread's iterative deepening; then the helpers are told
     // to stop. The answer does not wait for them: the next call on the search
@@ -303,18 +303,18 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& m, const T
     }
 
     // Step 4. The move: the kept line's first, or the first legal move.
-    GenererCoups(m);
+    GenererCoups(pos);
     if (c.LongueurPvRetenue == 0) {
-        const TListeCoups& liste = m.ListeCoups[m.Ply];
+        const TListeCoups& liste = pos.ListeCoups[pos.Ply];
         const TEntreeCoup& e = liste.Coups[1];
-        c.PvRetenue[0] = CodeDe(m, e);
+        c.PvRetenue[0] = CodeDe(pos, e);
         c.LongueurPvRetenue = 1;
     }
-    LigneDe(m, c.PvRetenue, c.LongueurPvRetenue, resultat.LigneRetenue);
+    LigneDe(pos, c.PvRetenue, c.LongueurPvRetenue, resultat.LigneRetenue);
     if (resultat.LigneRetenue.Longueur == 0) {
-        const TEntreeCoup& e = m.ListeCoups[m.Ply].Coups[1];
+        const TEntreeCoup& e = pos.ListeCoups[pos.Ply].Coups[1];
         resultat.LigneRetenue.CoupsLigne[0] =
-            TCoupLigne{e.Piece, e.Arrivee, e.Promotion, m.Pieces[e.Piece].Emplacement};
+            TCoupLigne{e.Piece, e.Arrivee, e.Promotion, pos.Pieces[e.Piece].Emplacement};
         resultat.LigneRetenue.Longueur = 1;
     }
     resultat.Trouve = true;

@@ -40,7 +40,7 @@ void AttendreAidesFaits(TChercheurModerne& c);
 // One thread is the same search, node for node, as with no helper at all.
 // The answer does not wait for the helpers to stop: the next call on c does,
 // so the request's flags (Drapeaux) must live until then.
-TResultatRecherche RechercherModerne(TChercheurModerne& c, TPosition& m, const TCanal& canal,
+TResultatRecherche RechercherModerne(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
                                      const TDemandeModerne& demande);
 
 // The score of the last search's move, for the tools.

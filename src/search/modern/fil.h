@@ -179,8 +179,8 @@ inline void PrendreLigne(TFilModerne& c, int32_t ply, TCoupCode code) {
     c.LongueurPv[ply] = c.LongueurPv[ply + 1] + 1;
 }
 
-inline int32_t IndicePiece(const TPosition& m, int32_t piece) {
-    return (EstBlanche(piece) ? 0 : 6) + m.Pieces[piece].Type - 1;
+inline int32_t IndicePiece(const TPosition& pos, int32_t piece) {
+    return (EstBlanche(piece) ? 0 : 6) + pos.Pieces[piece].Type - 1;
 }
 
 inline uint32_t Ecoule(const TFilModerne& c) {
@@ -192,14 +192,14 @@ inline bool EstTactique(const TEntreeCoup& e) {
 }
 
 // The value of what a move takes (en passant takes a pawn).
-inline int32_t ValeurPrise(const TPosition& m, const TEntreeCoup& e) {
-    const int32_t x = m.Echiquier[e.Arrivee];
-    if (x != 0) return ValeurSee[m.Pieces[x].Type];
+inline int32_t ValeurPrise(const TPosition& pos, const TEntreeCoup& e) {
+    const int32_t x = pos.Echiquier[e.Arrivee];
+    if (x != 0) return ValeurSee[pos.Pieces[x].Type];
     return e.Prise != 0 ? ValeurSee[Pion] : 0;
 }
 
-inline int32_t EvalStatique(const TPosition& m) {
-    return std::clamp<int32_t>(EvaluerModerne(m), -EvalMax, EvalMax);
+inline int32_t EvalStatique(const TPosition& pos) {
+    return std::clamp<int32_t>(EvaluerModerne(pos), -EvalMax, EvalMax);
 }
 
 }  // namespace moderne

@@ -4,7 +4,7 @@ namespace moderne {
 
 void RecompenserCalme(TFilModerne& c, int32_t ply, int32_t profondeur, TCoupCode coup, int32_t ip,
                       const TCoupCode* calmes, const int32_t* piecesCalmes, int32_t nbCalmes) {
-    TPosition& m = *c.M;
+    TPosition& pos = *c.M;
     TNoeud& n = Noeud(c, ply);
     const TNoeud& p1 = Noeud(c, ply - 1);
     const TNoeud& p2 = Noeud(c, ply - 2);
@@ -16,7 +16,7 @@ void RecompenserCalme(TFilModerne& c, int32_t ply, int32_t profondeur, TCoupCode
     const int32_t bonus = Bonus(profondeur);
     const auto appliquer = [&](TCoupCode k, int32_t piece, int32_t b) {
         const int32_t de = DepartCode(k) - 1, vers = ArriveeCode(k) - 1;
-        Saturer(c.Historique[m.Trait][de][vers], b);
+        Saturer(c.Historique[pos.Trait][de][vers], b);
         if (p1.Coup != AucunCoup)
             Saturer(c.Continuation[p1.IndicePiece][p1.Arrivee][piece][vers], b);
         if (p2.Coup != AucunCoup)

@@ -23,12 +23,12 @@ inline int32_t Bonus(int32_t profondeur) {
 // The history score of a quiet move (underpromotions after every quiet move).
 inline int32_t NoteCalme(const TFilModerne& c, int32_t ply, const TEntreeCoup& e) {
     if (e.Promotion != AucunePromotion) return NoteSousPromotion;
-    const TPosition& m = *c.M;
+    const TPosition& pos = *c.M;
     const TNoeud& p1 = Noeud(c, ply - 1);
     const TNoeud& p2 = Noeud(c, ply - 2);
-    const int32_t ip = IndicePiece(m, e.Piece);
+    const int32_t ip = IndicePiece(pos, e.Piece);
     const int32_t a = e.Arrivee - 1;
-    int32_t s = c.Historique[m.Trait][m.Pieces[e.Piece].Emplacement - 1][a];
+    int32_t s = c.Historique[pos.Trait][pos.Pieces[e.Piece].Emplacement - 1][a];
     if (p1.Coup != AucunCoup) s += c.Continuation[p1.IndicePiece][p1.Arrivee][ip][a];
     if (p2.Coup != AucunCoup) s += c.Continuation[p2.IndicePiece][p2.Arrivee][ip][a];
     return s;

@@ -27,13 +27,13 @@ bool SauteProfondeur(int32_t numero, int32_t profondeur) {
 void RapporterIteration(TFilModerne& c, int32_t score, uint8_t borne, int32_t ligne,
                         const TCoupCode* pv, int32_t longueur) {
     if (c.Numero != 0) return;
-    TPosition& m = *c.M;
+    TPosition& pos = *c.M;
     TRapport r = Rapport(c, TGenreRapport::FinIteration);
     r.Score = score;
     r.Borne = borne;
     r.IndiceLigne = c.Demande->NbLignes > 1 ? ligne + 1 : 0;
     if (borne == BorneExacte) {
-        LigneDe(m, pv, longueur, c.LigneRapport);
+        LigneDe(pos, pv, longueur, c.LigneRapport);
     } else {
         c.LigneRapport.Longueur = 0;
     }
@@ -41,27 +41,27 @@ void RapporterIteration(TFilModerne& c, int32_t score, uint8_t borne, int32_t li
     c.Canal->Rapporter(c.Canal->Contexte, r);
 }
 
-void LigneDe(TPosition& m, const TCoupCode* coups, int32_t longueur, TLigne& ligne) {
+void LigneDe(TPosition& pos, const TCoupCode* coups, int32_t longueur, TLigne& ligne) {
     ligne.Longueur = 0;
     int32_t joues = 0;
-    for (int32_t k = 0; k < longueur && k < LongueurLigneMax && m.Ply < PlyMaximum; ++k) {
+    for (int32_t k = 0; k < longueur && k < LongueurLigneMax && pos.Ply < PlyMaximum; ++k) {
         const int32_t de = DepartCode(coups[k]), vers = ArriveeCode(coups[k]);
         const int32_t promotion = PromotionCode(coups[k]);
-        GenererCoups(m);
-        const TListeCoups& liste = m.ListeCoups[m.Ply];
+        GenererCoups(pos);
+        const TListeCoups& liste = pos.ListeCoups[pos.Ply];
         bool legal = false;
         for (int32_t i = 1; i <= liste.NbCoups && !legal; ++i) {
             const TEntreeCoup& e = liste.Coups[i];
-            legal = m.Pieces[e.Piece].Emplacement == de && e.Arrivee == vers &&
+            legal = pos.Pieces[e.Piece].Emplacement == de && e.Arrivee == vers &&
                     e.Promotion == promotion;
         }
         if (!legal) break;
-        ligne.CoupsLigne[ligne.Longueur++] = TCoupLigne{m.Echiquier[de], vers, promotion, de};
-        JouerCoup(m, de, vers, promotion);
+        ligne.CoupsLigne[ligne.Longueur++] = TCoupLigne{pos.Echiquier[de], vers, promotion, de};
+        JouerCoup(pos, de, vers, promotion);
         ++joues;
     }
-    for (int32_t k = 0; k < joues; ++k) AnnulerCoup(m);
-    GenererCoups(m);  // the root list is whole again for whoever reads it next
+    for (int32_t k = 0; k < joues; ++k) AnnulerCoup(pos);
+    GenererCoups(pos);  // the root list is whole again for whoever reads it next
 }
 
 // Iterative deepening of one thread, with an aspiration window; each MultiPV
@@ -177,11 +177,11 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
     }
 }
 
-// A thread's state ready to search m: the main thread (numero 0) with the
+// A thread's state ready to search pos: the main thread (numero 0) with the
 // request's clock and lines, a helper with one line and no clock of its own.
-void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
+void PreparerFil(TFilModerne& c, TPosition& pos, const TCanal& canal,
                  const TDemandeModerne& demande) {
-    c.M = &m;
+    c.M = &pos;
     c.Canal = &canal;
     c.Demande = &demande;
     c.Budget = SansFin(demande) ? TBudgetModerne{-1, -1} : BudgetModerne(demande);
@@ -193,8 +193,8 @@ void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
     c.Noeuds = 0;
     c.NoeudsAides = 0;
     c.NoeudsPublies.store(0, std::memory_order_relaxed);
-    c.PlyRacine = m.Ply;
-    c.PlyLimite = std::min(PlyMaxModerne - 1, PlyMaximum - 2 - m.Ply);
+    c.PlyRacine = pos.Ply;
+    c.PlyLimite = std::min(PlyMaxModerne - 1, PlyMaximum - 2 - pos.Ply);
     c.SansNul = false;
     c.LongueurPvRetenue = 0;
     c.PvRetenue[0] = AucunCoup;
@@ -207,10 +207,10 @@ void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
     // MultiPV: as many lines as asked, and as there are root moves to search.
     c.LigneCourante = 0;
     int32_t coups = 0;
-    GenererCoups(m);
-    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    GenererCoups(pos);
+    const TListeCoups& liste = pos.ListeCoups[pos.Ply];
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
-        if (EstCoupRacineAutorise(c, liste.Coups[i], CodeDe(m, liste.Coups[i]))) ++coups;
+        if (EstCoupRacineAutorise(c, liste.Coups[i], CodeDe(pos, liste.Coups[i]))) ++coups;
     }
     const int32_t demandees = c.Numero == 0 ? std::max(demande.NbLignes, 1) : 1;
     c.NbLignes = std::clamp(std::min(demandees, coups), 1, NbLignesMax);

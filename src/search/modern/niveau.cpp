@@ -82,13 +82,13 @@ uint64_t GraineSuivante(uint64_t graine, uint64_t ticks) {
     return Melanger(graine ^ Melanger(ticks));
 }
 
-TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& m, const TCanal& canal,
+TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
                                     const TDemandeModerne& demande, const TNiveau& niveau,
                                     uint64_t graine) {
     const uint32_t depart = PlateformeTicks();
     TDemandeModerne d = demande;
     d.Go.Noeuds = d.Go.Noeuds == 0 ? niveau.Noeuds : std::min(d.Go.Noeuds, niveau.Noeuds);
-    const TResultatRecherche principal = RechercherModerne(c, m, canal, d);
+    const TResultatRecherche principal = RechercherModerne(c, pos, canal, d);
     const auto arrete = [&]() {
         return demande.Drapeaux != nullptr && demande.Drapeaux->Arret.load();
     };
@@ -125,15 +125,15 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& m, const TC
         sous.Go.Profondeur = profondeur;
         sous.Go.NbCoupsRacine = 1;
         sous.Go.CoupsRacine[1] = r.Coup;
-        sortie = RechercherModerne(c, m, CanalMuet, sous);
+        sortie = RechercherModerne(c, pos, CanalMuet, sous);
         return sortie.Trouve && !arrete();
     };
 
     // The root moves (those of searchmoves, if given).
     TCoupRacine coups[NbCoupsMax];
     int32_t nb = 0;
-    GenererCoups(m);
-    const TListeCoups& liste = m.ListeCoups[m.Ply];
+    GenererCoups(pos);
+    const TListeCoups& liste = pos.ListeCoups[pos.Ply];
     for (int32_t i = 1; i <= liste.NbCoups && nb < NbCoupsMax; ++i) {
         const TEntreeCoup& e = liste.Coups[i];
         bool retenu = demande.Go.NbCoupsRacine == 0;
@@ -142,7 +142,7 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& m, const TC
             retenu = r.Piece == e.Piece && r.Arrivee == e.Arrivee && r.Promotion == e.Promotion;
         }
         if (!retenu) continue;
-        const uint32_t de = static_cast<uint32_t>(m.Pieces[e.Piece].Emplacement);
+        const uint32_t de = static_cast<uint32_t>(pos.Pieces[e.Piece].Emplacement);
         coups[nb++] = TCoupRacine{TCoupMemorise{e.Piece, e.Arrivee, e.Promotion},
                                   de | static_cast<uint32_t>(e.Arrivee) << 8 |
                                       static_cast<uint32_t>(e.Promotion + 1) << 16,
@@ -176,7 +176,7 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& m, const TC
     for (int32_t i = 0; i < nb; ++i) {
         if (coups[i].Score < meilleurScore - niveau.PerteMax) continue;
         const double t =
-            coups[i].Score + niveau.Bruit * Tirage(graine, m.CleHachage, coups[i].Code);
+            coups[i].Score + niveau.Bruit * Tirage(graine, pos.CleHachage, coups[i].Code);
         if (t > meilleurTirage) {
             meilleurTirage = t;
             choisi = i;

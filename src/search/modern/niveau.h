@@ -39,6 +39,6 @@ uint64_t GraineSuivante(uint64_t graine, uint64_t ticks);
 // position; the move drawn is searched again and kept only when it loses less
 // than PerteMax by the main search's reckoning. Same seed, same position and
 // same tables: same move.
-TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& m, const TCanal& canal,
+TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
                                     const TDemandeModerne& demande, const TNiveau& niveau,
                                     uint64_t graine);

@@ -11,13 +11,13 @@
 #include "search/modern/selecteur.h"
 #include "search/scores.h"
 
-bool EstNulleModerne(const TPosition& m) {
-    if (m.DemiCoups >= 100) return true;
-    const int32_t limite = std::max(m.Ply - m.DemiCoups, 1);
-    for (int32_t i = m.Ply - 4; i >= limite; i -= 2) {
-        if (m.HistoriqueCles[i] == m.CleHachage) return true;
+bool EstNulleModerne(const TPosition& pos) {
+    if (pos.DemiCoups >= 100) return true;
+    const int32_t limite = std::max(pos.Ply - pos.DemiCoups, 1);
+    for (int32_t i = pos.Ply - 4; i >= limite; i -= 2) {
+        if (pos.HistoriqueCles[i] == pos.CleHachage) return true;
     }
-    const TBitboards& b = m.Bitboards[m.Ply];
+    const TBitboards& b = pos.Bitboards[pos.Ply];
     if ((b.Types[Pion] | b.Types[Tour] | b.Types[Dame]) != 0) return false;
     return Compte(b.Types[Cavalier] | b.Types[Fou]) <= 1;
 }
@@ -28,17 +28,17 @@ namespace {
 
 // The score of a drawn node: 0, unless the move that reached the hundredth
 // half-move mated (a mate ends the game before the draw can be claimed).
-inline int32_t ScoreNulle(TPosition& m, bool echec, int32_t ply) {
-    if (!echec || m.DemiCoups < 100) return 0;
-    GenererCoups(m);
-    return m.ListeCoups[m.Ply].NbCoups == 0 ? -Mat + ply : 0;
+inline int32_t ScoreNulle(TPosition& pos, bool echec, int32_t ply) {
+    if (!echec || pos.DemiCoups < 100) return 0;
+    GenererCoups(pos);
+    return pos.ListeCoups[pos.Ply].NbCoups == 0 ? -Mat + ply : 0;
 }
 
 // Whether the side to move has a piece other than pawns and the king.
-inline bool APieces(const TPosition& m) {
-    const TBitboards& b = m.Bitboards[m.Ply];
-    return (b.Camp[m.Trait] & (b.Types[Cavalier] | b.Types[Fou] | b.Types[Tour] | b.Types[Dame])) !=
-           0;
+inline bool APieces(const TPosition& pos) {
+    const TBitboards& b = pos.Bitboards[pos.Ply];
+    return (b.Camp[pos.Trait] &
+            (b.Types[Cavalier] | b.Types[Fou] | b.Types[Tour] | b.Types[Dame])) != 0;
 }
 
 // The null move: the side to move passes. Its undo record is the three fields
@@ -47,23 +47,23 @@ inline bool APieces(const TPosition& m) {
 struct TNul {
     int32_t Trait, PriseEnPassant, DemiCoups;
 };
-inline TNul JouerNul(TPosition& m) {
-    const TNul n{m.Trait, m.PriseEnPassant, m.DemiCoups};
-    m.Bitboards[m.Ply + 1] = m.Bitboards[m.Ply];
-    m.Trait = 3 - m.Trait;
-    m.PriseEnPassant = AucuneCase;
-    m.DemiCoups = 0;
-    m.CleHachage ^= m.CleTrait;
-    ++m.Ply;
-    m.HistoriqueCles[m.Ply] = m.CleHachage;
+inline TNul JouerNul(TPosition& pos) {
+    const TNul n{pos.Trait, pos.PriseEnPassant, pos.DemiCoups};
+    pos.Bitboards[pos.Ply + 1] = pos.Bitboards[pos.Ply];
+    pos.Trait = 3 - pos.Trait;
+    pos.PriseEnPassant = AucuneCase;
+    pos.DemiCoups = 0;
+    pos.CleHachage ^= pos.CleTrait;
+    ++pos.Ply;
+    pos.HistoriqueCles[pos.Ply] = pos.CleHachage;
     return n;
 }
-inline void AnnulerNul(TPosition& m, const TNul& n) {
-    --m.Ply;
-    m.CleHachage = m.HistoriqueCles[m.Ply];
-    m.Trait = n.Trait;
-    m.PriseEnPassant = n.PriseEnPassant;
-    m.DemiCoups = n.DemiCoups;
+inline void AnnulerNul(TPosition& pos, const TNul& n) {
+    --pos.Ply;
+    pos.CleHachage = pos.HistoriqueCles[pos.Ply];
+    pos.Trait = n.Trait;
+    pos.PriseEnPassant = n.PriseEnPassant;
+    pos.DemiCoups = n.DemiCoups;
 }
 
 }  // namespace
@@ -134,18 +134,18 @@ bool DoitArreter(TFilModerne& c) {
 // ---- Quiescence -------------------------------------------------------------
 
 int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, bool pv) {
-    TPosition& m = *c.M;
+    TPosition& pos = *c.M;
     // Step 1. Stop, count, line, depth reached.
     if (DoitArreter(c)) return 0;
     ++c.Noeuds;
     if (pv) c.LongueurPv[ply] = 0;
     if (ply > c.ProfondeurSelective) c.ProfondeurSelective = ply;
     // Step 2. Draws, and the end of the per-ply arrays.
-    const bool echec = RoiEnEchec(m, m.Trait);
-    if (EstNulleModerne(m)) return ScoreNulle(m, echec, ply);
-    if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(m);
+    const bool echec = RoiEnEchec(pos, pos.Trait);
+    if (EstNulleModerne(pos)) return ScoreNulle(pos, echec, ply);
+    if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(pos);
     // Step 3. The table: a cut outside the line, the move and evaluation kept.
-    const TSondeModerne t = c.Table->Sonder(m.CleHachage, ply);
+    const TSondeModerne t = c.Table->Sonder(pos.CleHachage, ply);
     if (!pv && t.Trouve &&
         (t.Borne == BorneExacte || (t.Borne == BorneInferieure && t.Score >= beta) ||
          (t.Borne == BorneSuperieure && t.Score <= alpha)))
@@ -154,14 +154,15 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
     int32_t meilleur = -Mat + ply;
     int32_t eval = EvalAucune;
     if (!echec) {
-        eval = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(m);
+        eval = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(pos);
         meilleur = eval;
         if (t.Trouve && ((t.Borne == BorneInferieure && t.Score > eval) ||
                          (t.Borne == BorneSuperieure && t.Score < eval)))
             meilleur = t.Score;
         if (meilleur >= beta) {
             if (!t.Trouve)
-                c.Table->Stocker(m.CleHachage, ply, AucunCoup, meilleur, eval, 0, BorneInferieure);
+                c.Table->Stocker(pos.CleHachage, ply, AucunCoup, meilleur, eval, 0,
+                                 BorneInferieure);
             return meilleur;
         }
         alpha = std::max(alpha, meilleur);
@@ -175,33 +176,34 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
     int32_t joues = 0;
     while (const TEntreeCoup* suivant = CoupSuivant(selecteur, c, ply)) {
         const TEntreeCoup e = *suivant;
-        const int32_t depart = m.Pieces[e.Piece].Emplacement;
+        const int32_t depart = pos.Pieces[e.Piece].Emplacement;
         const bool tactique = EstTactique(e);
         // Step 6. Pruning: hopeless captures out of check, and a table move that loses.
         if (!echec) {
-            if (e.Score == NoteTable && !EchangeAuMoins(m, depart, e.Arrivee, e.Promotion, 0))
+            if (e.Score == NoteTable && !EchangeAuMoins(pos, depart, e.Arrivee, e.Promotion, 0))
                 continue;
             // A queen promotion that takes nothing: searched here only as the table move.
             if (e.Score < NoteBonnePrise) continue;
-            if (e.Promotion == AucunePromotion && eval + ValeurPrise(m, e) + MargeDelta <= alpha) {
-                meilleur = std::max(meilleur, eval + ValeurPrise(m, e) + MargeDelta);
+            if (e.Promotion == AucunePromotion &&
+                eval + ValeurPrise(pos, e) + MargeDelta <= alpha) {
+                meilleur = std::max(meilleur, eval + ValeurPrise(pos, e) + MargeDelta);
                 continue;
             }
         } else if (joues > 0 && meilleur > -SeuilMat && !tactique && e.Score < NoteContre &&
-                   !EchangeAuMoins(m, depart, e.Arrivee, e.Promotion, 0)) {
+                   !EchangeAuMoins(pos, depart, e.Arrivee, e.Promotion, 0)) {
             continue;  // a quiet evasion that loses material, once one evasion holds
         }
         // Step 7. Make, search, take back.
         const TCoupCode code = CoderCoup(depart, e.Arrivee, e.Promotion);
         TNoeud& n = Noeud(c, ply);
         n.Coup = code;
-        n.IndicePiece = IndicePiece(m, e.Piece);
+        n.IndicePiece = IndicePiece(pos, e.Piece);
         n.Arrivee = e.Arrivee - 1;
-        JouerCoup(m, depart, e.Arrivee, e.Promotion);
-        c.Table->Prechercher(m.CleHachage);
+        JouerCoup(pos, depart, e.Arrivee, e.Promotion);
+        c.Table->Prechercher(pos.CleHachage);
         ++joues;
         const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv);
-        AnnulerCoup(m);
+        AnnulerCoup(pos);
         if (c.Arret) return 0;
         // Step 8. A better move: the line, alpha, or a cut.
         if (v > meilleur) {
@@ -219,7 +221,7 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
     const uint8_t borne = meilleur >= beta                 ? BorneInferieure
                           : (pv && meilleur > alphaDepart) ? BorneExacte
                                                            : BorneSuperieure;
-    c.Table->Stocker(m.CleHachage, ply, meilleurCoup, meilleur, eval, 0, borne);
+    c.Table->Stocker(pos.CleHachage, ply, meilleurCoup, meilleur, eval, 0, borne);
     return meilleur;
 }
 
@@ -242,7 +244,7 @@ bool EstCoupRacineAutorise(const TFilModerne& c, const TEntreeCoup& e, TCoupCode
 
 int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur, int32_t ply,
                  bool pv, bool coupure) {
-    TPosition& m = *c.M;
+    TPosition& pos = *c.M;
     const bool racine = ply == 0;
     // Step 1. Depth exhausted: the quiescence search.
     if (profondeur <= 0) return Quiescence(c, alpha, beta, ply, pv);
@@ -251,18 +253,18 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     ++c.Noeuds;
     if (pv) c.LongueurPv[ply] = 0;
     if (ply > c.ProfondeurSelective) c.ProfondeurSelective = ply;
-    const bool echec = RoiEnEchec(m, m.Trait);
+    const bool echec = RoiEnEchec(pos, pos.Trait);
     if (!racine) {
         // Step 3. Draws, and the end of the per-ply arrays.
-        if (EstNulleModerne(m)) return ScoreNulle(m, echec, ply);
-        if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(m);
+        if (EstNulleModerne(pos)) return ScoreNulle(pos, echec, ply);
+        if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(pos);
         // Step 4. Mate distance: no line here beats a mate already found nearer the root.
         alpha = std::max(alpha, -Mat + ply);
         beta = std::min(beta, Mat - ply - 1);
         if (alpha >= beta) return alpha;
     }
     // Step 5. The table: a cut outside the line when deep enough and the bound decides.
-    const TSondeModerne t = c.Table->Sonder(m.CleHachage, ply);
+    const TSondeModerne t = c.Table->Sonder(pos.CleHachage, ply);
     const TCoupCode coupTable = racine && c.CoupRacine != AucunCoup ? c.CoupRacine : t.Coup;
     if (!pv && t.Trouve && t.Profondeur >= profondeur &&
         (t.Borne == BorneExacte || (t.Borne == BorneInferieure && t.Score >= beta) ||
@@ -275,7 +277,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     int32_t evalBrute = EvalAucune;
     bool progres = false;
     if (!echec) {
-        evalBrute = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(m);
+        evalBrute = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(pos);
         eval = evalBrute;
         if (t.Trouve && ((t.Borne == BorneInferieure && t.Score > eval) ||
                          (t.Borne == BorneSuperieure && t.Score < eval)))
@@ -298,14 +300,14 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
             return eval;
         // Step 9. Null move, not in pawn endings; verified at high depth.
         if (!c.SansNul && profondeur >= ProfondeurNul && eval >= beta && beta > -SeuilMat &&
-            Noeud(c, ply - 1).Coup != AucunCoup && APieces(m)) {
+            Noeud(c, ply - 1).Coup != AucunCoup && APieces(pos)) {
             const int32_t r = ReductionNul + profondeur / DiviseurProfondeurNul +
                               std::min((eval - beta) / MargeParPlyNul, PlyMargeNulMax);
             noeud.Coup = AucunCoup;
-            const TNul nul = JouerNul(m);
-            c.Table->Prechercher(m.CleHachage);
+            const TNul nul = JouerNul(pos);
+            c.Table->Prechercher(pos.CleHachage);
             int32_t v = -Chercher(c, -beta, -beta + 1, profondeur - r, ply + 1, false, !coupure);
-            AnnulerNul(m, nul);
+            AnnulerNul(pos, nul);
             if (c.Arret) return 0;
             if (v >= beta) {
                 if (v >= SeuilMat) v = beta;
@@ -335,15 +337,15 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     bool sauterCalmes = false;
     while (const TEntreeCoup* suivant = CoupSuivant(selecteur, c, ply)) {
         const TEntreeCoup e = *suivant;
-        const int32_t depart = m.Pieces[e.Piece].Emplacement;
+        const int32_t depart = pos.Pieces[e.Piece].Emplacement;
         const TCoupCode code = CoderCoup(depart, e.Arrivee, e.Promotion);
         if (racine && !EstCoupRacineAutorise(c, e, code)) continue;
         const bool calme = !EstTactique(e);
-        const int32_t ip = IndicePiece(m, e.Piece);
+        const int32_t ip = IndicePiece(pos, e.Piece);
         if (calme && sauterCalmes) continue;
         ++nbCoups;
         const int32_t histoire =
-            calme ? c.Historique[m.Trait][depart - 1][e.Arrivee - 1] +
+            calme ? c.Historique[pos.Trait][depart - 1][e.Arrivee - 1] +
                         (Noeud(c, ply - 1).Coup != AucunCoup
                              ? c.Continuation[Noeud(c, ply - 1).IndicePiece]
                                              [Noeud(c, ply - 1).Arrivee][ip][e.Arrivee - 1]
@@ -369,18 +371,18 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
                 if (profondeurReduite < ProfondeurElaguageHistoire &&
                     histoire < ElaguageHistoire * profondeur)
                     continue;
-                if (!EchangeAuMoins(m, depart, e.Arrivee, e.Promotion,
+                if (!EchangeAuMoins(pos, depart, e.Arrivee, e.Promotion,
                                     SeeCalmeParPly2 * profondeurReduite * profondeurReduite))
                     continue;
             } else if (profondeur <= ProfondeurSeeCaptures && e.Score < NoteBonnePrise &&
-                       !EchangeAuMoins(m, depart, e.Arrivee, e.Promotion,
+                       !EchangeAuMoins(pos, depart, e.Arrivee, e.Promotion,
                                        SeeCaptureParPly * profondeur)) {
                 continue;
             }
         }
         // Step 12.2 Make the move; a check extends the line.
         if (racine && c.ProfondeurRacine > 1 && c.Numero == 0) {
-            c.TexteCourant = TexteCoup(m, depart, e.Arrivee, e.Promotion);
+            c.TexteCourant = TexteCoup(pos, depart, e.Arrivee, e.Promotion);
             TRapport r = Rapport(c, TGenreRapport::DebutCoupRacine);
             r.NumeroCoup = nbCoups;
             r.TexteCoup = c.TexteCourant.Vue();
@@ -390,9 +392,9 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         noeud.Coup = code;
         noeud.IndicePiece = ip;
         noeud.Arrivee = e.Arrivee - 1;
-        JouerCoup(m, depart, e.Arrivee, e.Promotion);
-        c.Table->Prechercher(m.CleHachage);
-        const bool donneEchec = RoiEnEchec(m, m.Trait);
+        JouerCoup(pos, depart, e.Arrivee, e.Promotion);
+        c.Table->Prechercher(pos.CleHachage);
+        const bool donneEchec = RoiEnEchec(pos, pos.Trait);
         const int32_t extension =
             donneEchec && ply < PlyExtensionParProfondeur * c.ProfondeurRacine ? 1 : 0;
         const int32_t nouvelle = profondeur - 1 + extension;
@@ -418,7 +420,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         }
         if (pv && (nbCoups == 1 || (v > alpha && (racine || v < beta))))
             v = -Chercher(c, -beta, -alpha, nouvelle, ply + 1, true, false);
-        AnnulerCoup(m);
+        AnnulerCoup(pos);
         if (c.Arret) return 0;
         if (calme && nbCalmes < NbCalmesNotes) {
             calmes[nbCalmes] = code;
@@ -451,7 +453,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     const uint8_t borne = meilleur >= beta                 ? BorneInferieure
                           : (pv && meilleur > alphaDepart) ? BorneExacte
                                                            : BorneSuperieure;
-    c.Table->Stocker(m.CleHachage, ply, meilleurCoup, meilleur, evalBrute, profondeur, borne);
+    c.Table->Stocker(pos.CleHachage, ply, meilleurCoup, meilleur, evalBrute, profondeur, borne);
     return meilleur;
 }
 

@@ -10,7 +10,7 @@
 // the last capture or pawn move (once is enough inside the tree), and material
 // that cannot mate (bare kings, or one knight or bishop). The search still
 // scores a mate given on the hundredth half-move as a mate.
-bool EstNulleModerne(const TPosition& m);
+bool EstNulleModerne(const TPosition& pos);
 
 namespace moderne {
 

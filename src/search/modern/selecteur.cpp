@@ -9,10 +9,10 @@ namespace moderne {
 
 void PreparerSelecteur(TSelecteur& s, const TFilModerne& c, int32_t ply, TCoupCode coupTable,
                        bool calmes) {
-    const TPosition& m = *c.M;
+    const TPosition& pos = *c.M;
     const TNoeud& n = Noeud(c, ply);
     const TNoeud& p1 = Noeud(c, ply - 1);
-    s.Liste = &c.M->ListeCoups[m.Ply];
+    s.Liste = &c.M->ListeCoups[pos.Ply];
     s.Suivant = 1;
     s.FinTactiques = 0;
     s.Etape = TEtape::Table;
@@ -53,7 +53,7 @@ void SauterCalmes(TSelecteur& s) {
 
 // The next move, its entry brought to the front of what is left; nullptr at the end.
 const TEntreeCoup* CoupSuivant(TSelecteur& s, const TFilModerne& c, int32_t ply) {
-    const TPosition& m = *c.M;
+    const TPosition& pos = *c.M;
     TListeCoups& liste = *s.Liste;
     for (;;) {
         const int32_t n = liste.NbCoups;
@@ -96,8 +96,8 @@ const TEntreeCoup* CoupSuivant(TSelecteur& s, const TFilModerne& c, int32_t ply)
                 for (int32_t k = s.Suivant; k <= n; ++k) {
                     TEntreeCoup& e = liste.Coups[k];
                     if (!EstTactique(e)) continue;
-                    e.Score = NoteBonnePrise + ValeurPrise(m, e) * FacteurVictime -
-                              ValeurSee[m.Pieces[e.Piece].Type] / DiviseurAttaquant;
+                    e.Score = NoteBonnePrise + ValeurPrise(pos, e) * FacteurVictime -
+                              ValeurSee[pos.Pieces[e.Piece].Type] / DiviseurAttaquant;
                     Echanger(liste, ++fin, k);
                 }
                 s.FinTactiques = fin;
@@ -112,7 +112,7 @@ const TEntreeCoup* CoupSuivant(TSelecteur& s, const TFilModerne& c, int32_t ply)
                     const int32_t k = Meilleur(liste, s.Suivant, s.FinTactiques);
                     TEntreeCoup& e = liste.Coups[k];
                     if (e.Score > 0) {
-                        if (!EchangeAuMoins(m, m.Pieces[e.Piece].Emplacement, e.Arrivee,
+                        if (!EchangeAuMoins(pos, pos.Pieces[e.Piece].Emplacement, e.Arrivee,
                                             e.Promotion, 0)) {
                             e.Score += NoteMauvaisePrise - NoteBonnePrise;
                             break;
@@ -137,7 +137,7 @@ const TEntreeCoup* CoupSuivant(TSelecteur& s, const TFilModerne& c, int32_t ply)
                 if (t > 1 && code == s.Refutations[1]) break;
                 for (int32_t k = s.Suivant; k <= n; ++k) {
                     TEntreeCoup& e = liste.Coups[k];
-                    if (EstTactique(e) || CodeDe(m, e) != code) continue;
+                    if (EstTactique(e) || CodeDe(pos, e) != code) continue;
                     e.Score = t == 0 ? NoteTueur1 : t == 1 ? NoteTueur2 : NoteContre;
                     Echanger(liste, s.Suivant, k);
                     return &liste.Coups[s.Suivant++];
