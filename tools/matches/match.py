@@ -44,10 +44,9 @@ import sys
 import threading
 import time
 
-from uci import (FULL_BESTMOVE, GRACE_HANG, GRACE_QUIT, GRACE_REPLY, INFO_MOVES, INFO_NUMBERS,
-                 MOVE, PERFT_LINE, SIGNED, WHOLE, Failure, PeerError, Referee, UciProcess,
-                 adjudicate, check_info, dead_material, go_clock, handshake, position_command,
-                 sync)
+from uci import (FULL_BESTMOVE, GRACE_REPLY, MOVE, WHOLE, Failure, PeerError, Referee,
+                 UciProcess, adjudicate, check_info, dead_material, go_clock, handshake,
+                 position_command, sync, think)
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEFAULT_ENGINE = os.path.join(REPO, "build", "skarvolin")
@@ -420,15 +419,10 @@ class Game:
         """(best move, ponder move or None, ms used); the ponder move is judged later."""
         full = self.args.mode == "full"
         self._check_board(engine, fen)
-        # The clock starts before the write: a reply may be stamped before send returns.
-        start = time.monotonic()
-        engine.send(self._go_command(clocks, increment))
-        deadline = start + self._allowed(clocks[side]) / 1000 + GRACE_HANG
         depth = 0
-        while True:
-            arrival, line = engine.read(deadline, "thinking")
-            if line.startswith("bestmove"):
-                break
+
+        def info(line):
+            nonlocal depth
             if not line.startswith("info "):
                 raise Failure("protocol", f"Skarvolin wrote {line!r} after go")
             if full:
@@ -437,6 +431,9 @@ class Game:
                 found = DEPTH.match(line)
                 if found:
                     depth = int(found.group(1))
+
+        line, elapsed = think(engine, self._go_command(clocks, increment),
+                              self._allowed(clocks[side]), info)
         if full or self.args.other_engine:
             found = FULL_BESTMOVE.fullmatch(line)
             ponder = found and found.group(2)
@@ -447,24 +444,19 @@ class Game:
                 or (ponder is not None and not MOVE.fullmatch(ponder))):
             raise Failure("illegal", f"malformed bestmove line {line!r}")
         self.engine_depths.append(depth)
-        return found.group(1), ponder, int((arrival - start) * 1000)
+        return found.group(1), ponder, elapsed
 
     def _peer_turn(self, peer, side, clocks, increment):
         try:
             peer.send(position_command(self.start, self.moves))
-            start = time.monotonic()
-            peer.send(self._go_command(clocks, increment))
-            deadline = start + self._allowed(clocks[side]) / 1000 + GRACE_HANG
-            while True:
-                arrival, line = peer.read(deadline, "thinking")
-                if line.startswith("bestmove"):
-                    break
+            line, elapsed = think(peer, self._go_command(clocks, increment),
+                                  self._allowed(clocks[side]))
         except Failure as failure:
             raise PeerError(f"peer: {failure}")
         found = PEER_BESTMOVE.fullmatch(line)
         if not found or not MOVE.fullmatch(found.group(1)):
             raise PeerError(f"peer wrote {line!r}")
-        return found.group(1), int((arrival - start) * 1000)
+        return found.group(1), elapsed
 
     def describe(self):
         colour = "white" if self.engine_white else "black"

@@ -113,21 +113,15 @@ class Partie:
                 p = blanc if trait_blanc else noir
                 try:
                     p.send(uci.position_command(self.fen, self.coups))
-                    debut = time.monotonic()
                     restants = (self.args.movestogo - faits[cote] % self.args.movestogo
                                 if self.args.movestogo else None)
-                    p.send(uci.go_clock(horloges, inc, restants))
-                    limite = debut + horloges[cote] / 1000 + uci.GRACE_HANG
-                    while True:
-                        arrivee, ligne = p.read(limite, "thinking")
-                        if ligne.startswith("bestmove"):
-                            break
+                    ligne, ecoule = uci.think(p, uci.go_clock(horloges, inc, restants),
+                                              horloges[cote])
                 except uci.Failure as f:
                     self._perdu(p, trait_blanc, f.kind, str(f))
                     break
                 trouve = uci.FULL_BESTMOVE.fullmatch(ligne)
                 coup = trouve.group(1) if trouve else ligne
-                ecoule = int((arrivee - debut) * 1000)
                 if coup not in legal:
                     self._perdu(p, trait_blanc, "illegal", f"{coup} after {self.coups}")
                     break

@@ -308,3 +308,20 @@ def go_clock(clocks, increment, movestogo=None):
     line = f"go wtime {clocks[0]} btime {clocks[1]} winc {increment} binc {increment}"
     return line + f" movestogo {movestogo}" if movestogo else line
 
+
+def think(process, go, allowed, on_line=None):
+    """One turn: writes the "go" line and reads until "bestmove"; every other line
+    goes to on_line, when given. The clock starts before the write (a reply may be
+    stamped before send returns); the reply may come up to GRACE_HANG seconds
+    past the allowed ms before it counts as missing. Returns (the bestmove line,
+    the ms it took)."""
+    start = time.monotonic()
+    process.send(go)
+    deadline = start + allowed / 1000 + GRACE_HANG
+    while True:
+        arrival, line = process.read(deadline, "thinking")
+        if line.startswith("bestmove"):
+            return line, int((arrival - start) * 1000)
+        if on_line is not None:
+            on_line(line)
+
