@@ -235,6 +235,56 @@ inline TCoupCode CodeDe(const TPosition& m, const TEntreeCoup& e) {
     return CoderCoup(m.Pieces[e.Piece].Emplacement, e.Arrivee, e.Promotion);
 }
 
+// Whether a move gives check, told before it is made: the piece from its new
+// square, or a slider of the side behind the square it leaves. Castling and
+// en passant are taken as checks (rare; the answer only spares them pruning).
+inline bool DonneEchec(const TPosition& m, const TEntreeCoup& e) {
+    const TBitboards& b = m.Bitboards[m.Ply];
+    const int32_t camp = m.Trait, adverse = 3 - m.Trait;
+    const int32_t roi = PremiereCase(b.Types[Roi] & b.Camp[adverse]);
+    const int32_t de = m.Pieces[e.Piece].Emplacement, vers = e.Arrivee;
+    const int32_t type = e.Promotion != AucunePromotion ? e.Promotion : m.Pieces[e.Piece].Type;
+    if (type == Roi && std::abs(ColonneCase(de) - ColonneCase(vers)) == 2) return true;
+    if (e.Prise != 0 && m.Echiquier[vers] == 0) return true;
+    const uint64_t occupees = (Occupees(b) & ~Bit(de)) | Bit(vers);
+    const uint64_t cible = Bit(roi);
+    switch (type) {
+        case Pion:
+            if ((Masques.PionAttaque[adverse][roi] & Bit(vers)) != 0) return true;
+            break;
+        case Cavalier:
+            if ((Masques.Cavalier[vers] & cible) != 0) return true;
+            break;
+        case Fou:
+            if ((AttaquesFou(vers, occupees) & cible) != 0) return true;
+            break;
+        case Tour:
+            if ((AttaquesTour(vers, occupees) & cible) != 0) return true;
+            break;
+        case Dame:
+            if (((AttaquesFou(vers, occupees) | AttaquesTour(vers, occupees)) & cible) != 0)
+                return true;
+            break;
+        default:
+            break;
+    }
+    const uint64_t nous = b.Camp[camp] & ~Bit(de);
+    if ((AttaquesFou(roi, occupees) & (b.Types[Fou] | b.Types[Dame]) & nous) != 0) return true;
+    return (AttaquesTour(roi, occupees) & (b.Types[Tour] | b.Types[Dame]) & nous) != 0;
+}
+
+// Whether the opponent's queen has just come to attack a square next to the
+// side to move's king: a threat a static evaluation does not see, a mate
+// among them.
+inline bool MenaceRoi(const TPosition& m, const TNoeud& precedent) {
+    if (precedent.Coup == AucunCoup || precedent.IndicePiece % 6 + 1 != Dame) return false;
+    const TBitboards& b = m.Bitboards[m.Ply];
+    const uint64_t zone = Masques.Roi[PremiereCase(b.Types[Roi] & b.Camp[m.Trait])];
+    const int32_t c = precedent.Arrivee + 1;
+    const uint64_t occupees = Occupees(b);
+    return ((AttaquesFou(c, occupees) | AttaquesTour(c, occupees)) & zone) != 0;
+}
+
 // The value of what a move takes (en passant takes a pawn).
 inline int32_t ValeurPrise(const TPosition& m, const TEntreeCoup& e) {
     const int32_t x = m.Echiquier[e.Arrivee];
@@ -446,15 +496,22 @@ inline int32_t NoteCalme(const TFilModerne& c, int32_t ply, const TEntreeCoup& e
     return s;
 }
 
-// The quiet moves left are not wanted: what remains is the losing captures,
-// brought to the front, once the good ones are out.
-void SauterCalmes(TSelecteur& s) {
+// The quiet moves left are not wanted, but for the checks: what remains is
+// the losing captures and the quiet checks, brought to the front, once the
+// good captures are out.
+void SauterCalmes(TSelecteur& s, const TPosition& m) {
     s.SansCalmes = true;
     if (s.Etape != TEtape::Tueurs && s.Etape != TEtape::Calmes && s.Etape != TEtape::Reste) return;
     TListeCoups& liste = *s.Liste;
     int32_t fin = s.Suivant - 1;
     for (int32_t k = s.Suivant; k <= s.Dernier; ++k) {
-        if (EstTactique(liste.Coups[k])) Echanger(liste, ++fin, k);
+        TEntreeCoup& e = liste.Coups[k];
+        if (EstTactique(e)) {
+            Echanger(liste, ++fin, k);
+        } else if (DonneEchec(m, e)) {
+            e.Score = 0;  // after the captures that hold, before those that lose
+            Echanger(liste, ++fin, k);
+        }
     }
     s.Dernier = fin;
     s.Etape = TEtape::Reste;
@@ -531,7 +588,7 @@ const TEntreeCoup* CoupSuivant(TSelecteur& s, const TFilModerne& c, int32_t ply)
                     }
                 }
                 s.Etape = s.Calmes ? TEtape::Tueurs : TEtape::Fin;
-                if (s.SansCalmes) SauterCalmes(s);
+                if (s.SansCalmes) SauterCalmes(s, m);
                 break;
             }
             case TEtape::Tueurs: {
@@ -603,7 +660,10 @@ void RecompenserCalme(TFilModerne& c, int32_t ply, int32_t profondeur, TCoupCode
 
 // ---- Quiescence -------------------------------------------------------------
 
-int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, bool pv) {
+// At its first ply (echecs), once no capture cuts, the quiet checks of the
+// pieces that lose nothing are searched too: a mate one move past the main
+// search's horizon is seen.
+int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, bool pv, bool echecs) {
     TPosition& m = *c.M;
     // Step 1. Stop, count, line, depth reached.
     if (DoitArreter(c)) return 0;
@@ -670,7 +730,7 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
         JouerCoup(m, depart, e.Arrivee, e.Promotion);
         c.Table->Prechercher(m.CleHachage);
         ++joues;
-        const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv);
+        const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv, false);
         AnnulerCoup(m);
         if (c.Arret) return 0;
         // Step 8. A better move: the line, alpha, or a cut.
@@ -685,6 +745,57 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
         }
     }
     if (echec && joues == 0) return -Mat + ply;  // no evasion: mate
+    if (echecs && !echec && meilleur < beta) {
+        // The knights, bishops, rooks and queens that can reach, on an empty
+        // square, a square from which they attack the king.
+        const TBitboards& b = m.Bitboards[m.Ply];
+        const int32_t camp = m.Trait;
+        const int32_t roi = PremiereCase(b.Types[Roi] & b.Camp[3 - camp]);
+        const uint64_t occupees = Occupees(b), vides = ~occupees;
+        const uint64_t diagonales = AttaquesFou(roi, occupees);
+        const uint64_t droites = AttaquesTour(roi, occupees);
+        for (int32_t type = Cavalier; type <= Dame; ++type) {
+            for (uint64_t pieces = b.Types[type] & b.Camp[camp]; pieces != 0 && meilleur < beta;
+                 pieces &= pieces - 1) {
+                const int32_t depart = PremiereCase(pieces);
+                uint64_t cibles = 0;
+                if (type == Cavalier) cibles = Masques.Cavalier[depart] & Masques.Cavalier[roi];
+                if (type == Fou) cibles = AttaquesFou(depart, occupees) & diagonales;
+                if (type == Tour) cibles = AttaquesTour(depart, occupees) & droites;
+                if (type == Dame)
+                    cibles = (AttaquesFou(depart, occupees) | AttaquesTour(depart, occupees)) &
+                             (diagonales | droites);
+                for (cibles &= vides; cibles != 0; cibles &= cibles - 1) {
+                    const int32_t arrivee = PremiereCase(cibles);
+                    if (!EchangeAuMoins(m, depart, arrivee, AucunePromotion, 0)) continue;
+                    const int32_t piece = m.Echiquier[depart];
+                    const TCoupCode code = CoderCoup(depart, arrivee, AucunePromotion);
+                    TNoeud& n = Noeud(c, ply);
+                    n.Coup = code;
+                    n.IndicePiece = IndicePiece(m, piece);
+                    n.Arrivee = arrivee - 1;
+                    JouerCoup(m, depart, arrivee, AucunePromotion);
+                    if (RoiEnEchec(m, camp)) {  // pinned
+                        AnnulerCoup(m);
+                        continue;
+                    }
+                    c.Table->Prechercher(m.CleHachage);
+                    const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv, false);
+                    AnnulerCoup(m);
+                    if (c.Arret) return 0;
+                    if (v > meilleur) {
+                        meilleur = v;
+                        if (v > alpha) {
+                            meilleurCoup = code;
+                            if (pv) PrendreLigne(c, ply, code);
+                            if (v >= beta) break;
+                            alpha = v;
+                        }
+                    }
+                }
+            }
+        }
+    }
     // Step 9. The table.
     const uint8_t borne = meilleur >= beta                 ? BorneInferieure
                           : (pv && meilleur > alphaDepart) ? BorneExacte
@@ -715,7 +826,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     TPosition& m = *c.M;
     const bool racine = ply == 0;
     // Step 1. Depth exhausted: the quiescence search.
-    if (profondeur <= 0) return Quiescence(c, alpha, beta, ply, pv);
+    if (profondeur <= 0) return Quiescence(c, alpha, beta, ply, pv, true);
     // Step 2. Stop, count, line, depth reached.
     if (DoitArreter(c)) return 0;
     ++c.Noeuds;
@@ -757,12 +868,14 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     if (!pv && !echec) {
         // Step 7. Razoring: far below alpha, a quiescence search decides.
         if (profondeur <= 3 && eval + MargeRasoir * profondeur * profondeur < alpha) {
-            const int32_t v = Quiescence(c, alpha - 1, alpha, ply, false);
+            const int32_t v = Quiescence(c, alpha - 1, alpha, ply, false, false);
             if (c.Arret) return 0;
             if (v < alpha) return v;
         }
-        // Step 8. Reverse futility: far above beta, a shallow node is taken as a cut.
+        // Step 8. Reverse futility: far above beta, a shallow node is taken as
+        // a cut, unless the queen has just come at the king.
         if (profondeur <= ProfondeurRetourFutilite && eval < SeuilMat &&
+            !MenaceRoi(m, Noeud(c, ply - 1)) &&
             eval - MargeRetourFutilite * (profondeur - (progres ? 1 : 0)) >= beta)
             return eval;
         // Step 9. Null move, not in pawn endings; verified at high depth.
@@ -807,7 +920,6 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         if (racine && !EstCoupRacineAutorise(c, e, code)) continue;
         const bool calme = !EstTactique(e);
         const int32_t ip = IndicePiece(m, e.Piece);
-        if (calme && sauterCalmes) continue;
         ++nbCoups;
         const int32_t histoire =
             calme ? c.Historique[m.Trait][depart - 1][e.Arrivee - 1] +
@@ -820,19 +932,25 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         // Step 12.1 Pruning of late and hopeless moves, once a move holds.
         if (!racine && meilleur > -SeuilMat) {
             const int32_t profondeurReduite = std::max(profondeur - 1 - reduction, 0);
+            // Quiet checks are pruned by neither the move count, nor futility,
+            // nor history, only by exchange; once the quiet moves are given
+            // up, the selector hands out no others.
             if (calme) {
-                if (!pv && profondeur <= 8 && nbCoups > SeuilCoupsTardifs(profondeur, progres)) {
-                    sauterCalmes = true;
-                    SauterCalmes(selecteur);
-                    continue;
+                if (!sauterCalmes && !DonneEchec(m, e)) {
+                    if (!pv && profondeur <= 8 &&
+                        nbCoups > SeuilCoupsTardifs(profondeur, progres)) {
+                        sauterCalmes = true;
+                        SauterCalmes(selecteur, m);
+                        continue;
+                    }
+                    if (!echec && profondeurReduite <= ProfondeurFutilite &&
+                        eval + MargeFutilite + MargeFutiliteParPly * profondeurReduite <= alpha) {
+                        sauterCalmes = true;
+                        SauterCalmes(selecteur, m);
+                        continue;
+                    }
+                    if (profondeurReduite < 4 && histoire < ElaguageHistoire * profondeur) continue;
                 }
-                if (!echec && profondeurReduite <= ProfondeurFutilite &&
-                    eval + MargeFutilite + MargeFutiliteParPly * profondeurReduite <= alpha) {
-                    sauterCalmes = true;
-                    SauterCalmes(selecteur);
-                    continue;
-                }
-                if (profondeurReduite < 4 && histoire < ElaguageHistoire * profondeur) continue;
                 if (!EchangeAuMoins(m, depart, e.Arrivee, e.Promotion,
                                     SeeCalmeParPly2 * profondeurReduite * profondeurReduite))
                     continue;
@@ -996,7 +1114,9 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
             const int32_t attendu = ligne == 0 ? c.ScoreRetenu : l.Score;
             int32_t delta = FenetreAspiration;
             int32_t alpha = -Infini, beta = Infini;
-            if (profondeur >= ProfondeurAspiration) {
+            // A mate score is no guess to aspire around: its distance changes by
+            // whole plies from one iteration to the next.
+            if (profondeur >= ProfondeurAspiration && !EstMat(attendu)) {
                 alpha = std::max(attendu - delta, -Infini);
                 beta = std::min(attendu + delta, Infini);
             }
