@@ -211,6 +211,56 @@ TEST(RechercheModerne, TactiquesDansUnBudgetDeNoeuds) {
     }
 }
 
+// Short mates from the engine's own games (self-play of tools/mats.py, and
+// the first two from games of a match driver), each checked with Stockfish
+// 15.1: the mate's distance, and the first depth at which Stockfish scores it
+// so. The search must score the same mate by that depth plus two plies. Quiet
+// first moves, sacrifices (captures of defended men, checks that give a man
+// away), and mates through a series of checks.
+TEST(RechercheModerne, MatsCourtsParLaProfondeurDeStockfishPlusDeux) {
+    struct TCas {
+        const char* Fen;
+        int32_t Mat;        // moves
+        int32_t Stockfish;  // the depth Stockfish needs
+    };
+    const TCas cas[] = {
+        // Sacrifices: Qxh2+ Kxh2 Rh4#; Qxd2+; Rxb2; Rxg4+ and Qxd4+ to open the king.
+        {"4r1k1/pQ3pp1/7p/4q3/4r3/P7/1P2nPPP/2BR1R1K b - - 0 1", 2, 6},
+        {"4r1k1/1R3pp1/p1pp3p/2p5/2P2qb1/Q1PP4/P1KN4/4r3 b - - 7 31", 2, 6},
+        {"6k1/1r3p1p/6p1/8/p4p2/4n1P1/PNr4P/4K2R b - - 1 27", 2, 5},
+        {"5rk1/pb3pp1/q7/2Q3P1/6P1/7P/P5r1/R1R4K b - - 2 28", 4, 7},
+        {"N1b4r/pp1k1ppp/4p3/6Bn/2Pp4/3Q4/P2p1PPP/5RK1 w - - 0 20", 4, 8},
+        // Quiet first moves: Qh6 and Qg7#; Rd7; Qe5; Qf6; Ke5; then Rxe8, a
+        // capture that gives no check.
+        {"5rk1/2p2p2/p4P2/P2Prb1Q/2B5/8/6PK/8 w - - 0 50", 2, 6},
+        {"r5k1/p1p5/2p3p1/4Q2p/8/2P5/P1P3PP/3R3K w - - 1 26", 2, 6},
+        {"N1b4r/pp3ppp/2k1p3/6Bn/2PQ4/8/P2p1PPP/5RK1 w - - 1 21", 3, 6},
+        {"8/3r3k/1Q4pp/5p2/2p5/2B5/5PPP/4R1K1 w - - 1 37", 3, 6},
+        {"8/1p3p1K/5P2/1p6/1P3k2/8/8/6q1 b - - 1 62", 3, 8},
+        {"3rQ1k1/2p2pp1/1p4q1/4P3/4p3/P1BrPb2/5P1K/2R1R3 b - - 3 28", 4, 9},
+        // Checks all the way.
+        {"r1B4Q/pp1n4/6p1/5k2/3P3P/P3P3/R4PP1/4K2R w K - 1 33", 2, 1},
+        {"4k3/R2r3R/3Pp3/2Pn2p1/7p/6P1/5P1P/5K2 w - - 2 37", 3, 5},
+        {"4r1k1/2p2pp1/1p4q1/4P3/4p3/P1BrPb2/5P1K/2R3R1 b - - 1 29", 3, 7},
+        {"6k1/2p5/2P1b3/p5K1/3b2p1/2R5/4pq2/Q7 b - - 3 43", 3, 7},
+        {"8/4k3/6R1/3K4/5R1P/3P4/8/7r w - - 5 60", 4, 8},
+    };
+    TMoteur t;
+    TModerne c;
+    TPosition& m = t.m->Position;
+    for (const TCas& k : cas) {
+        ChargerPosition(m, k.Fen);
+        ViderChercheurModerne(*c.c);
+        const TResultatRecherche r =
+            RechercherModerne(*c.c, m, CanalMuet, Demande(k.Stockfish + 2, 0));
+        ASSERT_TRUE(r.Trouve) << k.Fen;
+        const int32_t score = ScoreModerne(*c.c);
+        EXPECT_TRUE(score >= SeuilMat && DistanceMat(score) == k.Mat)
+            << k.Fen << ": mate in " << k.Mat << " expected, score " << score;
+        EXPECT_TRUE(LigneFinitEnMat(m, r.LigneRetenue)) << k.Fen;
+    }
+}
+
 // The hundredth half-move: a mate given on it wins (the game ends before a
 // draw can be claimed); a position reached on it without mate is a draw. The
 // king and rook endings are of one of the engine's games; the counter is what

@@ -12,8 +12,10 @@
 #include <thread>
 
 #include "eval/modern/evaluation.h"
+#include "movegen/attaques.h"
 #include "movegen/see.h"
 #include "platform/plateforme.h"
+#include "position/bitboards.h"
 #include "position/position.h"
 #include "search/canal.h"
 #include "search/modern/coup.h"
@@ -189,6 +191,56 @@ inline uint32_t Ecoule(const TFilModerne& c) {
 
 inline bool EstTactique(const TEntreeCoup& e) {
     return e.Prise != 0 || e.Promotion == Dame;
+}
+
+// Whether a move gives check, told before it is made: the piece from its new
+// square, or a slider of the side behind the square it leaves. Castling and
+// en passant are taken as checks (rare; the answer only spares them pruning).
+inline bool DonneEchec(const TPosition& pos, const TEntreeCoup& e) {
+    const TBitboards& b = pos.Bitboards[pos.Ply];
+    const int32_t camp = pos.Trait, adverse = 3 - pos.Trait;
+    const int32_t roi = PremiereCase(b.Types[Roi] & b.Camp[adverse]);
+    const int32_t de = pos.Pieces[e.Piece].Emplacement, vers = e.Arrivee;
+    const int32_t type = e.Promotion != AucunePromotion ? e.Promotion : pos.Pieces[e.Piece].Type;
+    if (type == Roi && std::abs(ColonneCase(de) - ColonneCase(vers)) == 2) return true;
+    if (e.Prise != 0 && pos.Echiquier[vers] == 0) return true;
+    const uint64_t occupees = (Occupees(b) & ~Bit(de)) | Bit(vers);
+    const uint64_t cible = Bit(roi);
+    switch (type) {
+        case Pion:
+            if ((Masques.PionAttaque[adverse][roi] & Bit(vers)) != 0) return true;
+            break;
+        case Cavalier:
+            if ((Masques.Cavalier[vers] & cible) != 0) return true;
+            break;
+        case Fou:
+            if ((AttaquesFou(vers, occupees) & cible) != 0) return true;
+            break;
+        case Tour:
+            if ((AttaquesTour(vers, occupees) & cible) != 0) return true;
+            break;
+        case Dame:
+            if (((AttaquesFou(vers, occupees) | AttaquesTour(vers, occupees)) & cible) != 0)
+                return true;
+            break;
+        default:
+            break;
+    }
+    const uint64_t nous = b.Camp[camp] & ~Bit(de);
+    if ((AttaquesFou(roi, occupees) & (b.Types[Fou] | b.Types[Dame]) & nous) != 0) return true;
+    return (AttaquesTour(roi, occupees) & (b.Types[Tour] | b.Types[Dame]) & nous) != 0;
+}
+
+// Whether the opponent's queen has just come to attack a square next to the
+// side to move's king: a threat a static evaluation does not see, a mate
+// among them.
+inline bool MenaceRoi(const TPosition& pos, const TNoeud& precedent) {
+    if (precedent.Coup == AucunCoup || precedent.IndicePiece % 6 + 1 != Dame) return false;
+    const TBitboards& b = pos.Bitboards[pos.Ply];
+    const uint64_t zone = Masques.Roi[PremiereCase(b.Types[Roi] & b.Camp[pos.Trait])];
+    const int32_t c = precedent.Arrivee + 1;
+    const uint64_t occupees = Occupees(b);
+    return ((AttaquesFou(c, occupees) | AttaquesTour(c, occupees)) & zone) != 0;
 }
 
 // The value of what a move takes (en passant takes a pawn).

@@ -85,7 +85,9 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
             const int32_t attendu = ligne == 0 ? c.ScoreRetenu : l.Score;
             int32_t delta = FenetreAspiration;
             int32_t alpha = -Infini, beta = Infini;
-            if (profondeur >= ProfondeurAspiration) {
+            // A mate score is no guess to aspire around: its distance changes by
+            // whole plies from one iteration to the next.
+            if (profondeur >= ProfondeurAspiration && !EstMat(attendu)) {
                 alpha = std::max(attendu - delta, -Infini);
                 beta = std::min(attendu + delta, Infini);
             }

@@ -133,7 +133,10 @@ bool DoitArreter(TFilModerne& c) {
 
 // ---- Quiescence -------------------------------------------------------------
 
-int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, bool pv) {
+// At its first ply (echecs), once no capture cuts, the quiet checks of the
+// pieces that lose nothing are searched too: a mate one move past the main
+// search's horizon is seen.
+int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, bool pv, bool echecs) {
     TPosition& pos = *c.M;
     // Step 1. Stop, count, line, depth reached.
     if (DoitArreter(c)) return 0;
@@ -202,7 +205,7 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
         JouerCoup(pos, depart, e.Arrivee, e.Promotion);
         c.Table->Prechercher(pos.CleHachage);
         ++joues;
-        const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv);
+        const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv, false);
         AnnulerCoup(pos);
         if (c.Arret) return 0;
         // Step 8. A better move: the line, alpha, or a cut.
@@ -217,6 +220,57 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
         }
     }
     if (echec && joues == 0) return -Mat + ply;  // no evasion: mate
+    if (echecs && !echec && meilleur < beta) {
+        // The knights, bishops, rooks and queens that can reach, on an empty
+        // square, a square from which they attack the king.
+        const TBitboards& b = pos.Bitboards[pos.Ply];
+        const int32_t camp = pos.Trait;
+        const int32_t roi = PremiereCase(b.Types[Roi] & b.Camp[3 - camp]);
+        const uint64_t occupees = Occupees(b), vides = ~occupees;
+        const uint64_t diagonales = AttaquesFou(roi, occupees);
+        const uint64_t droites = AttaquesTour(roi, occupees);
+        for (int32_t type = Cavalier; type <= Dame; ++type) {
+            for (uint64_t pieces = b.Types[type] & b.Camp[camp]; pieces != 0 && meilleur < beta;
+                 pieces &= pieces - 1) {
+                const int32_t depart = PremiereCase(pieces);
+                uint64_t cibles = 0;
+                if (type == Cavalier) cibles = Masques.Cavalier[depart] & Masques.Cavalier[roi];
+                if (type == Fou) cibles = AttaquesFou(depart, occupees) & diagonales;
+                if (type == Tour) cibles = AttaquesTour(depart, occupees) & droites;
+                if (type == Dame)
+                    cibles = (AttaquesFou(depart, occupees) | AttaquesTour(depart, occupees)) &
+                             (diagonales | droites);
+                for (cibles &= vides; cibles != 0; cibles &= cibles - 1) {
+                    const int32_t arrivee = PremiereCase(cibles);
+                    if (!EchangeAuMoins(pos, depart, arrivee, AucunePromotion, 0)) continue;
+                    const int32_t piece = pos.Echiquier[depart];
+                    const TCoupCode code = CoderCoup(depart, arrivee, AucunePromotion);
+                    TNoeud& n = Noeud(c, ply);
+                    n.Coup = code;
+                    n.IndicePiece = IndicePiece(pos, piece);
+                    n.Arrivee = arrivee - 1;
+                    JouerCoup(pos, depart, arrivee, AucunePromotion);
+                    if (RoiEnEchec(pos, camp)) {  // pinned
+                        AnnulerCoup(pos);
+                        continue;
+                    }
+                    c.Table->Prechercher(pos.CleHachage);
+                    const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv, false);
+                    AnnulerCoup(pos);
+                    if (c.Arret) return 0;
+                    if (v > meilleur) {
+                        meilleur = v;
+                        if (v > alpha) {
+                            meilleurCoup = code;
+                            if (pv) PrendreLigne(c, ply, code);
+                            if (v >= beta) break;
+                            alpha = v;
+                        }
+                    }
+                }
+            }
+        }
+    }
     // Step 9. The table.
     const uint8_t borne = meilleur >= beta                 ? BorneInferieure
                           : (pv && meilleur > alphaDepart) ? BorneExacte
@@ -247,7 +301,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     TPosition& pos = *c.M;
     const bool racine = ply == 0;
     // Step 1. Depth exhausted: the quiescence search.
-    if (profondeur <= 0) return Quiescence(c, alpha, beta, ply, pv);
+    if (profondeur <= 0) return Quiescence(c, alpha, beta, ply, pv, true);
     // Step 2. Stop, count, line, depth reached.
     if (DoitArreter(c)) return 0;
     ++c.Noeuds;
@@ -290,12 +344,14 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         // Step 7. Razoring: far below alpha, a quiescence search decides.
         if (profondeur <= ProfondeurRasoir &&
             eval + MargeRasoir * profondeur * profondeur < alpha) {
-            const int32_t v = Quiescence(c, alpha - 1, alpha, ply, false);
+            const int32_t v = Quiescence(c, alpha - 1, alpha, ply, false, false);
             if (c.Arret) return 0;
             if (v < alpha) return v;
         }
-        // Step 8. Reverse futility: far above beta, a shallow node is taken as a cut.
+        // Step 8. Reverse futility: far above beta, a shallow node is taken as
+        // a cut, unless the queen has just come at the king.
         if (profondeur <= ProfondeurRetourFutilite && eval < SeuilMat &&
+            !MenaceRoi(pos, Noeud(c, ply - 1)) &&
             eval - MargeRetourFutilite * (profondeur - (progres ? 1 : 0)) >= beta)
             return eval;
         // Step 9. Null move, not in pawn endings; verified at high depth.
@@ -342,7 +398,6 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         if (racine && !EstCoupRacineAutorise(c, e, code)) continue;
         const bool calme = !EstTactique(e);
         const int32_t ip = IndicePiece(pos, e.Piece);
-        if (calme && sauterCalmes) continue;
         ++nbCoups;
         const int32_t histoire =
             calme ? c.Historique[pos.Trait][depart - 1][e.Arrivee - 1] +
@@ -355,22 +410,27 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         // Step 12.1 Pruning of late and hopeless moves, once a move holds.
         if (!racine && meilleur > -SeuilMat) {
             const int32_t profondeurReduite = std::max(profondeur - 1 - reduction, 0);
+            // Quiet checks are pruned by neither the move count, nor futility,
+            // nor history, only by exchange; once the quiet moves are given
+            // up, the selector hands out no others.
             if (calme) {
-                if (!pv && profondeur <= ProfondeurCoupsTardifs &&
-                    nbCoups > SeuilCoupsTardifs(profondeur, progres)) {
-                    sauterCalmes = true;
-                    SauterCalmes(selecteur);
-                    continue;
+                if (!sauterCalmes && !DonneEchec(pos, e)) {
+                    if (!pv && profondeur <= ProfondeurCoupsTardifs &&
+                        nbCoups > SeuilCoupsTardifs(profondeur, progres)) {
+                        sauterCalmes = true;
+                        SauterCalmes(selecteur, pos);
+                        continue;
+                    }
+                    if (!echec && profondeurReduite <= ProfondeurFutilite &&
+                        eval + MargeFutilite + MargeFutiliteParPly * profondeurReduite <= alpha) {
+                        sauterCalmes = true;
+                        SauterCalmes(selecteur, pos);
+                        continue;
+                    }
+                    if (profondeurReduite < ProfondeurElaguageHistoire &&
+                        histoire < ElaguageHistoire * profondeur)
+                        continue;
                 }
-                if (!echec && profondeurReduite <= ProfondeurFutilite &&
-                    eval + MargeFutilite + MargeFutiliteParPly * profondeurReduite <= alpha) {
-                    sauterCalmes = true;
-                    SauterCalmes(selecteur);
-                    continue;
-                }
-                if (profondeurReduite < ProfondeurElaguageHistoire &&
-                    histoire < ElaguageHistoire * profondeur)
-                    continue;
                 if (!EchangeAuMoins(pos, depart, e.Arrivee, e.Promotion,
                                     SeeCalmeParPly2 * profondeurReduite * profondeurReduite))
                     continue;

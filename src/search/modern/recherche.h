@@ -21,7 +21,10 @@ bool DoitArreter(TFilModerne& c);
 // searchmoves, and in a MultiPV search the moves of the lines found before the
 // current one set aside.
 bool EstCoupRacineAutorise(const TFilModerne& c, const TEntreeCoup& e, TCoupCode code);
-int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, bool pv);
+// At its first ply (echecs), once no capture cuts, the quiet checks of the
+// pieces that lose nothing are searched too: a mate one move past the main
+// search's horizon is seen.
+int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, bool pv, bool echecs);
 int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur, int32_t ply,
                  bool pv, bool coupure);
 

@@ -39,13 +39,19 @@ inline int32_t Meilleur(const TListeCoups& liste, int32_t i, int32_t fin) {
     return meilleur;
 }
 
-void SauterCalmes(TSelecteur& s) {
+void SauterCalmes(TSelecteur& s, const TPosition& pos) {
     s.SansCalmes = true;
     if (s.Etape != TEtape::Tueurs && s.Etape != TEtape::Calmes && s.Etape != TEtape::Reste) return;
     TListeCoups& liste = *s.Liste;
     int32_t fin = s.Suivant - 1;
     for (int32_t k = s.Suivant; k <= s.Dernier; ++k) {
-        if (EstTactique(liste.Coups[k])) Echanger(liste, ++fin, k);
+        TEntreeCoup& e = liste.Coups[k];
+        if (EstTactique(e)) {
+            Echanger(liste, ++fin, k);
+        } else if (DonneEchec(pos, e)) {
+            e.Score = 0;  // after the captures that hold, before those that lose
+            Echanger(liste, ++fin, k);
+        }
     }
     s.Dernier = fin;
     s.Etape = TEtape::Reste;
@@ -122,7 +128,7 @@ const TEntreeCoup* CoupSuivant(TSelecteur& s, const TFilModerne& c, int32_t ply)
                     }
                 }
                 s.Etape = s.Calmes ? TEtape::Tueurs : TEtape::Fin;
-                if (s.SansCalmes) SauterCalmes(s);
+                if (s.SansCalmes) SauterCalmes(s, pos);
                 break;
             }
             case TEtape::Tueurs: {

@@ -34,9 +34,10 @@ struct TSelecteur {
 
 void PreparerSelecteur(TSelecteur& s, const TFilModerne& c, int32_t ply, TCoupCode coupTable,
                        bool calmes);
-// The quiet moves left are not wanted: what remains is the losing captures,
-// brought to the front, once the good ones are out.
-void SauterCalmes(TSelecteur& s);
+// The quiet moves left are not wanted, but for the checks: what remains is
+// the losing captures and the quiet checks, brought to the front, once the
+// good captures are out.
+void SauterCalmes(TSelecteur& s, const TPosition& pos);
 // The next move, its entry brought to the front of what is left; nullptr at the end.
 const TEntreeCoup* CoupSuivant(TSelecteur& s, const TFilModerne& c, int32_t ply);
 
