@@ -15,7 +15,7 @@ paquets=(cmake g++ make python3 libgtest-dev stockfish clang libclang-rt-14-dev
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   paquets+=(nodejs npm)
 fi
-. tools/paquets.sh
+. tools/setup/paquets.sh
 installer_paquets "${paquets[@]}"
 
 echo "== npm ci in web/"

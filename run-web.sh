@@ -11,7 +11,7 @@ paquets=(cmake g++ make libboost-dev nlohmann-json3-dev)
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   paquets+=(nodejs npm)
 fi
-. tools/paquets.sh
+. tools/setup/paquets.sh
 installer_paquets "${paquets[@]}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSKARVOLIN_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target skarvolin skarvolin-web >/dev/null

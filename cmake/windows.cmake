@@ -6,7 +6,7 @@ endif()
 
 # The relay starts skarvolin.exe on pipes made with CreatePipe (tests/wine.cmake).
 if(CMAKE_CROSSCOMPILING)
-  add_executable(relais_win32 tools/relais_win32.cpp)
+  add_executable(relais_win32 tools/windows/relais_win32.cpp)
   target_compile_options(relais_win32 PRIVATE ${SKARVOLIN_WARNINGS})
 endif()
 

@@ -102,7 +102,7 @@ mkdir -p \"$WINEPREFIX\" && wineserver -p && wine wineboot")
   # interface would play them. Fails when Stockfish is missing.
   set(SKARVOLIN_STOCKFISH /usr/games/stockfish CACHE FILEPATH "The peer and referee of the games")
   add_test(NAME wine.relais.parties
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/match.py
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/matches/match.py
             --engine ${SKARVOLIN_WINE_relais} --peer ${SKARVOLIN_STOCKFISH}
             --games 2 --tc 4+0.05 --concurrency 2)
   set_tests_properties(wine.relais.parties PROPERTIES

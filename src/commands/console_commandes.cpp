@@ -50,18 +50,18 @@ void CommandeAide(TSkarvolin&, std::string_view, const TCanal& canal) {
     canal.Ecrire("'infos' : donne diverses informations sur Skarvolin et sur le systeme");
 }
 
-void CommandeEchiquier(TSkarvolin& m, std::string_view, const TCanal& canal) {
+void CommandeEchiquier(TSkarvolin& moteur, std::string_view, const TCanal& canal) {
     constexpr std::string_view bord = "+-+-+-+-+-+-+-+-+";
     for (int32_t rangee = 8; rangee >= 1; --rangee) {
         canal.Ecrire(bord);
         char ligne[17];
         ligne[0] = '|';
         for (int32_t colonne = 1; colonne <= 8; ++colonne) {
-            const int32_t n = m.Position.Echiquier[colonne + 8 * (rangee - 1)];
+            const int32_t n = moteur.Position.Echiquier[colonne + 8 * (rangee - 1)];
             char lettre = ' ';
             if (n >= 1 && n <= 32) {
-                const int32_t type = m.Position.Pieces[n].Type;
-                lettre = type >= 1 && type <= 6 ? m.Position.LettresPieces[type] : '?';
+                const int32_t type = moteur.Position.Pieces[n].Type;
+                lettre = type >= 1 && type <= 6 ? moteur.Position.LettresPieces[type] : '?';
                 if (EstBlanche(n) && lettre >= 'A' && lettre <= 'Z') {
                     lettre = static_cast<char>(lettre - 'A' + 'a');
                 }
@@ -74,52 +74,53 @@ void CommandeEchiquier(TSkarvolin& m, std::string_view, const TCanal& canal) {
     canal.Ecrire(bord);
 }
 
-void CommandeCoup(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
+void CommandeCoup(TSkarvolin& moteur, std::string_view ligne, const TCanal& canal) {
     const size_t k = ligne.starts_with("cp ") ? 3 : 5;
-    // 1.-2. The two squares right after the word and its blank.
+    // 1. The two squares right after the word and its blank.
     const int32_t depart = TexteVersCase(Morceau(ligne, k, 2));
     const int32_t arrivee = TexteVersCase(Morceau(ligne, k + 2, 2));
     if (depart == AucuneCase || arrivee == AucuneCase) {
         EcrireMalForme(canal, "");
         return;
     }
-    // 3. A pawn reaching its last rank needs its promotion letter.
+    // 2. A pawn reaching its last rank needs its promotion letter.
     int32_t promotion = AucunePromotion;
-    const int32_t n = m.Position.Echiquier[depart];
-    if (m.Position.Pieces[n].Type == Pion && ((EstBlanche(n) && Rangee(arrivee) == 8) ||
-                                              (EstNoire(n) && n <= 32 && Rangee(arrivee) == 1))) {
+    const int32_t n = moteur.Position.Echiquier[depart];
+    if (moteur.Position.Pieces[n].Type == Pion &&
+        ((EstBlanche(n) && Rangee(arrivee) == 8) ||
+         (EstNoire(n) && n <= 32 && Rangee(arrivee) == 1))) {
         promotion = CodePromotion(Morceau(ligne, k + 4, 1));
         if (promotion == AucunePromotion) {
             EcrireMalForme(canal, " - Indiquez la promotion");
             return;
         }
     }
-    // 4. The rules decide.
-    const std::string erreur = VerifierCoup(m.Position, depart, arrivee, promotion);
+    // 3. The rules decide.
+    const std::string erreur = VerifierCoup(moteur.Position, depart, arrivee, promotion);
     if (!erreur.empty()) canal.Ecrire(erreur);
 }
 
-void CommandeReprendre(TSkarvolin& m, std::string_view, const TCanal& canal) {
-    if (m.Position.Ply <= 1) {
+void CommandeReprendre(TSkarvolin& moteur, std::string_view, const TCanal& canal) {
+    if (moteur.Position.Ply <= 1) {
         canal.Ecrire("Impossible de revenir plus en arriere!");
         return;
     }
-    AnnulerCoup(m.Position);
+    AnnulerCoup(moteur.Position);
 }
 
-void CommandeListeCoups(TSkarvolin& m, std::string_view, const TCanal& canal) {
-    GenererCoups(m.Position);
-    const TListeCoups& liste = m.Position.ListeCoups[m.Position.Ply];
+void CommandeListeCoups(TSkarvolin& moteur, std::string_view, const TCanal& canal) {
+    GenererCoups(moteur.Position);
+    const TListeCoups& liste = moteur.Position.ListeCoups[moteur.Position.Ply];
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
         const TEntreeCoup& coup = liste.Coups[i];
-        const TPiece& piece = m.Position.Pieces[coup.Piece];
+        const TPiece& piece = moteur.Position.Pieces[coup.Piece];
         constexpr std::string_view lettres = "  NBRQK";  // by type; a blank for a pawn
         TTexteCourt texte;
         texte.Vider();
         texte.Ajouter(piece.Type >= 1 && piece.Type <= 6 ? lettres[piece.Type] : '?');
-        texte.Ajouter(CaseVersTexte(m.Position, piece.Emplacement).Vue());
+        texte.Ajouter(CaseVersTexte(moteur.Position, piece.Emplacement).Vue());
         texte.Ajouter(coup.Prise == 1 ? 'x' : '-');
-        texte.Ajouter(CaseVersTexte(m.Position, coup.Arrivee).Vue());
+        texte.Ajouter(CaseVersTexte(moteur.Position, coup.Arrivee).Vue());
         const std::string_view promotion = TextePromotion(coup.Promotion);
         if (!promotion.empty()) {
             texte.Ajouter('=');
@@ -156,7 +157,7 @@ void CommandeInfos(TSkarvolin&, std::string_view, const TCanal& canal) {
     ecrireFait("Memoire disponible    : ", texteDisponible.Vue(), " Mo");
 }
 
-void CommandeDep(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
+void CommandeDep(TSkarvolin& moteur, std::string_view ligne, const TCanal& canal) {
     // 1. The square at characters 5 and 6, the direction at character 8.
     const int32_t s = TexteVersCase(Morceau(ligne, 4, 2));
     if (s == AucuneCase) {
@@ -169,12 +170,12 @@ void CommandeDep(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
         return;
     }
     // 2. The squares of that direction, nearest first.
-    const TRayon& rayon = m.Position.Rayons[s][chiffre[0] - '0'];
+    const TRayon& rayon = moteur.Position.Rayons[s][chiffre[0] - '0'];
     for (int32_t k = 1; k <= rayon.Nombre; ++k)
-        canal.Ecrire(CaseVersTexte(m.Position, rayon.Cases[k]).Vue());
+        canal.Ecrire(CaseVersTexte(moteur.Position, rayon.Cases[k]).Vue());
 }
 
-void CommandeRoiEchec(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
+void CommandeRoiEchec(TSkarvolin& moteur, std::string_view ligne, const TCanal& canal) {
     // 1. The square at characters 10 and 11; a wrong one leaves the board untouched.
     const int32_t x = TexteVersCase(Morceau(ligne, 9, 2));
     if (x == AucuneCase) {
@@ -182,20 +183,20 @@ void CommandeRoiEchec(TSkarvolin& m, std::string_view ligne, const TCanal& canal
         return;
     }
     // 2. The king of the side to move.
-    const bool blancs = m.Position.Trait == Blanc;
+    const bool blancs = moteur.Position.Trait == Blanc;
     canal.Ecrire(blancs ? "trait aux blancs" : "trait aux noirs");
     const int32_t roi = blancs ? RoiBlanc : RoiNoir;
     const int32_t camp = blancs ? Blanc : Noir;
     // 3. The test with the king put on x, nothing else changed.
-    const int32_t a = m.Position.Pieces[roi].Emplacement;
+    const int32_t a = moteur.Position.Pieces[roi].Emplacement;
     if (a < 1 || a > 64) return;  // no king on the board: nothing to test
-    if (EchecApres(m.Position, camp, roi, a, x, AucuneCase)) {
+    if (EchecApres(moteur.Position, camp, roi, a, x, AucuneCase)) {
         canal.Ecrire("Le roi serait en echec.");
     } else {
         TTexteCourt texte;
         texte.Vider();
         texte.Ajouter("Le Roi ne serait pas en echec en ");
-        texte.Ajouter(CaseVersTexte(m.Position, x).Vue());
+        texte.Ajouter(CaseVersTexte(moteur.Position, x).Vue());
         canal.Ecrire(texte.Vue());
     }
 }

@@ -4,7 +4,7 @@
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
 #include "position/validation.h"
-#include "search/reflechir.h"
+#include "search/classic/reflechir.h"
 
 namespace {
 
@@ -14,13 +14,13 @@ inline bool EstBlancOuControle(char c) {
 
 // Writes "bestmove" for the move found, remembering it in the game's moves; the
 // null move "0000" when there was nothing to play.
-void RepondreCoup(TSkarvolin& m, const TTexteCoup& coup, const TCanal& canal) {
+void RepondreCoup(TSkarvolin& moteur, const TTexteCoup& coup, const TCanal& canal) {
     if (coup.EstVide()) {
         canal.Ecrire("bestmove 0000");
         return;
     }
-    m.DerniereChaineMouvement.Ajouter(coup.Vue());
-    m.DerniereChaineMouvement.Ajouter(' ');
+    moteur.DerniereChaineMouvement.Ajouter(coup.Vue());
+    moteur.DerniereChaineMouvement.Ajouter(' ');
     TTexte<16> ligne;
     ligne.Affecter("bestmove ");
     ligne.Ajouter(coup.Vue());
@@ -29,39 +29,41 @@ void RepondreCoup(TSkarvolin& m, const TTexteCoup& coup, const TCanal& canal) {
 
 }  // namespace
 
-void CommandeGo(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
+void CommandeGo(TSkarvolin& moteur, std::string_view ligne, const TCanal& canal) {
     // 1. The clocks; every other parameter of "go" is not read.
-    m.TempsBlanc = ValeurEntiere(ligne, "wtime", 1000);
-    m.TempsNoir = ValeurEntiere(ligne, "btime", 1000);
-    m.IncrementBlanc = ValeurEntiere(ligne, "winc", 0);
-    m.IncrementNoir = ValeurEntiere(ligne, "binc", 0);
+    moteur.TempsBlanc = ValeurEntiere(ligne, "wtime", 1000);
+    moteur.TempsNoir = ValeurEntiere(ligne, "btime", 1000);
+    moteur.IncrementBlanc = ValeurEntiere(ligne, "winc", 0);
+    moteur.IncrementNoir = ValeurEntiere(ligne, "binc", 0);
     // 2. The search writes its reports and plays its move.
-    const TTexteCoup coup = Reflechir(m, canal, LimitesPartie(m.Pendules(), m.Position.Trait));
-    // 3. and 4. The move remembered and answered.
-    RepondreCoup(m, coup, canal);
+    const TTexteCoup coup =
+        Reflechir(moteur, canal, LimitesPartie(moteur.Pendules(), moteur.Position.Trait));
+    // 3. The move remembered and answered.
+    RepondreCoup(moteur, coup, canal);
 }
 
-void CommandeTest(TSkarvolin& m, const TCanal& canal) {
+void CommandeTest(TSkarvolin& moteur, const TCanal& canal) {
     // 1. The lines an interface would have sent.
     canal.Ecrire("uci");
     canal.Ecrire("ucinewgame");
     // 2. A new game.
-    NouvellePartie(m);
+    NouvellePartie(moteur);
     // 3. 1.e4, shown as an interface would send it.
     canal.Ecrire("position moves e2e4");
     // 4. The move is played but not remembered in DerniereChaineMouvement.
-    VerifierCoup(m.Position, TexteVersCase("e2"), TexteVersCase("e4"), AucunePromotion);
+    VerifierCoup(moteur.Position, TexteVersCase("e2"), TexteVersCase("e4"), AucunePromotion);
     // 5. The search asked for.
     canal.Ecrire("go");
     // 6. Fixed clocks: one second each and ten seconds of increment.
-    m.TempsBlanc = 1000;
-    m.TempsNoir = 1000;
-    m.IncrementBlanc = 10000;
-    m.IncrementNoir = 10000;
+    moteur.TempsBlanc = 1000;
+    moteur.TempsNoir = 1000;
+    moteur.IncrementBlanc = 10000;
+    moteur.IncrementNoir = 10000;
     // 7. The search, with the plain budget.
-    const TTexteCoup coup = Reflechir(m, canal, LimitesEssai(m.Pendules(), m.Position.Trait));
+    const TTexteCoup coup =
+        Reflechir(moteur, canal, LimitesEssai(moteur.Pendules(), moteur.Position.Trait));
     // 8. The move remembered and answered.
-    RepondreCoup(m, coup, canal);
+    RepondreCoup(moteur, coup, canal);
 }
 
 std::string ExtraireValeur(std::string_view ligne, std::string_view mot) {

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "commands/commande.h"
-#include "search/moteur.h"
+#include "search/classic/moteur.h"
 
-void CommandeGo(TSkarvolin& m, std::string_view ligne, const TCanal& canal);
-void CommandeTest(TSkarvolin& m, const TCanal& canal);
+void CommandeGo(TSkarvolin& moteur, std::string_view ligne, const TCanal& canal);
+void CommandeTest(TSkarvolin& moteur, const TCanal& canal);
 
 // The first word after mot in ligne, or the empty text.
 std::string ExtraireValeur(std::string_view ligne, std::string_view mot);

@@ -14,31 +14,31 @@ bool DepuisLeDebut(std::string_view ligne) {
 
 }  // namespace
 
-void CommandeNouvellePartie(TSkarvolin& m, std::string_view, const TCanal&) {
-    NouvellePartie(m);
+void CommandeNouvellePartie(TSkarvolin& moteur, std::string_view, const TCanal&) {
+    NouvellePartie(moteur);
 }
 
-void CommandePosition(TSkarvolin& m, std::string_view ligne, const TCanal& canal) {
+void CommandePosition(TSkarvolin& moteur, std::string_view ligne, const TCanal& canal) {
     constexpr std::string_view mot = "moves ";
     const size_t trouve = ligne.find(mot);
     std::string_view mouvements =
         trouve == std::string_view::npos ? std::string_view{} : ligne.substr(trouve + mot.size());
 
-    // A list that does not continue the remembered game (a move taken back, a
-    // second game without "ucinewgame") is the whole game from the start: put the
-    // starting position back, keep the tables, and play all of it.
-    const std::string_view memoire = m.DerniereChaineMouvement.Vue();
+    // 1. A game from the start that does not continue the remembered one (a
+    // move taken back, a second game without "ucinewgame") is the whole game:
+    // put the starting position back, keep the tables, and play all of it.
+    const std::string_view memoire = moteur.DerniereChaineMouvement.Vue();
     if (DepuisLeDebut(ligne) && !memoire.empty() && !mouvements.starts_with(memoire)) {
-        PositionInitiale(m.Position);
-        m.DerniereChaineMouvement.Vider();
+        PositionInitiale(moteur.Position);
+        moteur.DerniereChaineMouvement.Vider();
     }
 
-    // 1. Without "moves " the command changes nothing.
+    // 2. Without "moves " the command changes nothing more.
     if (trouve == std::string_view::npos) return;
     // 3. The moves already played are skipped.
-    if (!m.DerniereChaineMouvement.EstVide() &&
-        mouvements.starts_with(m.DerniereChaineMouvement.Vue())) {
-        mouvements.remove_prefix(m.DerniereChaineMouvement.Vue().size());
+    if (!moteur.DerniereChaineMouvement.EstVide() &&
+        mouvements.starts_with(moteur.DerniereChaineMouvement.Vue())) {
+        mouvements.remove_prefix(moteur.DerniereChaineMouvement.Vue().size());
     }
     // 4. Each move: four characters, a promotion letter, one separator.
     size_t i = 0;
@@ -48,21 +48,21 @@ void CommandePosition(TSkarvolin& m, std::string_view ligne, const TCanal& canal
         const std::string_view lettre = Morceau(mouvements, i + 4, 1);
         const int32_t promotion = CodePromotion(lettre);
         if (depart == AucuneCase || arrivee == AucuneCase) return;
-        const std::string erreur = VerifierCoup(m.Position, depart, arrivee, promotion);
+        const std::string erreur = VerifierCoup(moteur.Position, depart, arrivee, promotion);
         if (!erreur.empty()) {
             canal.Ecrire(erreur);
             canal.Ecrire({"ChaineMouvements : ", mouvements,
                           ", Depart : ", Morceau(mouvements, i, 2),
                           ", Arrivee : ", Morceau(mouvements, i + 2, 2)});
-            canal.Ecrire({"DerniereChaineMouvement : ", m.DerniereChaineMouvement.Vue()});
+            canal.Ecrire({"DerniereChaineMouvement : ", moteur.DerniereChaineMouvement.Vue()});
             return;
         }
-        m.DerniereChaineMouvement.Ajouter(Morceau(mouvements, i, 4));
+        moteur.DerniereChaineMouvement.Ajouter(Morceau(mouvements, i, 4));
         if (promotion != AucunePromotion) {
-            m.DerniereChaineMouvement.Ajouter(lettre);
+            moteur.DerniereChaineMouvement.Ajouter(lettre);
             ++i;
         }
-        m.DerniereChaineMouvement.Ajouter(' ');
+        moteur.DerniereChaineMouvement.Ajouter(' ');
         i += 5;
     }
 }

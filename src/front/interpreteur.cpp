@@ -8,7 +8,7 @@
 
 namespace {
 
-using TBranche = void (*)(TSkarvolin& m, std::string_view ligne, const TCanal& canal);
+using TBranche = void (*)(TSkarvolin& moteur, std::string_view ligne, const TCanal& canal);
 
 // One row of the dispatch table: the whole line equals one of the texts, or begins
 // with one of them (blanks included).
@@ -28,8 +28,8 @@ void CommandePret(TSkarvolin&, std::string_view, const TCanal& canal) {
     canal.Ecrire("readyok");
 }
 
-void CommandeTestRapide(TSkarvolin& m, std::string_view, const TCanal& canal) {
-    CommandeTest(m, canal);
+void CommandeTestRapide(TSkarvolin& moteur, std::string_view, const TCanal& canal) {
+    CommandeTest(moteur, canal);
 }
 
 // The fourteen rows, tried from the top; no line can match two of them.

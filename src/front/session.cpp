@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "front/uci_complet.h"
-
 namespace {
 
 void EcrireConsole(void* contexte, const std::string_view* morceaux, int32_t nombre) {
@@ -23,16 +21,29 @@ TSession* CreerSession() {
     void* bloc = std::calloc(1, sizeof(TSession));
     if (bloc == nullptr) throw std::bad_alloc();
     auto* s = static_cast<TSession*>(bloc);  // plain records: zero is valid
-    s->Moteur = CreerSkarvolin();
-    NouvellePartie(*s->Moteur);
-    s->Canal = CanalExact(*s);
+    try {
+        OuvrirSession(*s);
+    } catch (...) {
+        std::free(bloc);
+        throw;
+    }
     return s;
 }
 
 void DetruireSession(TSession* s) {
-    TerminerUci(*s);
-    DetruireSkarvolin(s->Moteur);
+    FermerSession(*s);
     std::free(s);
+}
+
+void OuvrirSession(TSession& s) {
+    s.Moteur = CreerSkarvolin();
+    NouvellePartie(*s.Moteur);
+    s.Canal = CanalExact(s);
+}
+
+void FermerSession(TSession& s) {
+    DetruireSkarvolin(s.Moteur);
+    s.Moteur = nullptr;
 }
 
 TCanal CanalExact(TSession& s) {

@@ -2,23 +2,25 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
-#include "commands/go_moderne.h"
+#include "commands/go_complet.h"
 #include "commands/partie_complete.h"
 #include "front/console.h"
 #include "front/mots.h"
-#include "front/options_uci.h"
-#include "front/rapports_uci.h"
+#include "front/options_completes.h"
+#include "front/rapports_complets.h"
 #include "movegen/coups_legaux.h"
 #include "platform/plateforme.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
-#include "search/niveau.h"
-#include "search/recherche_moderne.h"
-#include "search/reflechir.h"
+#include "search/classic/reflechir.h"
+#include "search/modern/chercheur.h"
+#include "search/modern/niveau.h"
 
 // The search thread's side of the session.
 struct TRechercheUci {
@@ -32,20 +34,20 @@ struct TRechercheUci {
 
 namespace {
 
-void Ecrire(TSession& s, std::initializer_list<std::string_view> morceaux) {
+void Ecrire(TSessionComplete& s, std::initializer_list<std::string_view> morceaux) {
     s.Canal.Ecrire(morceaux);
 }
 
 // ---- The channel ------------------------------------------------------------
 
 void EcrireConsole(void* contexte, const std::string_view* morceaux, int32_t nombre) {
-    TSession& s = *static_cast<TSession*>(contexte);
+    TSessionComplete& s = *static_cast<TSessionComplete*>(contexte);
     const std::lock_guard<std::mutex> verrou(s.Uci.Recherche->Ecriture);
     EcrireMorceaux(s.Console, morceaux, nombre);
 }
 
 void RapporterUci(void* contexte, const TRapport& r) {
-    TSession& s = *static_cast<TSession*>(contexte);
+    TSessionComplete& s = *static_cast<TSessionComplete*>(contexte);
     EcrireRapportUci(s.Uci.Recherche->Redacteur, r, s.Canal);
 }
 
@@ -69,7 +71,7 @@ std::string_view Commande(std::string_view& reste) {
 
 // ---- Commands ---------------------------------------------------------------
 
-void CommandeUci(TSession& s) {
+void CommandeUci(TSessionComplete& s) {
     Ecrire(s, {"id name ", NomMoteur});
     Ecrire(s, {"id author ", AuteurMoteur});
     AnnoncerOptions(s);
@@ -78,7 +80,7 @@ void CommandeUci(TSession& s) {
 
 // The position a "position" line describes: "startpos" or "fen <fields>", then
 // "moves ..." if any. Empty when it is set up; otherwise what is wrong.
-TRefusPosition PoserDepuisLigne(TSession& s, std::string_view reste) {
+TRefusPosition PoserDepuisLigne(TSessionComplete& s, std::string_view reste) {
     const std::string_view genre = Mot(reste);
     std::string_view fen;
     if (genre == "fen") {
@@ -108,7 +110,7 @@ TRefusPosition PoserDepuisLigne(TSession& s, std::string_view reste) {
     return PoserPosition(s.Moteur->Position, fen, reste);
 }
 
-void CommandePosition(TSession& s, std::string_view ligne, std::string_view reste) {
+void CommandePosition(TSessionComplete& s, std::string_view ligne, std::string_view reste) {
     TEtatUci& u = s.Uci;
     const TRefusPosition refus = PoserDepuisLigne(s, reste);
     if (refus.Raison.empty()) {
@@ -129,7 +131,7 @@ void CommandePosition(TSession& s, std::string_view ligne, std::string_view rest
 // The words of a "go" line in p. Unknown words are said and skipped. A refused
 // value never leaves a search without an end: a bad limit becomes its smallest
 // value, a bad clock the default protocol's one second, each said.
-void LireGo(TSession& s, std::string_view reste, TParametresGo& p) {
+void LireGo(TSessionComplete& s, std::string_view reste, TParametresGo& p) {
     p = TParametresGo{};
     p.TempsFixe = -1;
     TPosition& pos = s.Moteur->Position;
@@ -202,31 +204,32 @@ bool DoitAttendre(const TParametresGo& p, const TDrapeaux& d) {
 
 // The search thread: the search, the wait for "stop" where the protocol asks for
 // one, then the final report and the bestmove.
-void ChercherEtRepondre(TSession& s, TLimites limites) {
+void ChercherEtRepondre(TSessionComplete& s, TLimites limites) {
     TRechercheUci& r = *s.Uci.Recherche;
-    TSkarvolin& m = *s.Moteur;
-    const uint32_t debut = m.Recherche.Horloge();
+    TSkarvolin& moteur = *s.Moteur;
+    const uint32_t debut = moteur.Recherche.Horloge();
     // The one switch between the two searches.
     TResultatRecherche resultat;
     const int32_t elo = EloDuNiveau(s.Uci);
     if (s.Uci.RechercheClassique) {
         if (elo > 0)
             Ecrire(s, {"info string Search Classic has no levels: it plays at full strength"});
-        resultat = Rechercher(m.Chercheur(), s.Canal, LimitesPlafonnees(m, limites), &r.Drapeaux);
+        resultat = Rechercher(moteur.Chercheur(), s.Canal, LimitesPlafonnees(moteur, limites),
+                              &r.Drapeaux);
     } else {
         TDemandeModerne demande =
-            DemandeModerne(m.Position, s.Uci.Go, s.Uci.MargeCoup, &r.Drapeaux);
+            DemandeModerne(moteur.Position, s.Uci.Go, s.Uci.MargeCoup, &r.Drapeaux);
         demande.NbLignes = s.Uci.MultiPv;
-        if (m.ProfondeurLimite > 0)
-            demande.Profondeur = demande.Profondeur > 0
-                                     ? std::min(demande.Profondeur, m.ProfondeurLimite)
-                                     : m.ProfondeurLimite;
+        if (moteur.ProfondeurLimite > 0)
+            demande.Go.Profondeur = demande.Go.Profondeur > 0
+                                        ? std::min(demande.Go.Profondeur, moteur.ProfondeurLimite)
+                                        : moteur.ProfondeurLimite;
         // A level plays every search but analysis (infinite, or no limit at all).
-        if (elo > 0 && !demande.Infini) {
-            resultat = RechercherNiveau(*s.Uci.Moderne, m.Position, s.Canal, demande,
+        if (elo > 0 && !SansFin(demande)) {
+            resultat = RechercherNiveau(*s.Uci.Moderne, moteur.Position, s.Canal, demande,
                                         NiveauDeElo(elo), s.Uci.Graine);
         } else {
-            resultat = RechercherModerne(*s.Uci.Moderne, m.Position, s.Canal, demande);
+            resultat = RechercherModerne(*s.Uci.Moderne, moteur.Position, s.Canal, demande);
         }
     }
     while (DoitAttendre(s.Uci.Go, r.Drapeaux))
@@ -236,15 +239,15 @@ void ChercherEtRepondre(TSession& s, TLimites limites) {
             Ecrire(s, {"bestmove 0000"});
         } else {
             // The modern search keeps its own clock: its time counts from here.
-            const uint32_t depuis = s.Uci.RechercheClassique ? m.Recherche.TopDepart : debut;
-            const uint32_t temps = m.Recherche.Horloge() - depuis;
+            const uint32_t depuis = s.Uci.RechercheClassique ? moteur.Recherche.TopDepart : debut;
+            const uint32_t temps = moteur.Recherche.Horloge() - depuis;
             EcrireFinRecherche(r.Redacteur, resultat, temps, s.Canal);
         }
     }
     r.EnCours.store(false);
 }
 
-void CommandeGo(TSession& s, std::string_view reste) {
+void CommandeGo(TSessionComplete& s, std::string_view reste) {
     TEtatUci& u = s.Uci;
     TRechercheUci& r = *u.Recherche;
     LireGo(s, reste, u.Go);
@@ -267,14 +270,14 @@ void Rejoindre(TRechercheUci& r) {
 }
 
 // Stops the search running and waits for its bestmove.
-void ArreterRecherche(TSession& s) {
+void ArreterRecherche(TSessionComplete& s) {
     TRechercheUci& r = *s.Uci.Recherche;
     r.Drapeaux.Arret.store(true);
     Rejoindre(r);
 }
 
 // A line outside a search.
-bool InterpreterUci(TSession& s, std::string_view ligne) {
+bool InterpreterUci(TSessionComplete& s, std::string_view ligne) {
     std::string_view reste = ligne;
     const std::string_view commande = Commande(reste);
     if (commande.empty()) {
@@ -305,7 +308,7 @@ bool InterpreterUci(TSession& s, std::string_view ligne) {
 
 // A line during a search: the flags, "isready" at once, and any other command
 // after the search has answered.
-bool InterpreterPendantRecherche(TSession& s, std::string_view ligne) {
+bool InterpreterPendantRecherche(TSessionComplete& s, std::string_view ligne) {
     TRechercheUci& r = *s.Uci.Recherche;
     std::string_view reste = ligne;
     const std::string_view commande = Commande(reste);
@@ -330,21 +333,21 @@ bool InterpreterPendantRecherche(TSession& s, std::string_view ligne) {
 
 }  // namespace
 
-bool RechercheEnCours(const TSession& s) {
+bool RechercheEnCours(const TSessionComplete& s) {
     return s.Uci.Recherche != nullptr && s.Uci.Recherche->EnCours.load();
 }
 
-void AttendreFinRecherche(TSession& s) {
+void AttendreFinRecherche(TSessionComplete& s) {
     if (s.Uci.Recherche != nullptr) Rejoindre(*s.Uci.Recherche);
 }
 
-bool RepondreUci(TSession& s, std::string_view ligne) {
+bool RepondreUci(TSessionComplete& s, std::string_view ligne) {
     if (RechercheEnCours(s)) return InterpreterPendantRecherche(s, ligne);
     Rejoindre(*s.Uci.Recherche);  // a search that has answered
     return InterpreterUci(s, ligne);
 }
 
-void PreparerUci(TSession& s) {
+void PreparerUci(TSessionComplete& s) {
     if (s.Uci.Recherche == nullptr) s.Uci.Recherche = new TRechercheUci();
     if (s.Uci.Moderne == nullptr) s.Uci.Moderne = CreerChercheurModerne(1);
     s.Uci.Recherche->Redacteur.Copie = CreerPosition();
@@ -354,7 +357,7 @@ void PreparerUci(TSession& s) {
     OptionsParDefaut(s);
 }
 
-void TerminerUci(TSession& s) {
+void TerminerUci(TSessionComplete& s) {
     TRechercheUci* r = s.Uci.Recherche;
     if (r == nullptr) return;
     r->Quitter.store(true);
@@ -369,7 +372,26 @@ void TerminerUci(TSession& s) {
     s.Canal = CanalExact(s);
 }
 
-void BoucleUciComplete(TSession& s) {
+TSessionComplete* CreerSessionComplete() {
+    void* bloc = std::calloc(1, sizeof(TSessionComplete));
+    if (bloc == nullptr) throw std::bad_alloc();
+    auto* s = static_cast<TSessionComplete*>(bloc);  // plain records: zero is valid
+    try {
+        OuvrirSession(*s);
+    } catch (...) {
+        std::free(bloc);
+        throw;
+    }
+    return s;
+}
+
+void DetruireSessionComplete(TSessionComplete* s) {
+    TerminerUci(*s);
+    FermerSession(*s);
+    std::free(s);
+}
+
+void BoucleUciComplete(TSessionComplete& s) {
     PreparerUci(s);
     TConsole& c = s.Console;
     for (;;) {

@@ -9,25 +9,31 @@
 
 #include <string_view>
 
-#include "front/session.h"
+#include "front/session_complete.h"
+
+// Zero-filled, with the engine object on its starting position (as
+// CreerSession); the protocol's side is made by PreparerUci.
+TSessionComplete* CreerSessionComplete();
+// Ends the protocol's side (TerminerUci), then the session.
+void DetruireSessionComplete(TSessionComplete* s);
 
 // Reads and answers command lines until "quit" or the end of input.
-void BoucleUciComplete(TSession& s);
+void BoucleUciComplete(TSessionComplete& s);
 
 // The options' defaults, the search thread's side, and the full protocol's
 // channel as the session's. BoucleUciComplete calls it.
-void PreparerUci(TSession& s);
+void PreparerUci(TSessionComplete& s);
 
 // Answers one command line, during a search or not. False once the session
 // must end (after "quit": any search is stopped and its thread ended).
-bool RepondreUci(TSession& s, std::string_view ligne);
+bool RepondreUci(TSessionComplete& s, std::string_view ligne);
 
 // Whether a search is running: its bestmove has not been written yet.
-bool RechercheEnCours(const TSession& s);
+bool RechercheEnCours(const TSessionComplete& s);
 
 // Waits until the search running, if any, has written its bestmove.
-void AttendreFinRecherche(TSession& s);
+void AttendreFinRecherche(TSessionComplete& s);
 
 // Stops a search still running without its bestmove, and frees the search
 // thread's side. Safe to call when PreparerUci never ran.
-void TerminerUci(TSession& s);
+void TerminerUci(TSessionComplete& s);

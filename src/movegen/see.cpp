@@ -27,15 +27,15 @@ inline uint64_t MoinsCher(const TBitboards& b, uint64_t attaquants, int32_t& typ
 
 }  // namespace
 
-int32_t EchangeStatique(const TPosition& m, int32_t depart, int32_t arrivee, int32_t promotion) {
-    const TBitboards& b = m.Bitboards[m.Ply];
-    const int32_t mobile = m.Echiquier[depart];
-    int32_t typeMobile = m.Pieces[mobile].Type;
+int32_t EchangeStatique(const TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion) {
+    const TBitboards& b = pos.Bitboards[pos.Ply];
+    const int32_t mobile = pos.Echiquier[depart];
+    int32_t typeMobile = pos.Pieces[mobile].Type;
     // Castling moves no piece onto an attacked square worth counting.
     if (typeMobile == Roi && (arrivee - depart == 2 || depart - arrivee == 2)) return 0;
     uint64_t occ = Occupees(b);
-    int32_t prise = ValeurSee[m.Pieces[m.Echiquier[arrivee]].Type];
-    if (typeMobile == Pion && arrivee == m.PriseEnPassant) {
+    int32_t prise = ValeurSee[pos.Pieces[pos.Echiquier[arrivee]].Type];
+    if (typeMobile == Pion && arrivee == pos.PriseEnPassant) {
         // The pawn taken en passant stands behind the target square.
         prise = ValeurSee[Pion];
         occ ^= Bit(Rangee(arrivee) == 6 ? arrivee - 8 : arrivee + 8);

@@ -11,10 +11,10 @@ inline constexpr int32_t ValeurSee[7] = {0, 100, 325, 325, 500, 975, 20000};
 
 // The material balance of the move from depart to arrivee for the side to move,
 // when both sides go on taking on arrivee for as long as it pays. Castling is 0.
-int32_t EchangeStatique(const TPosition& m, int32_t depart, int32_t arrivee, int32_t promotion);
+int32_t EchangeStatique(const TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion);
 
 // Whether that balance is at least seuil.
-inline bool EchangeAuMoins(const TPosition& m, int32_t depart, int32_t arrivee, int32_t promotion,
+inline bool EchangeAuMoins(const TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion,
                            int32_t seuil) {
-    return EchangeStatique(m, depart, arrivee, promotion) >= seuil;
+    return EchangeStatique(pos, depart, arrivee, promotion) >= seuil;
 }

@@ -10,7 +10,7 @@ namespace {
 // win = logistic((s - a) / b), loss = logistic((-s - a) / b), draw the rest, with
 // a and b cubic in x = material / 78 (coefficients of 1, x, x^2, x^3). Fitted by
 // maximum likelihood to 4000 self-play games of the modern search: python3
-// tools/wdl.py remakes them (tools/wdl.md has the command, the data and the fit).
+// tools/tuning/wdl.py remakes them (tools/tuning/wdl.md has the command, the data and the fit).
 // a runs from 490 (no material) down to 80 (all of it); b stays between 67 and 143.
 inline constexpr double A[4] = {490.13, -1743.55, 2586.73, -1253.64};
 inline constexpr double B[4] = {142.56, -435.12, 777.15, -401.09};
@@ -22,8 +22,8 @@ double Logistique(double z) {
 
 }  // namespace
 
-int32_t MaterielChances(const TPosition& m) {
-    const TBitboards& b = m.Bitboards[m.Ply];
+int32_t MaterielChances(const TPosition& pos) {
+    const TBitboards& b = pos.Bitboards[pos.Ply];
     return Compte(b.Types[Pion]) + 3 * Compte(b.Types[Cavalier] | b.Types[Fou]) +
            5 * Compte(b.Types[Tour]) + 9 * Compte(b.Types[Dame]);
 }

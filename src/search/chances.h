@@ -12,7 +12,7 @@ struct TChances {
 
 // The material on the board, both sides: pawn 1, knight and bishop 3, rook 5,
 // queen 9 (78 at the start). The model's measure of the game's phase.
-int32_t MaterielChances(const TPosition& m);
+int32_t MaterielChances(const TPosition& pos);
 
 // The chances of score (centipawns, or a mate score) with that much material.
 // A mate for the side to move is 1000 0 0, a mate against it 0 0 1000.

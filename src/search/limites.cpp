@@ -114,3 +114,15 @@ TLimites LimitesGo(const TParametresGo& p, int32_t trait, int32_t margeCoup) {
     for (int32_t k = 1; k <= p.NbCoupsRacine; ++k) l.CoupsRacine[k] = p.CoupsRacine[k];
     return l;
 }
+
+bool IterationTropLongue(TModeTemps mode, uint32_t maintenant, uint32_t debutIteration,
+                         uint32_t topChrono, uint32_t tempsAlloue) {
+    const uint32_t duree = maintenant - debutIteration;
+    const uint32_t consomme = maintenant - topChrono;
+    if (mode == TModeTemps::Essai) {
+        const auto reste = static_cast<int32_t>(tempsAlloue - consomme);
+        return 7 * static_cast<int64_t>(static_cast<int32_t>(duree)) > reste;
+    }
+    const int64_t reste = static_cast<int64_t>(tempsAlloue) - static_cast<int64_t>(consomme);
+    return 7 * static_cast<int64_t>(duree) > reste;
+}

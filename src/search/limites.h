@@ -1,5 +1,8 @@
-// What a search may spend: the limits record, the clocks of a "go", and the
-// budget formulas. The clock formula runs only when no fixed limit was given.
+// What a search may spend: the record of a "go" (TParametresGo, what both
+// searches are asked), and the classic search's time: its limits record, the
+// clocks, the budget formulas and the rule that ends its iterations. The
+// clock formula runs only when no fixed limit was given. (The modern search's
+// time is search/modern/temps.h.)
 #pragma once
 
 #include <cstdint>
@@ -83,3 +86,10 @@ bool GereLeTemps(const TParametresGo& p);
 // nodes and mate bound it as given. Infinite and ponder searches have no budget
 // until they are stopped or hit.
 TLimites LimitesGo(const TParametresGo& p, int32_t trait, int32_t margeCoup);
+
+// True when the iteration that just ended, begun at debutIteration, must be the
+// last one because of the time it took: 7 x D > R, with R the time left of the
+// budget counted from topChrono (in plain 32-bit arithmetic for the console's
+// "test", in 64 bits otherwise).
+bool IterationTropLongue(TModeTemps mode, uint32_t maintenant, uint32_t debutIteration,
+                         uint32_t topChrono, uint32_t tempsAlloue);

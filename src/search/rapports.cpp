@@ -1,6 +1,6 @@
 #include "search/rapports.h"
 
-#include "search/tables_hachage.h"
+#include "search/classic/tables_hachage.h"
 
 TRapport PreparerRapport(const TChercheur& ch, TGenreRapport genre) {
     const TEtatRecherche& etat = ch.Etat;

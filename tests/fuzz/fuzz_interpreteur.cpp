@@ -13,7 +13,7 @@
 
 #include "front/interpreteur.h"
 #include "front/session.h"
-#include "search/moteur.h"
+#include "search/classic/moteur.h"
 
 namespace {
 

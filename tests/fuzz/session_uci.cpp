@@ -17,12 +17,12 @@
 #include "position/coups.h"
 #include "position/fen.h"
 #include "position/nouvelle_partie.h"
-#include "search/recherche_moderne.h"
+#include "search/modern/chercheur.h"
 
 namespace fuzz_uci {
 namespace {
 
-TSession* Session = nullptr;
+TSessionComplete* Session = nullptr;
 TPosition* Arbitre = nullptr;  // the last position set up, rebuilt to check the answers
 bool ArbitreAJour = false;
 
@@ -192,14 +192,14 @@ void VerifierEtat() {
 }  // namespace
 
 void Initialiser() {
-    Session = CreerSession();
+    Session = CreerSessionComplete();
     PreparerUci(*Session);
     Session->Canal.EcrireMorceaux = Ecrire;
     Session->Moteur->ProfondeurLimite = 3;
     Arbitre = CreerPosition();
 }
 
-TSession& SessionFuzz() {
+TSessionComplete& SessionFuzz() {
     return *Session;
 }
 

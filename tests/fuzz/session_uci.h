@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "front/session.h"
+#include "front/session_complete.h"
 
 namespace fuzz_uci {
 
 // The session and its arbiter, made once (LLVMFuzzerInitialize).
 void Initialiser();
-TSession& SessionFuzz();
+TSessionComplete& SessionFuzz();
 
 // The lines of an input as the console hands them: CR and LF each end one, a last
 // line without its end is still one, a line longer than the channel holds is

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Proves that tools/match.py catches every fault it must fail on.
+"""Proves that tools/matches/match.py catches every fault it must fail on.
 
   python3 controle_arbitre.py STOCKFISH
 
@@ -18,7 +18,7 @@ import tempfile
 import unittest
 
 ICI = os.path.dirname(os.path.abspath(__file__))
-MATCH = os.path.join(ICI, "..", "..", "tools", "match.py")
+MATCH = os.path.join(ICI, "..", "..", "tools", "matches", "match.py")
 FAUTIF = os.path.join(ICI, "moteur_fautif.py")
 OUVERTURES = os.path.join(ICI, "ouvertures.epd")
 STOCKFISH = None

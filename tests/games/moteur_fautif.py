@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A UCI engine that makes one chosen mistake, to prove that tools/match.py sees it.
+"""A UCI engine that makes one chosen mistake, to prove that tools/matches/match.py sees it.
 
 Stockfish plays underneath; the engine draws "bd" the way Skarvolin does. With
 --full-uci it passes Stockfish's "info" lines and ponder move on, as the full mode

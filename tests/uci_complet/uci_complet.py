@@ -33,9 +33,10 @@ import threading
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(REPO, "tools", "matches"))
+import uci  # noqa: E402  (the project's shared UCI parts)
 
 MOVE = re.compile(r"^[a-h][1-8][a-h][1-8][nbrq]?$")
-NUMERIC = ("depth", "seldepth", "nodes", "nps", "time", "hashfull", "currmovenumber", "multipv")
 
 STARTPOS = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 CASTLING = "r3k2r/pppq1ppp/2n2n2/2bpp3/2BPP3/2N2N2/PPPQ1PPP/R3K2R w KQkq - 4 8"
@@ -55,42 +56,26 @@ def check(condition, message):
 
 
 class Referee:
-    """Legal moves of a position, from Stockfish's `go perft 1`."""
+    """Legal moves of a position, from the project's rules referee (tools/matches/uci.py)."""
 
     def __init__(self, path):
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        self.send("uci")
-        self.until("uciok")
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-
-    def until(self, prefix):
-        lines = []
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise Failure("the referee died")
-            line = line.strip()
-            lines.append(line)
-            if line.startswith(prefix):
-                return lines
+        try:
+            self.referee = uci.Referee(path)
+        except uci.PeerError as e:
+            raise Failure(str(e))
 
     def legal(self, position):
         """position: the text after "position " (startpos/fen ... [moves ...])."""
-        self.send("position " + position)
-        self.send("go perft 1")
-        lines = self.until("Nodes searched")
-        return {l.split(":")[0] for l in lines if re.match(r"^[a-h][1-8][a-h][1-8][nbrq]?: ", l)}
+        words = position.split()
+        k = words.index("moves") if "moves" in words else len(words)
+        start = None if words[0] == "startpos" else " ".join(words[1:k])
+        try:
+            return self.referee.examine(start, words[k + 1:])[0]
+        except uci.PeerError as e:
+            raise Failure(str(e))
 
     def close(self):
-        try:
-            self.send("quit")
-            self.proc.wait(timeout=5)
-        except Exception:
-            self.proc.kill()
+        self.referee.quit()
 
 
 class Engine:
@@ -175,21 +160,14 @@ class Engine:
 
 
 def check_info(line):
-    """An info line: the numbers where the protocol has numbers."""
-    if not line.startswith("info ") or line.startswith("info string "):
+    """An info line, as strictly as the match driver takes it: known fields,
+    numbers where the protocol has numbers (the moves are checked by the cases)."""
+    if not line.startswith("info "):
         return
-    words = line.split()
-    for i, word in enumerate(words[:-1]):
-        if word in NUMERIC:
-            check(re.fullmatch(r"\d+", words[i + 1]) is not None, f"not a number after {word}: {line}")
-        if word == "score":
-            kind = words[i + 1]
-            check(kind in ("cp", "mate"), f"score kind: {line}")
-            check(re.fullmatch(r"-?\d+", words[i + 2]) is not None, f"score value: {line}")
-        if word == "wdl":
-            chances = words[i + 1:i + 4]
-            check(len(chances) == 3 and all(re.fullmatch(r"\d+", c) for c in chances)
-                  and sum(map(int, chances)) == 1000, f"wdl not three per mille summing to 1000: {line}")
+    try:
+        uci.check_info(line, None)
+    except uci.Failure as e:
+        raise Failure(str(e))
 
 
 def bestmove(line):
@@ -218,11 +196,12 @@ def check_answer(ctx, position, lines, best_line, *, allowed=None):
         if " pv " in line:
             first = line.split(" pv ")[1].split()[0]
             check(first in legal, f"illegal first pv move {first}: {line}")
-    # The last report tells what was searched: an exact score and a pv that starts
-    # with the move played.
+    # The last report tells what was searched: an exact score, or the lower bound
+    # of the best move so far of an iteration stopped midway, and a pv that
+    # starts with the move played.
     if best_line in lines and lines.index(best_line) > 0:
         last = lines[lines.index(best_line) - 1]
-        check(last.startswith("info depth ") and " score " in last and "bound" not in last
+        check(last.startswith("info depth ") and " score " in last and "upperbound" not in last
               and " pv " in last and last.split(" pv ")[1].split()[0] == move,
               f"the line before {best_line} is not its final report: {last}")
     return move
@@ -519,6 +498,91 @@ def case_ponder(ctx):
     engine.close()
 
 
+
+def case_ponder_clock(ctx):
+    # The move's budget counts from the go, pondering included. With 1 s on
+    # the clock it is spent long before a ponderhit at 300-900 ms: the answer
+    # comes at once. With 3 s for one move (a hard bound of 2376 ms: 4/5 of
+    # what the 30 ms margin leaves), a ponderhit at 1.8 s leaves the rest of
+    # that bound, not a new one.
+    engine, _ = start(ctx)
+    engine.send("setoption name Ponder value true")
+    position = "startpos moves e2e4 e7e5"
+    latencies = []
+    for wait in (0.3, 0.6, 0.9):
+        engine.send("position " + position)
+        engine.send("go ponder wtime 1000 btime 1000")
+        check(not any(l.startswith("bestmove") for l in engine.quiet(wait)),
+              "bestmove while pondering")
+        hit = engine.send("ponderhit")
+        when, lines = engine.until("bestmove", 3 * ctx.slow)
+        check_answer(ctx, position, lines, lines[-1])
+        latencies.append((when - hit) * 1000)
+    print("ponderhit past the budget to bestmove (ms): " + ", ".join(f"{t:.1f}" for t in latencies))
+    check(statistics.median(latencies) <= 40 * ctx.slow, f"ponderhit latencies {latencies}")
+    engine.send("position " + position)
+    sent = engine.send("go ponder wtime 3000 btime 3000 movestogo 1")
+    check(not any(l.startswith("bestmove") for l in engine.quiet(1.8)), "bestmove while pondering")
+    engine.send("ponderhit")
+    when, lines = engine.until("bestmove", 5 * ctx.slow)
+    check_answer(ctx, position, lines, lines[-1])
+    print(f"ponderhit at 1.8 s, bestmove {(when - sent) * 1000:.0f} ms after the go")
+    check(when - sent <= 2.376 + 0.25 * ctx.slow,
+          f"bestmove {when - sent:.2f} s after the go: its budget started again at the ponderhit")
+    engine.close()
+
+
+def scored(line):
+    """An info line's depth, multipv (1 without one), score and bound; None for other lines."""
+    words = line.split()
+    if words[:1] != ["info"] or "score" not in words or "depth" not in words:
+        return None
+    i = words.index("score")
+    bound = next((w for w in words if w in ("lowerbound", "upperbound")), None)
+    multipv = int(words[words.index("multipv") + 1]) if "multipv" in words else 1
+    return int(words[words.index("depth") + 1]), multipv, words[i + 1] + " " + words[i + 2], bound
+
+
+def case_stop_last_line(ctx):
+    # A search stopped midway (by its node budget, deterministic, or by stop)
+    # ends on a report of the line played: a depth and score that a line 1 of
+    # that depth reported, or the stopped iteration's best so far with its bound.
+    engine, _ = start(ctx)
+    positions = ORDINARY[1:3] + [CASTLING_GAME]
+    odd = []
+    searches = 0
+    for multipv in (1, 3):
+        engine.send(f"setoption name MultiPV value {multipv}")
+        for position in positions:
+            for go in [f"go nodes {n}" for n in (30000, 70000, 150000, 320000, 700000)] + \
+                      ["stop after 0.3", "stop after 0.8"]:
+                engine.send("ucinewgame")
+                engine.send("position " + position)
+                before = []
+                if go.startswith("stop"):
+                    engine.send("go infinite")
+                    before = engine.quiet(float(go.split()[2]))
+                    engine.send("stop")
+                else:
+                    engine.send(go)
+                _, lines = engine.until("bestmove", 60 * ctx.slow)
+                lines = before + lines
+                check_answer(ctx, position, lines, lines[-1])
+                last = lines[-2]
+                final = scored(last)
+                check(final is not None and final[1] == 1, f"last report: {last}")
+                depth, _, score, bound = final
+                said = {(d, s) for d, k, s, b in filter(None, map(scored, lines[:-2]))
+                        if k == 1 and b is None}
+                searches += 1
+                if bound is None and (depth, score) not in said:
+                    odd.append(f"MultiPV {multipv}, {position}, {go}: {last}")
+    print(f"{searches} stopped searches, {len(odd)} last lines no line 1 of their depth said "
+          f"({sum(o.startswith('MultiPV 3') for o in odd)} with MultiPV 3)")
+    check(not odd, "; ".join(odd[:2] + [o for o in odd if o.startswith("MultiPV 3")][:2]))
+    engine.close()
+
+
 def check_setoptions(ctx, engine, good, bad, refusal):
     """Each good setoption line is taken silently; each bad one gets the one
     info line that starts with refusal."""
@@ -659,6 +723,7 @@ def case_bench(ctx):
 
 
 MATE_IN_THREE = "r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1"
+CASTLING_GAME = "startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 c2c3 g8f6 d2d4 e5d4 c3d4 c5b4"
 ORDINARY = ["startpos", "startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6",
             "fen r1bq1rk1/pp2bppp/2n1pn2/2pp4/2PP4/2N1PN2/PP2BPPP/R1BQ1RK1 w - - 0 8",
             "fen 2r2rk1/pp1bqppp/2n1pn2/3p4/3P4/P1NBPN2/1PQ2PPP/R4RK1 w - - 0 14"]

@@ -16,7 +16,7 @@
 #include "position/nouvelle_partie.h"
 #include "position/validation.h"
 #include "search/canal.h"
-#include "search/moteur.h"
+#include "search/classic/moteur.h"
 
 namespace recherche_test {
 

@@ -9,8 +9,8 @@
 
 #include "position/fen.h"
 #include "search/chercheur.h"
-#include "search/reflechir.h"
-#include "search/tables_hachage.h"
+#include "search/classic/reflechir.h"
+#include "search/classic/tables_hachage.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The static evaluation: its terms on positions worked out by hand.
-#include "movegen/evaluation.h"
+#include "eval/classic/evaluation.h"
 #include "position_test.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "movegen/evaluation_moderne.h"
-#include "movegen/evaluation_poids.h"
+#include "eval/modern/evaluation.h"
+#include "eval/modern/poids.h"
 #include "position_test.h"
 
 namespace {

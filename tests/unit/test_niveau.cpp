@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "recherche_commun.h"
-#include "search/niveau.h"
-#include "search/recherche_moderne.h"
+#include "search/modern/chercheur.h"
+#include "search/modern/niveau.h"
 
 namespace {
 
@@ -22,9 +22,8 @@ struct TModerne {
 };
 
 TDemandeModerne Demande() {
-    TDemandeModerne d{};
-    d.TempsFixe = -1;
-    d.Profondeur = ProfondeurMaxModerne;
+    TDemandeModerne d = DemandeVide();
+    d.Go.Profondeur = ProfondeurMaxModerne;
     return d;
 }
 

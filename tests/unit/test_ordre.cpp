@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "recherche_commun.h"
-#include "search/ordre.h"
+#include "search/classic/ordre.h"
 
 namespace {
 

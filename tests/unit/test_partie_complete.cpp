@@ -8,8 +8,8 @@
 #include "commands/partie_complete.h"
 #include "movegen/coups_legaux.h"
 #include "recherche_commun.h"
-#include "search/recherche.h"
-#include "search/reflechir.h"
+#include "search/classic/recherche.h"
+#include "search/classic/reflechir.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "movegen/attaques.h"
 #include "recherche_commun.h"
-#include "search/recherche.h"
-#include "search/reflechir.h"
-#include "search/tables_hachage.h"
+#include "search/classic/recherche.h"
+#include "search/classic/reflechir.h"
+#include "search/classic/tables_hachage.h"
 
 namespace {
 

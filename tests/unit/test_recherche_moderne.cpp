@@ -12,9 +12,11 @@
 #include "movegen/attaques.h"
 #include "movegen/see.h"
 #include "recherche_commun.h"
-#include "search/recherche.h"
-#include "search/recherche_moderne.h"
-#include "search/table_moderne.h"
+#include "search/classic/recherche.h"
+#include "search/modern/chercheur.h"
+#include "search/modern/recherche.h"
+#include "search/modern/table.h"
+#include "search/modern/temps.h"
 
 namespace {
 
@@ -137,10 +139,9 @@ struct TModerne {
 };
 
 TDemandeModerne Demande(int32_t profondeur, uint64_t noeuds) {
-    TDemandeModerne d{};
-    d.TempsFixe = -1;
-    d.Profondeur = profondeur;
-    d.Noeuds = noeuds;
+    TDemandeModerne d = DemandeVide();
+    d.Go.Profondeur = profondeur;
+    d.Go.Noeuds = noeuds;
     return d;
 }
 
@@ -208,6 +209,99 @@ TEST(RechercheModerne, TactiquesDansUnBudgetDeNoeuds) {
             EXPECT_GE(score, 250) << k.Fen;
         }
     }
+}
+
+// Short mates from the engine's own games (self-play of tools/matches/mats.py, and
+// the first two from games of a match driver), each checked with Stockfish
+// 15.1: the mate's distance, and the first depth at which Stockfish scores it
+// so. The search must score the same mate by that depth plus two plies. Quiet
+// first moves, sacrifices (captures of defended men, checks that give a man
+// away), and mates through a series of checks.
+TEST(RechercheModerne, MatsCourtsParLaProfondeurDeStockfishPlusDeux) {
+    struct TCas {
+        const char* Fen;
+        int32_t Mat;        // moves
+        int32_t Stockfish;  // the depth Stockfish needs
+    };
+    const TCas cas[] = {
+        // Sacrifices: Qxh2+ Kxh2 Rh4#; Qxd2+; Rxb2; Rxg4+ and Qxd4+ to open the king.
+        {"4r1k1/pQ3pp1/7p/4q3/4r3/P7/1P2nPPP/2BR1R1K b - - 0 1", 2, 6},
+        {"4r1k1/1R3pp1/p1pp3p/2p5/2P2qb1/Q1PP4/P1KN4/4r3 b - - 7 31", 2, 6},
+        {"6k1/1r3p1p/6p1/8/p4p2/4n1P1/PNr4P/4K2R b - - 1 27", 2, 5},
+        {"5rk1/pb3pp1/q7/2Q3P1/6P1/7P/P5r1/R1R4K b - - 2 28", 4, 7},
+        {"N1b4r/pp1k1ppp/4p3/6Bn/2Pp4/3Q4/P2p1PPP/5RK1 w - - 0 20", 4, 8},
+        // Quiet first moves: Qh6 and Qg7#; Rd7; Qe5; Qf6; Ke5; then Rxe8, a
+        // capture that gives no check.
+        {"5rk1/2p2p2/p4P2/P2Prb1Q/2B5/8/6PK/8 w - - 0 50", 2, 6},
+        {"r5k1/p1p5/2p3p1/4Q2p/8/2P5/P1P3PP/3R3K w - - 1 26", 2, 6},
+        {"N1b4r/pp3ppp/2k1p3/6Bn/2PQ4/8/P2p1PPP/5RK1 w - - 1 21", 3, 6},
+        {"8/3r3k/1Q4pp/5p2/2p5/2B5/5PPP/4R1K1 w - - 1 37", 3, 6},
+        {"8/1p3p1K/5P2/1p6/1P3k2/8/8/6q1 b - - 1 62", 3, 8},
+        {"3rQ1k1/2p2pp1/1p4q1/4P3/4p3/P1BrPb2/5P1K/2R1R3 b - - 3 28", 4, 9},
+        // Checks all the way.
+        {"r1B4Q/pp1n4/6p1/5k2/3P3P/P3P3/R4PP1/4K2R w K - 1 33", 2, 1},
+        {"4k3/R2r3R/3Pp3/2Pn2p1/7p/6P1/5P1P/5K2 w - - 2 37", 3, 5},
+        {"4r1k1/2p2pp1/1p4q1/4P3/4p3/P1BrPb2/5P1K/2R3R1 b - - 1 29", 3, 7},
+        {"6k1/2p5/2P1b3/p5K1/3b2p1/2R5/4pq2/Q7 b - - 3 43", 3, 7},
+        {"8/4k3/6R1/3K4/5R1P/3P4/8/7r w - - 5 60", 4, 8},
+    };
+    TMoteur t;
+    TModerne c;
+    TPosition& m = t.m->Position;
+    for (const TCas& k : cas) {
+        ChargerPosition(m, k.Fen);
+        ViderChercheurModerne(*c.c);
+        const TResultatRecherche r =
+            RechercherModerne(*c.c, m, CanalMuet, Demande(k.Stockfish + 2, 0));
+        ASSERT_TRUE(r.Trouve) << k.Fen;
+        const int32_t score = ScoreModerne(*c.c);
+        EXPECT_TRUE(score >= SeuilMat && DistanceMat(score) == k.Mat)
+            << k.Fen << ": mate in " << k.Mat << " expected, score " << score;
+        EXPECT_TRUE(LigneFinitEnMat(m, r.LigneRetenue)) << k.Fen;
+    }
+}
+
+// The hundredth half-move: a mate given on it wins (the game ends before a
+// draw can be claimed); a position reached on it without mate is a draw. The
+// king and rook endings are of one of the engine's games; the counter is what
+// changes the answer.
+TEST(RechercheModerne, MatAuCentiemeDemiCoup) {
+    struct TCas {
+        const char* Fen;
+        const char* Coup;  // nullptr: any
+        int32_t Mat;       // the mate's distance in moves, 0 for a draw
+    };
+    const TCas cas[] = {
+        {"8/8/7r/8/8/5k2/8/5K2 b - - 99 165", "h6h1", 1},  // the mate is the hundredth
+        {"8/8/7r/8/8/5k2/8/5K2 b - - 98 165", "h6h1", 1},
+        {"8/8/7r/8/8/4k3/8/5K2 b - - 97 164", nullptr, 2},  // mated on the hundredth
+        {"8/8/7r/8/8/4k3/8/5K2 b - - 0 164", nullptr, 2},
+        {"8/8/7r/8/8/4k3/8/5K2 b - - 98 164", nullptr, 0},  // the hundredth comes first
+        {"8/8/8/2k5/8/8/8/3QK3 w - - 99 100", nullptr, 0},  // a queen up, no mate in one
+    };
+    TMoteur t;
+    TModerne c;
+    TPosition& m = t.m->Position;
+    for (const TCas& k : cas) {
+        ChargerPosition(m, k.Fen);
+        ViderChercheurModerne(*c.c);
+        const TResultatRecherche r = RechercherModerne(*c.c, m, CanalMuet, Demande(8, 0));
+        ASSERT_TRUE(r.Trouve) << k.Fen;
+        if (k.Coup != nullptr) {
+            EXPECT_EQ(k.Coup, Texte(m, r.Coup)) << k.Fen;
+        }
+        const int32_t score = ScoreModerne(*c.c);
+        if (k.Mat > 0) {
+            EXPECT_TRUE(EstMat(score) && score > 0) << k.Fen << " score " << score;
+            EXPECT_EQ(k.Mat, DistanceMat(score)) << k.Fen << " score " << score;
+        } else {
+            EXPECT_EQ(0, score) << k.Fen;
+        }
+    }
+    // Without its counter the queen ending is won by far.
+    ChargerPosition(m, "8/8/8/2k5/8/8/8/3QK3 w - - 0 100");
+    RechercherModerne(*c.c, m, CanalMuet, Demande(8, 0));
+    EXPECT_GT(ScoreModerne(*c.c), 500);
 }
 
 TEST(RechercheModerne, ProfondeurFixeEtLigneLegale) {
@@ -327,7 +421,7 @@ TEST(RechercheModerneFils, ArretsAuHasard) {
         drapeaux.Arret.store(false);
         drapeaux.PonderHit.store(false);
         TDemandeModerne d = Demande(0, 0);
-        d.Infini = true;
+        d.Go.Infini = true;
         d.Drapeaux = &drapeaux;
         d.NbLignes = k % 3 == 2 ? 3 : 1;
         const auto attente = std::chrono::milliseconds(hasard() % 60);
@@ -344,17 +438,16 @@ TEST(RechercheModerneFils, ArretsAuHasard) {
 }
 
 TEST(BudgetModerne, BornesDesHorloges) {
-    TDemandeModerne d{};
-    d.TempsFixe = -1;
+    TDemandeModerne d = DemandeVide();
     d.Marge = 30;
-    d.Horloge = true;
+    d.Go.TempsDonne[d.Trait] = true;
     // Every clock leaves the hard bound inside what is left once the margin is kept.
     for (const int64_t temps : {20, 100, 1000, 10000, 300000}) {
         for (const int32_t aller : {0, 1, 2, 40}) {
             for (const int64_t inc : {0, 10, 100}) {
-                d.Temps = temps;
-                d.CoupsRestants = aller;
-                d.Increment = inc;
+                d.Go.Temps[d.Trait] = temps;
+                d.Go.CoupsRestants = aller;
+                d.Go.Increment[d.Trait] = inc;
                 const TBudgetModerne b = BudgetModerne(d);
                 const std::string cas =
                     std::to_string(temps) + "+" + std::to_string(inc) + "/" + std::to_string(aller);
@@ -365,13 +458,13 @@ TEST(BudgetModerne, BornesDesHorloges) {
         }
     }
     // One minute with no increment: tens of milliseconds a move, not zero.
-    d.Temps = 60000 / 60;
-    d.CoupsRestants = 0;
-    d.Increment = 0;
+    d.Go.Temps[d.Trait] = 60000 / 60;
+    d.Go.CoupsRestants = 0;
+    d.Go.Increment[d.Trait] = 0;
     EXPECT_GE(BudgetModerne(d).Doux, 10);
     // movetime: the margin off it, and nothing more.
-    d.Horloge = false;
-    d.TempsFixe = 500;
+    d.Go.TempsDonne[d.Trait] = false;
+    d.Go.TempsFixe = 500;
     EXPECT_EQ(470, BudgetModerne(d).Dur);
     EXPECT_EQ(470, BudgetModerne(d).Doux);
 }

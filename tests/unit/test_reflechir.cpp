@@ -3,8 +3,8 @@
 
 #include "canal_test.h"
 #include "recherche_commun.h"
-#include "search/recherche.h"
-#include "search/reflechir.h"
+#include "search/classic/recherche.h"
+#include "search/classic/reflechir.h"
 
 namespace {
 

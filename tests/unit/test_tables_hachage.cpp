@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "position/nouvelle_partie.h"
-#include "search/moteur.h"
-#include "search/tables_hachage.h"
+#include "search/classic/moteur.h"
+#include "search/classic/tables_hachage.h"
 
 namespace {
 

@@ -28,11 +28,11 @@ void EcrireMemoire(void*, const std::string_view* morceaux, int32_t nombre) {
 class UciComplet : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Session = CreerSession();
+        Session = CreerSessionComplete();
         PreparerUci(*Session);
         Session->Canal.EcrireMorceaux = EcrireMemoire;
     }
-    static void TearDownTestSuite() { DetruireSession(Session); }
+    static void TearDownTestSuite() { DetruireSessionComplete(Session); }
     void SetUp() override {
         PositionInitiale(Session->Moteur->Position);
         Session->Uci.PositionValide = false;
@@ -50,9 +50,9 @@ protected:
     }
     // A moment for a search that should be running to go on running.
     static void Patienter() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
-    static TSession* Session;
+    static TSessionComplete* Session;
 };
-TSession* UciComplet::Session = nullptr;
+TSessionComplete* UciComplet::Session = nullptr;
 
 TEST_F(UciComplet, LignesPendantUneRechercheSansFin) {
     // isready is answered at once, ponderhit without a ponder search and an unknown

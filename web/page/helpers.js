@@ -100,7 +100,7 @@ export function cannotMate(fen, side) {
 
 // The levels offered: elo as the server takes it (0 for full strength), and
 // the strength measured against Stockfish at the same UCI_Elo where a match
-// was played (tools/niveaux.md).
+// was played (tools/matches/niveaux.md).
 export const LEVELS = [
     {elo: 1000, name: "Beginner", measured: "≈930, extrapolated"},
     {elo: 1200, name: "Novice"},

@@ -1,0 +1,230 @@
+#include "front/options_completes.h"
+
+#include "front/mots.h"
+#include "front/session_complete.h"
+#include "platform/plateforme.h"
+#include "search/classic/tables_hachage.h"
+#include "search/modern/chercheur.h"
+#include "search/modern/niveau.h"
+
+namespace {
+
+inline constexpr int64_t HashDefaut = 96;  // MiB: the default mode's tables, Hash's default
+
+void Ecrire(TSessionComplete& s, std::initializer_list<std::string_view> morceaux) {
+    s.Canal.Ecrire(morceaux);
+}
+
+// The search in use has the Hash size; the other one keeps the smallest table.
+// Empty tables either way. False, with every table as it was, when the memory
+// is not there.
+bool DimensionnerTables(TSessionComplete& s, int64_t mio, bool classique) {
+    const uint64_t octets = static_cast<uint64_t>(mio) * 1024 * 1024;
+    const uint64_t memoire = PlateformeInfos().MemoireTotale;
+    if (memoire != 0 && octets > memoire) return false;
+    const int64_t classiqueMo = classique ? mio : 1;
+    TTablesHachage& tables = s.Moteur->Tables;
+    if (!AllouerTables(tables, EntreesPourMio(static_cast<uint64_t>(classiqueMo)))) return false;
+    if (!RedimensionnerChercheurModerne(*s.Uci.Moderne,
+                                        classique ? 1 : static_cast<int32_t>(mio))) {
+        AllouerTables(tables, EntreesPourMio(static_cast<uint64_t>(classique ? 1 : s.Uci.HashMo)));
+        ViderTables(tables);
+        return false;
+    }
+    ViderTables(tables);
+    return true;
+}
+
+// Hash: the tables allocated anew at the size asked for, or the old ones kept.
+bool AppliquerHash(TSessionComplete& s, std::string_view, int64_t mio) {
+    if (DimensionnerTables(s, mio, s.Uci.RechercheClassique)) {
+        s.Uci.HashMo = static_cast<int32_t>(mio);
+        return true;
+    }
+    Ecrire(s, {"info string Hash ", Nombre(mio).Vue(), " MiB cannot be allocated (physical memory ",
+               Nombre(PlateformeInfos().MemoireTotale / (1024 * 1024)).Vue(),
+               " MiB); the table of ", Nombre(s.Uci.HashMo).Vue(), " MiB is kept"});
+    return false;
+}
+
+bool AppliquerViderHash(TSessionComplete& s, std::string_view, int64_t) {
+    ViderTables(s.Moteur->Tables);
+    ViderChercheurModerne(*s.Uci.Moderne);
+    return true;
+}
+
+// Search: Modern, or Classic (the default mode's search, node for node); the
+// Hash size goes to the search chosen.
+bool AppliquerRecherche(TSessionComplete& s, std::string_view choix, int64_t) {
+    const bool classique = choix == "Classic";
+    if (classique == s.Uci.RechercheClassique) return true;
+    if (!DimensionnerTables(s, s.Uci.HashMo, classique)) {
+        Ecrire(s, {"info string Search ", choix, ": its table of ", Nombre(s.Uci.HashMo).Vue(),
+                   " MiB cannot be allocated; the search is not changed"});
+        return false;
+    }
+    s.Uci.RechercheClassique = classique;
+    return true;
+}
+
+// The options that only set a field of the session: a spin's number, a check's
+// true or false.
+template <int32_t TEtatUci::*Champ>
+bool AppliquerNombre(TSessionComplete& s, std::string_view, int64_t n) {
+    s.Uci.*Champ = static_cast<int32_t>(n);
+    return true;
+}
+
+template <bool TEtatUci::*Champ>
+bool AppliquerOui(TSessionComplete& s, std::string_view, int64_t oui) {
+    s.Uci.*Champ = oui != 0;
+    return true;
+}
+
+// Threads: the modern search's helpers made now, and kept waiting between searches.
+bool AppliquerFils(TSessionComplete& s, std::string_view, int64_t n) {
+    FixerFilsModerne(*s.Uci.Moderne, static_cast<int32_t>(n));
+    s.Uci.Fils = static_cast<int32_t>(n);
+    return true;
+}
+
+// Whether a combo's value is one of its choices; the choice's own spelling in choix.
+bool EstChoix(const TOptionUci& o, std::string_view valeur, std::string_view& choix) {
+    std::string_view reste = o.Valeurs;
+    for (std::string_view c = Mot(reste); !c.empty(); c = Mot(reste)) {
+        if (EgalSansCasse(c, valeur)) {
+            choix = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* Genre(TGenreOption g) {
+    switch (g) {
+        case TGenreOption::Spin:
+            return "spin";
+        case TGenreOption::Check:
+            return "check";
+        case TGenreOption::Bouton:
+            return "button";
+        case TGenreOption::Combo:
+            return "combo";
+    }
+    return "";
+}
+
+}  // namespace
+
+// Name, kind, default, bounds, choices, and what applying it does.
+const TOptionUci OptionsUci[] = {
+    {"Hash", TGenreOption::Spin, "96", 1, 65536, "", AppliquerHash},
+    {"Clear Hash", TGenreOption::Bouton, "", 0, 0, "", AppliquerViderHash},
+    {"Move Overhead", TGenreOption::Spin, "30", 0, 5000, "", AppliquerNombre<&TEtatUci::MargeCoup>},
+    {"Ponder", TGenreOption::Check, "false", 0, 0, "", AppliquerOui<&TEtatUci::PonderOption>},
+    {"Search", TGenreOption::Combo, "Modern", 0, 0, "Modern Classic", AppliquerRecherche},
+    {"Threads", TGenreOption::Spin, "1", 1, FilsMaxModerne, "", AppliquerFils},
+    {"MultiPV", TGenreOption::Spin, "1", 1, 256, "", AppliquerNombre<&TEtatUci::MultiPv>},
+    {"UCI_LimitStrength", TGenreOption::Check, "false", 0, 0, "",
+     AppliquerOui<&TEtatUci::LimiterForce>},
+    {"UCI_Elo", TGenreOption::Spin, "1500", EloNiveauMin, EloNiveauMax, "",
+     AppliquerNombre<&TEtatUci::Elo>},
+    {"Skill Level", TGenreOption::Spin, "20", 0, SkillMax, "", AppliquerNombre<&TEtatUci::Skill>},
+    {"UCI_ShowWDL", TGenreOption::Check, "false", 0, 0, "",
+     AppliquerOui<&TEtatUci::MontrerChances>},
+};
+const int32_t NbOptionsUci = static_cast<int32_t>(sizeof(OptionsUci) / sizeof(OptionsUci[0]));
+static_assert(EntreesPourMio(HashDefaut) == TailleTables, "Hash's default is the default tables");
+
+void AnnoncerOptions(TSessionComplete& s) {
+    for (const TOptionUci& o : OptionsUci) {
+        TTexte<512> t;
+        t.Affecter("option name ");
+        t.Ajouter(o.Nom);
+        t.Ajouter(" type ");
+        t.Ajouter(Genre(o.Genre));
+        if (o.Genre != TGenreOption::Bouton) {
+            t.Ajouter(" default ");
+            t.Ajouter(o.Defaut);
+        }
+        if (o.Genre == TGenreOption::Spin) {
+            t.Ajouter(" min ");
+            t.AjouterNombre(o.Min);
+            t.Ajouter(" max ");
+            t.AjouterNombre(o.Max);
+        }
+        if (o.Genre == TGenreOption::Combo) {
+            std::string_view reste = o.Valeurs;
+            for (std::string_view c = Mot(reste); !c.empty(); c = Mot(reste)) {
+                t.Ajouter(" var ");
+                t.Ajouter(c);
+            }
+        }
+        s.Canal.Ecrire(t.Vue());
+    }
+}
+
+void CommandeOption(TSessionComplete& s, std::string_view reste) {
+    if (Mot(reste) != "name") {
+        Ecrire(s, {"info string setoption needs: name <id> [value <x>]"});
+        return;
+    }
+    // " value " separates the name, which may hold blanks, from the value.
+    reste = SansBlancs(reste);
+    std::string_view nom = reste;
+    std::string_view valeur;
+    bool avecValeur = false;
+    for (size_t i = 0; i + 5 <= reste.size(); ++i) {
+        if ((i == 0 || EstBlanc(reste[i - 1])) && reste.substr(i, 5) == "value" &&
+            (i + 5 == reste.size() || EstBlanc(reste[i + 5]))) {
+            nom = SansBlancs(reste.substr(0, i));
+            valeur = SansBlancs(reste.substr(i + 5));
+            avecValeur = true;
+            break;
+        }
+    }
+    for (const TOptionUci& o : OptionsUci) {
+        if (!EgalSansCasse(nom, o.Nom)) continue;
+        const auto mauvaiseValeur = [&]() {
+            Ecrire(s, {"info string bad value '", valeur, "' for option ", o.Nom});
+        };
+        int64_t n = 0;
+        switch (o.Genre) {
+            case TGenreOption::Spin:
+                if (!avecValeur || !Entier(valeur, n) || n < o.Min || n > o.Max)
+                    return mauvaiseValeur();
+                break;
+            case TGenreOption::Check:
+                if (valeur != "true" && valeur != "false") return mauvaiseValeur();
+                n = valeur == "true" ? 1 : 0;
+                break;
+            case TGenreOption::Combo:
+                if (!EstChoix(o, valeur, valeur)) return mauvaiseValeur();
+                break;
+            case TGenreOption::Bouton:
+                break;
+        }
+        o.Appliquer(s, valeur, n);
+        return;
+    }
+    Ecrire(s, {"info string unknown option '", nom, "'"});
+}
+
+int32_t EloDuNiveau(const TEtatUci& u) {
+    if (u.LimiterForce) return u.Elo;
+    return u.Skill < SkillMax ? EloDeSkill(u.Skill) : 0;
+}
+
+void OptionsParDefaut(TSessionComplete& s) {
+    // The engine object is made with the classic search's tables at Hash's
+    // default, as the Classic choice of Search has them.
+    s.Uci.HashMo = static_cast<int32_t>(HashDefaut);
+    s.Uci.RechercheClassique = true;
+    for (const TOptionUci& o : OptionsUci) {
+        int64_t n = 0;
+        if (o.Appliquer == AppliquerHash || o.Genre == TGenreOption::Bouton) continue;
+        if (o.Genre == TGenreOption::Spin) Entier(o.Defaut, n);
+        if (o.Genre == TGenreOption::Check) n = o.Defaut == "true" ? 1 : 0;
+        o.Appliquer(s, o.Defaut, n);
+    }
+}

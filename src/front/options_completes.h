@@ -1,0 +1,41 @@
+// The full protocol's options, one row each: the "uci" announcement, "setoption"
+// and the README's table all follow from the rows.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct TSessionComplete;
+struct TEtatUci;
+
+enum class TGenreOption { Spin, Check, Bouton, Combo };
+
+struct TOptionUci {
+    std::string_view Nom;  // as announced; "setoption" matches it whatever the case
+    TGenreOption Genre;
+    std::string_view Defaut;   // the default as announced (spin, check, combo)
+    int64_t Min, Max;          // spin bounds
+    std::string_view Valeurs;  // combo: the choices, separated by blanks
+    // Applies a value already checked against the row (n holds a spin's number,
+    // or 1 and 0 for a check). Answers false when it could not be applied, after
+    // saying why; the option then keeps its value.
+    bool (*Appliquer)(TSessionComplete& s, std::string_view valeur, int64_t n);
+};
+
+// Every option, in the order of the announcement.
+extern const TOptionUci OptionsUci[];
+extern const int32_t NbOptionsUci;
+
+// The rows' "option name ..." lines, written through the session's channel.
+void AnnoncerOptions(TSessionComplete& s);
+
+// "setoption name <id> [value <x>]": the row named, its value checked and applied;
+// an unknown name or a bad value is said in an "info string".
+void CommandeOption(TSessionComplete& s, std::string_view reste);
+
+// Every option at its default (the session's tables keep their default size).
+void OptionsParDefaut(TSessionComplete& s);
+
+// The Elo the session plays at: UCI_Elo with UCI_LimitStrength, else that of a
+// Skill Level below 20; 0 for full strength.
+int32_t EloDuNiveau(const TEtatUci& u);

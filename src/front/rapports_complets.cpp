@@ -1,0 +1,179 @@
+#include "front/rapports_complets.h"
+
+#include "front/mots.h"
+#include "movegen/coups_legaux.h"
+#include "position/notation.h"
+#include "search/chances.h"
+#include "search/rapports.h"
+#include "search/scores.h"
+
+namespace {
+
+inline constexpr int32_t LongueurLigneMaxUci = 1024;  // a pv of 101 moves and the fields
+inline constexpr uint32_t IntervalleRapports =
+    1000;  // ms: currmove lines from then on, periodic lines as often
+
+// The fields of a search line: depth, selective depth, score and its bound, nodes,
+// nps, table fill, time, and the legal part of the line as the pv.
+struct TLigneInfo {
+    int32_t Profondeur;
+    int32_t ProfondeurSelective;
+    int32_t Score;
+    uint8_t Borne;
+    int32_t IndiceLigne;  // multipv, 0 for none
+    uint64_t Noeuds;
+    uint64_t Remplissage;
+    uint32_t Temps;
+};
+
+void EcrireInfo(const TRedacteurUci& redacteur, const TLigneInfo& info, const TLigne& legale,
+                const TCanal& canal) {
+    TTexte<LongueurLigneMaxUci> t;
+    t.Affecter("info depth ");
+    t.AjouterNombre(info.Profondeur);
+    t.Ajouter(" seldepth ");
+    t.AjouterNombre(info.ProfondeurSelective);
+    if (info.IndiceLigne > 0) {
+        t.Ajouter(" multipv ");
+        t.AjouterNombre(info.IndiceLigne);
+    }
+    if (EstMat(info.Score)) {
+        t.Ajouter(" score mate ");
+        t.AjouterNombre(DistanceMat(info.Score));
+    } else {
+        t.Ajouter(" score cp ");
+        t.AjouterNombre(info.Score);
+    }
+    if (info.Borne == BorneInferieure) t.Ajouter(" lowerbound");
+    if (info.Borne == BorneSuperieure) t.Ajouter(" upperbound");
+    if (redacteur.AvecChances) {
+        const TChances c = ChancesDuScore(info.Score, redacteur.Materiel);
+        t.Ajouter(" wdl ");
+        t.AjouterNombre(c.Gain);
+        t.Ajouter(' ');
+        t.AjouterNombre(c.Nulle);
+        t.Ajouter(' ');
+        t.AjouterNombre(c.Perte);
+    }
+    t.Ajouter(" nodes ");
+    t.AjouterNombre(info.Noeuds);
+    t.Ajouter(" nps ");
+    t.AjouterNombre(NoeudsParSeconde(info.Noeuds, info.Temps));
+    t.Ajouter(" hashfull ");
+    t.AjouterNombre(info.Remplissage);
+    t.Ajouter(" time ");
+    t.AjouterNombre(info.Temps);
+    if (legale.Longueur > 0) {
+        t.Ajouter(" pv");
+        for (int32_t k = 0; k < legale.Longueur; ++k) {
+            const TCoupLigne& c = legale.CoupsLigne[k];
+            t.Ajouter(' ');
+            t.Ajouter(TexteCoup(*redacteur.Copie, c.Depart, c.Arrivee, c.Promotion).Vue());
+        }
+    }
+    canal.Ecrire(t.Vue());
+}
+
+// "info depth ... pv ...": the line's legal part, a bound when the score is one.
+void EcrireLigneRecherche(TRedacteurUci& redacteur, const TRapport& r, bool avecLigne,
+                          const TCanal& canal) {
+    TLigne legale;
+    legale.Longueur = 0;
+    if (avecLigne) LigneLegale(*redacteur.Copie, *r.Ligne, legale);
+    const TLigneInfo info{r.Profondeur,  r.ProfondeurSelective, r.Score,       r.Borne,
+                          r.IndiceLigne, r.NoeudsTotal,         r.Remplissage, r.Temps};
+    EcrireInfo(redacteur, info, legale, canal);
+    if (r.IndiceLigne > 0) redacteur.PlusieursLignes = true;
+    if (legale.Longueur > 0 && r.IndiceLigne <= 1) {
+        const TCoupLigne& c = legale.CoupsLigne[0];
+        redacteur.DernierMeilleur = TexteCoup(*redacteur.Copie, c.Depart, c.Arrivee, c.Promotion);
+    }
+}
+
+}  // namespace
+
+void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine, bool chances) {
+    CopierPosition(*redacteur.Copie, racine);
+    redacteur.AvecChances = chances;
+    redacteur.Materiel = MaterielChances(racine);
+    redacteur.DernierPeriodique = 0;
+    redacteur.DernierMeilleur.Vider();
+    redacteur.ScoreInterrompu = 0;
+    redacteur.ProfondeurInterrompue = 0;
+    redacteur.ProfondeurSelective = 0;
+    redacteur.Remplissage = 0;
+    redacteur.PlusieursLignes = false;
+}
+
+void EcrireRapportUci(TRedacteurUci& redacteur, const TRapport& r, const TCanal& canal) {
+    redacteur.ProfondeurSelective = r.ProfondeurSelective;
+    redacteur.Remplissage = r.Remplissage;
+    switch (r.Genre) {
+        case TGenreRapport::DebutIteration:
+            break;
+        case TGenreRapport::DebutCoupRacine:
+            if (r.Temps >= IntervalleRapports) {
+                canal.Ecrire({"info depth ", Nombre(r.Profondeur).Vue(), " currmove ", r.TexteCoup,
+                              " currmovenumber ", Nombre(r.NumeroCoup).Vue(), " time ",
+                              Nombre(r.Temps).Vue()});
+            }
+            break;
+        case TGenreRapport::CoupRacine:
+            if (r.NouvelleLigne) {
+                redacteur.ScoreInterrompu = r.Score;
+                redacteur.ProfondeurInterrompue = r.Profondeur;
+            }
+            // A new best move within the iteration; the iteration's end gives the
+            // rest (at depth 1 every move is new: its end alone is shown).
+            if (r.NouvelleLigne && r.Profondeur > 1 &&
+                r.TexteCoup != redacteur.DernierMeilleur.Vue())
+                EcrireLigneRecherche(redacteur, r, true, canal);
+            break;
+        case TGenreRapport::Periodique:
+            if (r.Temps - redacteur.DernierPeriodique >= IntervalleRapports) {
+                redacteur.DernierPeriodique = r.Temps;
+                canal.Ecrire({"info depth ", Nombre(r.Profondeur).Vue(), " seldepth ",
+                              Nombre(r.ProfondeurSelective).Vue(), " nodes ",
+                              Nombre(r.NoeudsTotal).Vue(), " nps ",
+                              Nombre(NoeudsParSeconde(r.NoeudsTotal, r.Temps)).Vue(), " hashfull ",
+                              Nombre(r.Remplissage).Vue(), " time ", Nombre(r.Temps).Vue()});
+            }
+            break;
+        case TGenreRapport::FinIteration:
+            // A failed window's line does not hold the move that failed it: no pv then.
+            EcrireLigneRecherche(redacteur, r, r.Borne == BorneExacte, canal);
+            break;
+    }
+}
+
+void EcrireFinRecherche(TRedacteurUci& redacteur, const TResultatRecherche& resultat,
+                        uint32_t temps, const TCanal& canal) {
+    const bool interrompue = resultat.LigneInterrompue.Longueur > 0;
+    TLigne legale;
+    LigneLegale(*redacteur.Copie, interrompue ? resultat.LigneInterrompue : resultat.LigneRetenue,
+                legale);
+    if (legale.Longueur == 0) {
+        legale.CoupsLigne[0] = resultat.Coup;
+        legale.Longueur = 1;
+    }
+    // The last report: what was searched, and the line of the move played.
+    const TLigneInfo info{interrompue ? redacteur.ProfondeurInterrompue : resultat.ProfondeurLigne,
+                          interrompue ? redacteur.ProfondeurSelective : resultat.SelectiveLigne,
+                          interrompue ? redacteur.ScoreInterrompu : resultat.Score,
+                          interrompue ? BorneExacte : resultat.BorneLigne,
+                          redacteur.PlusieursLignes ? 1 : 0,
+                          resultat.Bilan.NbNoeudsTotal,
+                          redacteur.Remplissage,
+                          temps};
+    EcrireInfo(redacteur, info, legale, canal);
+    // The bestmove, and the move after it to ponder on.
+    const TCoupLigne& c = legale.CoupsLigne[0];
+    const TTexteCoup coup = TexteCoup(*redacteur.Copie, c.Depart, c.Arrivee, c.Promotion);
+    if (legale.Longueur >= 2) {
+        const TCoupLigne& d = legale.CoupsLigne[1];
+        canal.Ecrire({"bestmove ", coup.Vue(), " ponder ",
+                      TexteCoup(*redacteur.Copie, d.Depart, d.Arrivee, d.Promotion).Vue()});
+    } else {
+        canal.Ecrire({"bestmove ", coup.Vue()});
+    }
+}

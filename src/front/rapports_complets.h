@@ -1,0 +1,39 @@
+// The full protocol's report lines: "info depth ... pv ..." at the end of every
+// iteration and for a new best move, currmove and periodic lines after the first
+// second, and the last report with the bestmove.
+#pragma once
+
+#include <cstdint>
+
+#include "position/position.h"
+#include "search/canal.h"
+#include "search/classic/reflechir.h"
+
+// What the writer remembers during one search.
+struct TRedacteurUci {
+    TPosition* Copie;            // the root position, on which every line is checked
+    uint32_t DernierPeriodique;  // time of the last periodic report, ms since the start
+    TTexteCoup DernierMeilleur;  // first move of the last line reported
+    int32_t ScoreRetenu;         // score and depth of the last iteration kept
+    int32_t ProfondeurRetenue;
+    int32_t ScoreInterrompu;  // score and depth of the best move of the iteration under way
+    int32_t ProfondeurInterrompue;
+    int32_t ProfondeurSelective;  // deepest quiescence ply of the last report
+    uint64_t Remplissage;         // table fill of the last report
+    bool PlusieursLignes;         // MultiPV lines were reported: the last report is line 1
+    bool AvecChances;             // UCI_ShowWDL: "wdl W D L" after every score
+    int32_t Materiel;             // the root's material, the phase of those chances
+};
+
+// A new search of the position: the writer's copy of the root, nothing reported yet;
+// chances: every score followed by its win/draw/loss chances.
+void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine, bool chances);
+
+// Writes the lines of one report through canal.
+void EcrireRapportUci(TRedacteurUci& redacteur, const TRapport& r, const TCanal& canal);
+
+// The last report and the bestmove: the best line of an iteration cut short if it
+// has one, else the last whole iteration's; its legal part gives the move, its
+// score, and the ponder move. temps is the whole search's time in ms.
+void EcrireFinRecherche(TRedacteurUci& redacteur, const TResultatRecherche& resultat,
+                        uint32_t temps, const TCanal& canal);

@@ -1,0 +1,9 @@
+#include "search/chercheur.h"
+
+#include "platform/plateforme.h"
+
+void PreparerEtatRecherche(TEtatRecherche& etat) {
+    etat.Horloge = PlateformeTicks;
+    etat.Limites = LimitesSansChrono();
+    etat.LigneQuiescence = &etat.LigneQuiescenceStockage;
+}

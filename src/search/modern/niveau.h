@@ -1,0 +1,44 @@
+// Strength levels of the modern search: from an Elo, how much the search may
+// see (a node budget, so that a level plays alike at any clock) and how it
+// picks its move (now and then a second-best one, by a draw seeded per game).
+#pragma once
+
+#include <cstdint>
+
+#include "position/position.h"
+#include "search/canal.h"
+#include "search/modern/chercheur.h"
+#include "search/resultat.h"
+
+inline constexpr int32_t EloNiveauMin = 1000;
+inline constexpr int32_t EloNiveauMax = 2600;
+inline constexpr int32_t SkillMax = 20;  // Skill Level 20: full strength
+
+// What a level allows the search.
+struct TNiveau {
+    int32_t Elo;
+    uint64_t Noeuds;    // node budget of the main search
+    int32_t ProfChoix;  // depth at which every root move is scored for the draw
+    int32_t Bruit;      // cp: the draw adds 0..Bruit to each move's score
+    int32_t PerteMax;   // cp: a move scored this far below the best is never drawn
+};
+
+// The level of an Elo (clamped to EloNiveauMin..EloNiveauMax), interpolated in
+// the calibration table of niveau.cpp.
+TNiveau NiveauDeElo(int32_t elo);
+
+// Skill Level 0..19 as an Elo of the same scale (20 is full strength).
+int32_t EloDeSkill(int32_t skill);
+
+// The seed of the next game: a new draw from the old seed and a tick count.
+uint64_t GraineSuivante(uint64_t graine, uint64_t ticks);
+
+// Searches as the level plays: the main search within the level's node budget
+// (and the request's own limits), then, unless it was stopped, a draw among the
+// root moves scored at the level's choice depth, seeded by graine and the
+// position; the move drawn is searched again and kept only when it loses less
+// than PerteMax by the main search's reckoning. Same seed, same position and
+// same tables: same move.
+TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
+                                    const TDemandeModerne& demande, const TNiveau& niveau,
+                                    uint64_t graine);

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Skarvolin's speed beside Stockfish's, measured in the same run.
+
+Runs, interleaved and repeated, the bench (skarvolin-bench at its default depth
+against Stockfish searching the same positions, Threads 1) and perft 6 from the
+start (skarvolin-perft against Stockfish's bulk-counted `go perft 6`, its
+start-up left out), and prints each run's raw figures, then the medians and
+their ratios. Also times the engine's start-up to `uciok` and its peak memory
+over a short game session.
+
+    python3 tools/speed/vitesse.py                       # 5 rounds, build/ against /usr/games/stockfish
+    python3 tools/speed/vitesse.py --rounds 9 --build build-pgo
+    python3 tools/speed/vitesse.py --reference /tmp/old-build   # also an older build, interleaved
+"""
+
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+
+def lancer(commande):
+    return subprocess.run(commande, capture_output=True, text=True, check=True).stdout
+
+
+def bench_skarvolin(construction):
+    sortie = lancer([os.path.join(construction, "skarvolin-bench")])
+    m = re.search(r"^nodes (\d+) time (\d+) ms nps (\d+)", sortie, re.M)
+    return int(m.group(1)), int(m.group(2))
+
+
+def perft_skarvolin(construction):
+    sortie = lancer([os.path.join(construction, "skarvolin-perft"), "6"])
+    m = re.search(r"^nodes (\d+) time (\d+) ms", sortie, re.M)
+    return int(m.group(1)), int(m.group(2))
+
+
+class Stockfish:
+    """One Stockfish process over pipes, Threads 1 (its default)."""
+
+    def __init__(self, chemin):
+        self.p = subprocess.Popen([chemin], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  text=True, bufsize=1)
+        self.envoyer("uci")
+        self.attendre("uciok")
+        self.envoyer("setoption name Threads value 1")
+
+    def envoyer(self, ligne):
+        self.p.stdin.write(ligne + "\n")
+        self.p.stdin.flush()
+
+    def attendre(self, debut):
+        lignes = []
+        while True:
+            ligne = self.p.stdout.readline()
+            if not ligne:
+                raise RuntimeError("stockfish ended")
+            lignes.append(ligne)
+            if ligne.startswith(debut):
+                return lignes
+
+    def pret(self):
+        self.envoyer("isready")
+        self.attendre("readyok")
+
+    def fermer(self):
+        self.envoyer("quit")
+        self.p.wait()
+
+    def bench(self, positions, movetime):
+        """Nodes and milliseconds over the positions, each searched movetime ms."""
+        noeuds = millisecondes = 0
+        for position in positions:
+            self.envoyer("ucinewgame")
+            self.envoyer(position)
+            self.pret()
+            self.envoyer(f"go movetime {movetime}")
+            dernier = None
+            for ligne in self.attendre("bestmove"):
+                if " nodes " in ligne and " time " in ligne:
+                    dernier = ligne
+            noeuds += int(re.search(r" nodes (\d+)", dernier).group(1))
+            millisecondes += int(re.search(r" time (\d+)", dernier).group(1))
+        return noeuds, millisecondes
+
+    def perft(self, profondeur):
+        self.envoyer("position startpos")
+        self.pret()
+        debut = time.perf_counter()
+        self.envoyer(f"go perft {profondeur}")
+        lignes = self.attendre("Nodes searched")
+        duree = (time.perf_counter() - debut) * 1000
+        return int(lignes[-1].split(":")[1]), round(duree)
+
+
+def demarrage_et_memoire(construction):
+    """Milliseconds from start to uciok, and peak resident memory in MiB of a
+    session that starts a game and searches one move."""
+    moteur = os.path.join(construction, "skarvolin")
+    duree = []
+    for _ in range(21):
+        debut = time.perf_counter()
+        p = subprocess.Popen([moteur], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        p.stdin.write("uci\n")
+        p.stdin.flush()
+        while not p.stdout.readline().startswith("uciok"):
+            pass
+        duree.append((time.perf_counter() - debut) * 1000)
+        p.stdin.write("quit\n")
+        p.stdin.flush()
+        p.wait()
+    session = "uci\nucinewgame\nposition startpos moves e2e4\ngo wtime 3000 btime 3000\nquit\n"
+    r = subprocess.run(["/usr/bin/time", "-f", "%M", moteur], input=session, text=True,
+                       capture_output=True, check=True)
+    kib = int(r.stderr.strip().splitlines()[-1])
+    return statistics.median(duree), kib / 1024
+
+
+def main():
+    a = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    a.add_argument("--build", default="build", help="build tree of the engine (default build)")
+    a.add_argument("--reference", help="an older build tree, measured interleaved as well")
+    a.add_argument("--stockfish", default="/usr/games/stockfish")
+    a.add_argument("--rounds", type=int, default=5)
+    a.add_argument("--movetime", type=int, default=1000,
+                   help="Stockfish's time per bench position in ms (default 1000)")
+    args = a.parse_args()
+
+    positions = [l for l in lancer([os.path.join(args.build, "skarvolin-bench"), "positions"])
+                 .splitlines() if l.strip()]
+    constructions = {"skarvolin": args.build}
+    if args.reference:
+        constructions["reference"] = args.reference
+    sf = Stockfish(args.stockfish)
+    nps = {nom: [] for nom in list(constructions) + ["stockfish"]}
+    perft = {nom: [] for nom in list(constructions) + ["stockfish"]}
+    for tour in range(1, args.rounds + 1):
+        for nom, construction in constructions.items():
+            n, ms = bench_skarvolin(construction)
+            nps[nom].append(n * 1000 / ms)
+            print(f"round {tour} {nom:9} bench nodes {n} time {ms} ms nps {n * 1000 // ms}")
+        n, ms = sf.bench(positions, args.movetime)
+        nps["stockfish"].append(n * 1000 / ms)
+        print(f"round {tour} stockfish bench nodes {n} time {ms} ms nps {n * 1000 // ms}")
+        for nom, construction in constructions.items():
+            n, ms = perft_skarvolin(construction)
+            perft[nom].append(ms)
+            print(f"round {tour} {nom:9} perft 6 nodes {n} time {ms} ms")
+        n, ms = sf.perft(6)
+        perft["stockfish"].append(ms)
+        print(f"round {tour} stockfish perft 6 nodes {n} time {ms} ms")
+        sys.stdout.flush()
+    sf.fermer()
+
+    print("medians:")
+    mediane = {nom: statistics.median(v) for nom, v in nps.items()}
+    temps = {nom: statistics.median(v) for nom, v in perft.items()}
+    for nom in constructions:
+        print(f"  {nom:9} bench nps {mediane[nom]:.0f}, {mediane[nom] / mediane['stockfish']:.2f}"
+              f" times stockfish's {mediane['stockfish']:.0f}")
+        print(f"  {nom:9} perft 6 {temps[nom]:.0f} ms, {temps[nom] / temps['stockfish']:.2f}"
+              f" times stockfish's {temps['stockfish']:.0f} ms")
+        ms, mib = demarrage_et_memoire(constructions[nom])
+        print(f"  {nom:9} start-up to uciok {ms:.1f} ms, peak memory {mib:.1f} MiB")
+
+
+if __name__ == "__main__":
+    main()
