@@ -7,18 +7,24 @@
 // the result for white: 1, 0.5 or 0.
 //
 // skarvolin-parties GAMES OUTPUT [--threads N] [--depth D] [--nodes N] [--seed S]
-//                   [--modern 1] [--wdl 1]
+//                   [--modern 1] [--wdl 1] [--bin 1] [--openings EPD] [--first G]
 //
 // --modern 1 plays the games with the modern search (one thread, a table of its
 // own per game) instead of the classic one. --wdl 1 writes every position
 // searched whose score is not a mate, as "FEN;result;score;game": the score of
 // the search for the side to move, and the game's number (tools/wdl.py fits the
-// win/draw/loss model of UCI_ShowWDL to them).
+// win/draw/loss model of UCI_ShowWDL to them). --bin 1 writes the quiet positions
+// as the network's training records (tools/nnue/donnees.h: the board, the
+// search's score and the result), appended to OUTPUT. --openings EPD starts each
+// game from one of the file's positions or the initial one, before the random
+// plies. --first G numbers the games from G, so that a run goes on where an
+// earlier one stopped (with the same seed, the same games as one long run).
 //
 // Game g is played from the random seed S + g alone and its searches
 // depend on nothing else, so the output is the same from run to run whatever the number of
 // threads: games are written in their order, each played by an engine object
 // of its own.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +38,7 @@
 #include <vector>
 
 #include "movegen/coups_legaux.h"
+#include "nnue/donnees.h"
 #include "movegen/generation.h"
 #include "position/attaques.h"
 #include "position/bitboards.h"
@@ -58,6 +65,9 @@ struct TReglages {
     int32_t SeuilOuverture = 250;  // a random opening scored past this is played again
     bool Moderne = false;          // the modern search plays
     bool Wdl = false;              // every position with its score, not only the quiet ones
+    bool Binaire = false;          // the network's records, not text
+    int32_t Premiere = 0;          // the first game's number
+    std::vector<std::string> Ouvertures;  // FENs a game may start from
 };
 
 inline constexpr int32_t TableModerneMo = 16;  // MiB of a game's modern table
@@ -123,6 +133,21 @@ bool PriseGagnante(TPosition& m) {
     return false;
 }
 
+// The FENs of an EPD file (4 or 6 fields), comments and blank lines left out.
+bool LireOuvertures(const char* chemin, std::vector<std::string>& ouvertures) {
+    std::FILE* f = std::fopen(chemin, "r");
+    if (f == nullptr) return false;
+    char ligne[512];
+    while (std::fgets(ligne, sizeof(ligne), f) != nullptr) {
+        std::string l(ligne);
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r' || l.back() == ' ')) l.pop_back();
+        if (l.empty() || l[0] == '#') continue;
+        ouvertures.push_back(l);
+    }
+    std::fclose(f);
+    return !ouvertures.empty();
+}
+
 bool MaterielInsuffisant(const TPosition& m) {
     const TBitboards& b = m.Bitboards[m.Ply];
     if ((b.Types[Pion] | b.Types[Tour] | b.Types[Dame]) != 0) return false;
@@ -137,13 +162,19 @@ bool TripleRepetition(const TPosition& m) {
 }
 
 // One game; answers its lines ("FEN;result"), nothing when it could not be set up.
+// With --bin 1, the records go to bin and the text is empty.
 std::string JouerPartie(TSkarvolin& moteur, TChercheurModerne* moderne, const TReglages& r,
-                        int32_t numero) {
+                        int32_t numero, std::vector<TEnregistrementNnue>& bin) {
     TPosition& m = moteur.Position;
     std::mt19937_64 alea(r.Graine + static_cast<uint64_t>(numero));
     // The opening: random legal plies, kept when a shallow search finds it balanced.
     for (int32_t essai = 0;; ++essai) {
         PositionInitiale(m);
+        if (!r.Ouvertures.empty()) {
+            const uint64_t k = alea() % (r.Ouvertures.size() + 1);
+            if (k < r.Ouvertures.size() && !ChargerFen(m, r.Ouvertures[k]).empty())
+                PositionInitiale(m);
+        }
         const int32_t n =
             r.PliesAleatoiresMin +
             static_cast<int32_t>(
@@ -171,6 +202,7 @@ std::string JouerPartie(TSkarvolin& moteur, TChercheurModerne* moderne, const TR
     ViderTables(moteur.Tables);
     if (moderne != nullptr) ViderChercheurModerne(*moderne);
     std::vector<std::string> fens;
+    std::vector<std::pair<TEnregistrementNnue, int32_t>> records;  // and the side to move
     double resultat = 0.5;
     int32_t plisGain = 0, signeGain = 0;
     for (;;) {
@@ -202,10 +234,21 @@ std::string JouerPartie(TSkarvolin& moteur, TChercheurModerne* moderne, const TR
             if (std::abs(score) < SeuilMat)
                 fens.emplace_back(std::string(EcrireFen(m).Vue()) + ";" + std::to_string(score));
         } else if (!echec && !EstPrise(m, c) && std::abs(score) < SeuilMat && !PriseGagnante(m)) {
-            const TTexteFen fen = EcrireFen(m);
-            fens.emplace_back(fen.Vue());
+            if (r.Binaire) {
+                const int32_t borne = std::clamp(score, -32000, 32000);
+                records.emplace_back(
+                    EnregistrementDe(m, borne, 1, static_cast<uint32_t>(numero)), m.Trait);
+            } else {
+                const TTexteFen fen = EcrireFen(m);
+                fens.emplace_back(fen.Vue());
+            }
         }
         JouerCoup(m, c.Depart, c.Arrivee, c.Promotion);
+    }
+    for (auto& [e, trait] : records) {
+        (void)trait;
+        e.Resultat = static_cast<int8_t>(resultat == 1.0 ? 2 : resultat == 0.0 ? 0 : 1);
+        bin.push_back(e);
     }
     std::string texte;
     const char* res = resultat == 1.0 ? "1" : resultat == 0.0 ? "0" : "0.5";
@@ -225,7 +268,8 @@ std::string JouerPartie(TSkarvolin& moteur, TChercheurModerne* moderne, const TR
 int Usage(const char* message) {
     std::fprintf(stderr,
                  "skarvolin-parties: %s\nusage: skarvolin-parties GAMES OUTPUT [--threads N] "
-                 "[--depth D] [--nodes N] [--seed S] [--modern 1] [--wdl 1]\n",
+                 "[--depth D] [--nodes N] [--seed S] [--modern 1] [--wdl 1] [--bin 1] [--openings EPD] "
+                 "[--first G]\n",
                  message);
     return 2;
 }
@@ -252,15 +296,23 @@ int main(int argc, char** argv) {
             r.Moderne = v == 1;
         else if (std::strcmp(argv[i], "--wdl") == 0 && (v == 0 || v == 1))
             r.Wdl = v == 1;
-        else
+        else if (std::strcmp(argv[i], "--bin") == 0 && (v == 0 || v == 1))
+            r.Binaire = v == 1;
+        else if (std::strcmp(argv[i], "--first") == 0 && v >= 0 && v <= 1000000000)
+            r.Premiere = static_cast<int32_t>(v);
+        else if (std::strcmp(argv[i], "--openings") == 0) {
+            if (!LireOuvertures(argv[i + 1], r.Ouvertures)) return Usage("EPD cannot be read");
+        } else
             return Usage("unknown option or value out of range");
     }
-    std::FILE* sortie = std::fopen(argv[2], "w");
+    if (r.Binaire && r.Wdl) return Usage("--bin 1 and --wdl 1 do not go together");
+    std::FILE* sortie = std::fopen(argv[2], r.Binaire ? "ab" : "w");
     if (sortie == nullptr) return Usage("OUTPUT cannot be written");
 
     std::atomic<int32_t> suivante{0};
     std::mutex verrou;
-    std::map<int32_t, std::string> enAttente;  // finished games waiting for earlier ones
+    // finished games waiting for earlier ones
+    std::map<int32_t, std::pair<std::string, std::vector<TEnregistrementNnue>>> enAttente;
     int32_t aEcrire = 0;
     uint64_t positions = 0;
     auto travail = [&] {
@@ -271,18 +323,22 @@ int main(int argc, char** argv) {
             TSkarvolin* moteur = CreerSkarvolin();
             TChercheurModerne* moderne =
                 r.Moderne ? CreerChercheurModerne(TableModerneMo) : nullptr;
-            std::string texte = JouerPartie(*moteur, moderne, r, g);
+            std::vector<TEnregistrementNnue> bin;
+            std::string texte = JouerPartie(*moteur, moderne, r, r.Premiere + g, bin);
             if (moderne != nullptr) DetruireChercheurModerne(moderne);
             DetruireSkarvolin(moteur);
             const std::lock_guard<std::mutex> garde(verrou);
-            enAttente.emplace(g, std::move(texte));
+            enAttente.emplace(g, std::make_pair(std::move(texte), std::move(bin)));
             while (!enAttente.empty() && enAttente.begin()->first == aEcrire) {
-                const std::string& t = enAttente.begin()->second;
+                const std::string& t = enAttente.begin()->second.first;
+                const std::vector<TEnregistrementNnue>& e = enAttente.begin()->second.second;
                 std::fwrite(t.data(), 1, t.size(), sortie);
                 for (char ch : t) positions += ch == '\n';
+                if (!e.empty()) std::fwrite(e.data(), sizeof(e[0]), e.size(), sortie);
+                positions += e.size();
                 enAttente.erase(enAttente.begin());
                 ++aEcrire;
-                if (aEcrire % 100 == 0) {
+                if (aEcrire % (r.Binaire ? 500 : 100) == 0) {
                     std::fflush(sortie);
                     std::fprintf(stderr, "%d games, %llu positions\n", aEcrire,
                                  static_cast<unsigned long long>(positions));

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "movegen/evaluation_moderne.h"
 #include "movegen/generation.h"
 #include "movegen/see.h"
+#include "eval/nnue/reseau_nnue.h"
 #include "platform/plateforme.h"
 #include "position/bitboards.h"
 #include "position/coups.h"
@@ -110,6 +113,10 @@ struct TFilModerne {
     TNoeud Pile[PlyMaxModerne + 4];  // [ply + 2], two sentinels before the root
     TCoupCode Pv[PlyMaxModerne + 1][PlyMaxModerne + 1];  // triangular line table
     int32_t LongueurPv[PlyMaxModerne + 1];
+    // The network evaluation: this thread's accumulators, and the search's
+    // network in use (null: the tapered evaluation), read at each search's start.
+    TEtatNnue Nnue;
+    const TReseauNnue* const* ReseauEnUsage;
 
     // The thread's place in the search.
     int32_t Numero;                  // 0 for the main thread, which reports and keeps time
@@ -194,6 +201,9 @@ struct TChercheurModerne {
     TDemandeModerne DemandeAides;  // the request, kept for helpers that outlive the call
     int32_t ProfondeurMaxAides;
     int32_t ScoreDernier;  // the score of the last search's move
+    // The network evaluation: the network loaded, and whether it evaluates.
+    std::unique_ptr<TReseauNnue> Reseau;
+    const TReseauNnue* ReseauEnUsage = nullptr;  // Reseau when on, null when off
 };
 
 namespace {
@@ -247,8 +257,9 @@ inline int32_t Bonus(int32_t profondeur) {
     return std::min(16 * profondeur * profondeur + 32 * profondeur, 1200);
 }
 
-inline int32_t EvalStatique(const TPosition& m) {
-    return std::clamp<int32_t>(EvaluerModerne(m), -EvalMax, EvalMax);
+inline int32_t EvalStatique(TFilModerne& c, const TPosition& m, int32_t ply) {
+    const int32_t e = c.Nnue.Reseau != nullptr ? EvaluerNnue(c.Nnue, m, ply) : EvaluerModerne(m);
+    return std::clamp<int32_t>(e, -EvalMax, EvalMax);
 }
 
 }  // namespace
@@ -603,7 +614,7 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
     // Step 2. Draws, and the end of the per-ply arrays.
     if (EstNulleModerne(m)) return 0;
     const bool echec = RoiEnEchec(m, m.Trait);
-    if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(m);
+    if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(c, m, ply);
     // Step 3. The table: a cut outside the line, the move and evaluation kept.
     const TSondeModerne t = c.Table->Sonder(m.CleHachage, ply);
     if (!pv && t.Trouve &&
@@ -614,7 +625,7 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
     int32_t meilleur = -Mat + ply;
     int32_t eval = EvalAucune;
     if (!echec) {
-        eval = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(m);
+        eval = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(c, m, ply);
         meilleur = eval;
         if (t.Trouve && ((t.Borne == BorneInferieure && t.Score > eval) ||
                          (t.Borne == BorneSuperieure && t.Score < eval)))
@@ -658,6 +669,7 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
         n.IndicePiece = IndicePiece(m, e.Piece);
         n.Arrivee = e.Arrivee - 1;
         JouerCoup(m, depart, e.Arrivee, e.Promotion);
+        CoupJoueNnue(c.Nnue, ply + 1);
         c.Table->Prechercher(m.CleHachage);
         ++joues;
         const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv);
@@ -715,7 +727,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     if (!racine) {
         // Step 3. Draws, and the end of the per-ply arrays.
         if (EstNulleModerne(m)) return 0;
-        if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(m);
+        if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(c, m, ply);
         // Step 4. Mate distance: no line here beats a mate already found nearer the root.
         alpha = std::max(alpha, -Mat + ply);
         beta = std::min(beta, Mat - ply - 1);
@@ -735,7 +747,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     int32_t evalBrute = EvalAucune;
     bool progres = false;
     if (!echec) {
-        evalBrute = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(m);
+        evalBrute = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(c, m, ply);
         eval = evalBrute;
         if (t.Trouve && ((t.Borne == BorneInferieure && t.Score > eval) ||
                          (t.Borne == BorneSuperieure && t.Score < eval)))
@@ -761,6 +773,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
             const int32_t r = 3 + profondeur / 3 + std::min((eval - beta) / 200, 3);
             noeud.Coup = AucunCoup;
             const TNul nul = JouerNul(m);
+            CoupJoueNnue(c.Nnue, ply + 1);
             c.Table->Prechercher(m.CleHachage);
             int32_t v = -Chercher(c, -beta, -beta + 1, profondeur - r, ply + 1, false, !coupure);
             AnnulerNul(m, nul);
@@ -845,6 +858,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         noeud.IndicePiece = ip;
         noeud.Arrivee = e.Arrivee - 1;
         JouerCoup(m, depart, e.Arrivee, e.Promotion);
+        CoupJoueNnue(c.Nnue, ply + 1);
         c.Table->Prechercher(m.CleHachage);
         const bool donneEchec = RoiEnEchec(m, m.Trait);
         const int32_t extension = donneEchec && ply < 2 * c.ProfondeurRacine ? 1 : 0;
@@ -1087,6 +1101,8 @@ void PreparerFil(TFilModerne& c, TPosition& m, const TCanal& canal,
     c.NoeudsAides = 0;
     c.NoeudsPublies.store(0, std::memory_order_relaxed);
     c.PlyRacine = m.Ply;
+    c.Nnue.Reseau = *c.ReseauEnUsage;
+    NouvelleRacineNnue(c.Nnue);
     c.PlyLimite = std::min(PlyMaxModerne - 1, PlyMaximum - 2 - m.Ply);
     c.SansNul = false;
     c.LongueurPvRetenue = 0;
@@ -1140,6 +1156,8 @@ TFilModerne* CreerFil(TChercheurModerne& s, int32_t numero) {
         }
     }
     c->Table = &s.Table;
+    c->ReseauEnUsage = &s.ReseauEnUsage;
+    c->Nnue.Chemin = MeilleurCheminNnue();
     c->Numero = numero;
     c->Partage = &s.Partage;
     c->Horloge = PlateformeTicks;
@@ -1291,6 +1309,9 @@ TBudgetModerne BudgetModerne(const TDemandeModerne& d) {
 
 TChercheurModerne* CreerChercheurModerne(int32_t mo) {
     auto* c = new TChercheurModerne();
+    c->Reseau.reset(new TReseauNnue);
+    if (!LireNnue(OctetsNnueEmbarque(), TailleNnueEmbarque(), *c->Reseau).empty())
+        throw std::logic_error("the embedded network does not read");
     if (!c->Table.Redimensionner(mo)) {
         delete c;
         throw std::bad_alloc();
@@ -1356,6 +1377,38 @@ void ViderChercheurModerne(TChercheurModerne& c) {
         TFilModerne* a = c.FilsAides[k].load(std::memory_order_acquire);
         if (a != nullptr) ViderFil(*a);
     }
+}
+
+void FixerNnueModerne(TChercheurModerne& c, bool oui) {
+    const TReseauNnue* r = oui ? c.Reseau.get() : nullptr;
+    if (r == c.ReseauEnUsage) return;
+    ViderChercheurModerne(c);  // no evaluation of the other kind left in the table
+    c.ReseauEnUsage = r;
+}
+
+std::string_view ChargerNnueModerne(TChercheurModerne& c, std::string_view chemin) {
+    std::unique_ptr<TReseauNnue> r(new TReseauNnue);
+    std::string_view erreur;
+    if (chemin == NnueEmbarque) {
+        erreur = LireNnue(OctetsNnueEmbarque(), TailleNnueEmbarque(), *r);
+    } else {
+        char nom[4096];
+        if (chemin.size() >= sizeof(nom)) return "the path is too long";
+        std::memcpy(nom, chemin.data(), chemin.size());
+        nom[chemin.size()] = 0;
+        erreur = ChargerFichierNnue(nom, *r);
+    }
+    if (!erreur.empty()) return erreur;
+    AttendreAides(c);
+    const bool actif = c.ReseauEnUsage != nullptr;
+    if (actif) ViderChercheurModerne(c);
+    c.Reseau = std::move(r);
+    if (actif) c.ReseauEnUsage = c.Reseau.get();
+    return {};
+}
+
+bool NnueModerne(const TChercheurModerne& c) {
+    return c.ReseauEnUsage != nullptr;
 }
 
 int32_t ScoreModerne(const TChercheurModerne& c) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "position/position.h"
 #include "search/canal.h"
@@ -77,6 +78,15 @@ TResultatRecherche RechercherModerne(TChercheurModerne& c, TPosition& m, const T
 // the last capture or pawn move (once is enough inside the tree), and material
 // that cannot mate (bare kings, or one knight or bishop).
 bool EstNulleModerne(const TPosition& m);
+
+// The network evaluation. Off, the search evaluates with the tapered
+// evaluation. A change empties the table. Not during a search.
+inline constexpr std::string_view NnueEmbarque = "<embedded>";  // the network built in
+void FixerNnueModerne(TChercheurModerne& c, bool oui);
+bool NnueModerne(const TChercheurModerne& c);
+// Loads the network of a file (or NnueEmbarque) in place of the one held;
+// answers the empty text, or what is wrong with the file and the network is kept.
+std::string_view ChargerNnueModerne(TChercheurModerne& c, std::string_view chemin);
 
 // The score of the last search's move, for the tools.
 int32_t ScoreModerne(const TChercheurModerne& c);
