@@ -17,8 +17,11 @@
 // as the network's training records (tools/nnue/donnees.h: the board, the
 // search's score and the result), appended to OUTPUT. --openings EPD starts each
 // game from one of the file's positions or the initial one, before the random
-// plies. --first G numbers the games from G, so that a run goes on where an
-// earlier one stopped (with the same seed, the same games as one long run).
+// plies. --first G numbers the games from G (GAMES more are played); with the
+// same seed, runs from 0 and from G make the same games as one long run.
+// --resume 1 (with --bin 1) goes on with a file an interrupted run left: the
+// records of its last game, which may be cut short, are dropped, and the games
+// from that one up to game GAMES - 1 are played.
 //
 // Game g is played from the random seed S + g alone and its searches
 // depend on nothing else, so the output is the same from run to run whatever the number of
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <random>
@@ -67,6 +71,7 @@ struct TReglages {
     bool Wdl = false;              // every position with its score, not only the quiet ones
     bool Binaire = false;          // the network's records, not text
     int32_t Premiere = 0;          // the first game's number
+    bool Reprendre = false;        // --resume 1
     std::vector<std::string> Ouvertures;  // FENs a game may start from
 };
 
@@ -146,6 +151,32 @@ bool LireOuvertures(const char* chemin, std::vector<std::string>& ouvertures) {
     }
     std::fclose(f);
     return !ouvertures.empty();
+}
+
+// An interrupted binary file cut back to its last whole game: answers that
+// game's number (0 for an empty or missing file), -1 when it cannot be done.
+int32_t DerniereCommencee(const char* chemin) {
+    std::error_code ec;
+    const auto taille = std::filesystem::exists(chemin, ec) ? std::filesystem::file_size(chemin, ec) : 0;
+    if (ec) return -1;
+    uint64_t n = taille / sizeof(TEnregistrementNnue);
+    if (n == 0) {
+        std::filesystem::resize_file(chemin, 0, ec);
+        return 0;
+    }
+    std::FILE* f = std::fopen(chemin, "rb");
+    if (f == nullptr) return -1;
+    auto partie = [&](uint64_t k) {
+        TEnregistrementNnue e{};
+        std::fseek(f, static_cast<long>(k * sizeof(e)), SEEK_SET);
+        return std::fread(&e, sizeof(e), 1, f) == 1 ? static_cast<int64_t>(e.Partie) : -1;
+    };
+    const int64_t derniere = partie(n - 1);
+    while (n > 0 && partie(n - 1) == derniere) --n;
+    std::fclose(f);
+    if (derniere < 0) return -1;
+    std::filesystem::resize_file(chemin, n * sizeof(TEnregistrementNnue), ec);
+    return ec ? -1 : static_cast<int32_t>(derniere);
 }
 
 bool MaterielInsuffisant(const TPosition& m) {
@@ -269,7 +300,7 @@ int Usage(const char* message) {
     std::fprintf(stderr,
                  "skarvolin-parties: %s\nusage: skarvolin-parties GAMES OUTPUT [--threads N] "
                  "[--depth D] [--nodes N] [--seed S] [--modern 1] [--wdl 1] [--bin 1] [--openings EPD] "
-                 "[--first G]\n",
+                 "[--first G] [--resume 1]\n",
                  message);
     return 2;
 }
@@ -300,12 +331,23 @@ int main(int argc, char** argv) {
             r.Binaire = v == 1;
         else if (std::strcmp(argv[i], "--first") == 0 && v >= 0 && v <= 1000000000)
             r.Premiere = static_cast<int32_t>(v);
+        else if (std::strcmp(argv[i], "--resume") == 0 && (v == 0 || v == 1))
+            r.Reprendre = v == 1;
         else if (std::strcmp(argv[i], "--openings") == 0) {
             if (!LireOuvertures(argv[i + 1], r.Ouvertures)) return Usage("EPD cannot be read");
         } else
             return Usage("unknown option or value out of range");
     }
     if (r.Binaire && r.Wdl) return Usage("--bin 1 and --wdl 1 do not go together");
+    if (r.Reprendre) {
+        if (!r.Binaire) return Usage("--resume 1 needs --bin 1");
+        const int32_t derniere = DerniereCommencee(argv[2]);
+        if (derniere < 0) return Usage("OUTPUT cannot be resumed");
+        r.Premiere = derniere;
+        r.Parties -= derniere;
+        std::fprintf(stderr, "resuming at game %d\n", derniere);
+        if (r.Parties < 1) return 0;
+    }
     std::FILE* sortie = std::fopen(argv[2], r.Binaire ? "ab" : "w");
     if (sortie == nullptr) return Usage("OUTPUT cannot be written");
 
