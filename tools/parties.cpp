@@ -8,6 +8,7 @@
 //
 // skarvolin-parties GAMES OUTPUT [--threads N] [--depth D] [--nodes N] [--seed S]
 //                   [--modern 1] [--wdl 1] [--bin 1] [--openings EPD] [--first G]
+//                   [--resume 1] [--nnue FILE]
 //
 // --modern 1 plays the games with the modern search (one thread, a table of its
 // own per game) instead of the classic one. --wdl 1 writes every position
@@ -21,7 +22,8 @@
 // same seed, runs from 0 and from G make the same games as one long run.
 // --resume 1 (with --bin 1) goes on with a file an interrupted run left: the
 // records of its last game, which may be cut short, are dropped, and the games
-// from that one up to game GAMES - 1 are played.
+// from that one up to game GAMES - 1 are played. --nnue FILE has the modern
+// search evaluate with that network (src/eval/nnue's format, or <embedded>).
 //
 // Game g is played from the random seed S + g alone and its searches
 // depend on nothing else, so the output is the same from run to run whatever the number of
@@ -72,6 +74,7 @@ struct TReglages {
     bool Binaire = false;          // the network's records, not text
     int32_t Premiere = 0;          // the first game's number
     bool Reprendre = false;        // --resume 1
+    std::string Reseau;            // the modern search evaluates with this network
     std::vector<std::string> Ouvertures;  // FENs a game may start from
 };
 
@@ -300,7 +303,7 @@ int Usage(const char* message) {
     std::fprintf(stderr,
                  "skarvolin-parties: %s\nusage: skarvolin-parties GAMES OUTPUT [--threads N] "
                  "[--depth D] [--nodes N] [--seed S] [--modern 1] [--wdl 1] [--bin 1] [--openings EPD] "
-                 "[--first G] [--resume 1]\n",
+                 "[--first G] [--resume 1] [--nnue FILE]\n",
                  message);
     return 2;
 }
@@ -333,12 +336,21 @@ int main(int argc, char** argv) {
             r.Premiere = static_cast<int32_t>(v);
         else if (std::strcmp(argv[i], "--resume") == 0 && (v == 0 || v == 1))
             r.Reprendre = v == 1;
+        else if (std::strcmp(argv[i], "--nnue") == 0)
+            r.Reseau = argv[i + 1];
         else if (std::strcmp(argv[i], "--openings") == 0) {
             if (!LireOuvertures(argv[i + 1], r.Ouvertures)) return Usage("EPD cannot be read");
         } else
             return Usage("unknown option or value out of range");
     }
     if (r.Binaire && r.Wdl) return Usage("--bin 1 and --wdl 1 do not go together");
+    if (!r.Reseau.empty()) {
+        if (!r.Moderne) return Usage("--nnue needs --modern 1");
+        TChercheurModerne* essai = CreerChercheurModerne(1);
+        const std::string erreur(ChargerNnueModerne(*essai, r.Reseau));
+        DetruireChercheurModerne(essai);
+        if (!erreur.empty()) return Usage(("--nnue: " + erreur).c_str());
+    }
     if (r.Reprendre) {
         if (!r.Binaire) return Usage("--resume 1 needs --bin 1");
         const int32_t derniere = DerniereCommencee(argv[2]);
@@ -365,6 +377,10 @@ int main(int argc, char** argv) {
             TSkarvolin* moteur = CreerSkarvolin();
             TChercheurModerne* moderne =
                 r.Moderne ? CreerChercheurModerne(TableModerneMo) : nullptr;
+            if (moderne != nullptr && !r.Reseau.empty()) {
+                ChargerNnueModerne(*moderne, r.Reseau);
+                FixerNnueModerne(*moderne, true);
+            }
             std::vector<TEnregistrementNnue> bin;
             std::string texte = JouerPartie(*moteur, moderne, r, r.Premiere + g, bin);
             if (moderne != nullptr) DetruireChercheurModerne(moderne);

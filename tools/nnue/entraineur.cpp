@@ -3,7 +3,7 @@
 //
 // skarvolin-entraineur OUTPUT.nnue DATA.bin [DATA.bin...] [--epochs N] [--threads N]
 //     [--batch N] [--lr X] [--lambda X] [--scale X] [--seed S] [--holdout K]
-//     [--checkpoint FILE] [--max N]
+//     [--checkpoint FILE] [--max N] [--mirror 0|1]
 //
 // The network: 768 inputs per side (colour from that side's view, type, square
 // mirrored for black), a hidden layer of 256 shared by both sides, the squared
@@ -11,7 +11,10 @@
 // The loss is the squared error of sigmoid(output) against
 // lambda * sigmoid(score / scale) + (1 - lambda) * result, the output counted in
 // units of scale centipawns. Adam, mini-batches split over the threads; the
-// games whose number is a multiple of K are held out. After each epoch the
+// games whose number is a multiple of K are held out. Unless --mirror 0, half
+// the training positions of each epoch (changing from one epoch to the next)
+// are seen with the board's files turned round, a for h, which the rules make
+// the same position but for castling. After each epoch the
 // float weights and Adam's moments go to the checkpoint (OUTPUT.ckpt unless
 // given), which a later run with the same checkpoint picks up; the network is
 // exported after every epoch too.
@@ -48,6 +51,7 @@ struct TReglages {
     uint64_t Graine = 1;
     int32_t Reserve = 20;
     uint64_t Max = 0;
+    bool Miroir = true;  // half the positions of each epoch seen with files turned round
 };
 
 // The float network and its gradient share one flat layout.
@@ -95,13 +99,14 @@ void Decoder(const TEnregistrementNnue& e, const TReglages& r, TEntree& x) {
 }
 
 // Forward and, with g not null, backward over one position; answers the loss.
-double Passe(const TPoids& p, const TEntree& x, TPoids* g, float* a) {
+// miroir is 7 to see the board with its files turned round (a for h), 0 as it is.
+double Passe(const TPoids& p, const TEntree& x, TPoids* g, float* a, int32_t miroir) {
     // a: 2H scratch for the accumulators.
     for (int32_t v = 0; v < 2; ++v) {
         float* acc = a + v * H;
         std::memcpy(acc, p.B1(), sizeof(float) * H);
         for (int32_t k = 0; k < x.N; ++k) {
-            const float* w = p.W1() + static_cast<size_t>(x.F[v][k]) * H;
+            const float* w = p.W1() + static_cast<size_t>(x.F[v][k] ^ miroir) * H;
             for (int32_t j = 0; j < H; ++j) acc[j] += w[j];
         }
     }
@@ -128,7 +133,7 @@ double Passe(const TPoids& p, const TEntree& x, TPoids* g, float* a) {
         const float* da = a + v * H;
         for (int32_t j = 0; j < H; ++j) gb1[j] += da[j];
         for (int32_t k = 0; k < x.N; ++k) {
-            float* gw = g->W1() + static_cast<size_t>(x.F[v][k]) * H;
+            float* gw = g->W1() + static_cast<size_t>(x.F[v][k] ^ miroir) * H;
             for (int32_t j = 0; j < H; ++j) gw[j] += da[j];
         }
     }
@@ -219,7 +224,7 @@ int Usage(const char* m) {
     std::fprintf(stderr,
                  "skarvolin-entraineur: %s\nusage: skarvolin-entraineur OUTPUT.nnue DATA.bin "
                  "[DATA.bin...] [--epochs N] [--threads N] [--batch N] [--lr X] [--lambda X] "
-                 "[--scale X] [--seed S] [--holdout K] [--checkpoint FILE] [--max N]\n",
+                 "[--scale X] [--seed S] [--holdout K] [--checkpoint FILE] [--max N] [--mirror 0|1]\n",
                  m);
     return 2;
 }
@@ -246,6 +251,7 @@ int main(int argc, char** argv) {
         else if (o == "--holdout") r.Reserve = std::max(2, std::atoi(v));
         else if (o == "--checkpoint") r.Point = v;
         else if (o == "--max") r.Max = std::strtoull(v, nullptr, 10);
+        else if (o == "--mirror") r.Miroir = std::atoi(v) != 0;
         else return Usage("unknown option");
     }
     if (r.Donnees.empty()) return Usage("no DATA");
@@ -293,7 +299,7 @@ int main(int argc, char** argv) {
                 std::vector<float> a(2 * H);
                 for (size_t k = static_cast<size_t>(t); k < reserve.size();
                      k += static_cast<size_t>(r.Fils))
-                    sommes[static_cast<size_t>(t)] += Passe(p, reserve[k], nullptr, a.data());
+                    sommes[static_cast<size_t>(t)] += Passe(p, reserve[k], nullptr, a.data(), 0);
             });
         for (auto& f : fils) f.join();
         double s = 0;
@@ -318,7 +324,13 @@ int main(int argc, char** argv) {
                     std::vector<float> a(2 * H);
                     for (size_t k = base + static_cast<size_t>(t); k < fin;
                          k += static_cast<size_t>(r.Fils))
-                        pertes[static_cast<size_t>(t)] += Passe(p, train[ordre[k]], &g, a.data());
+                    {
+                        // Which positions are turned round changes from epoch to epoch.
+                        const uint64_t h = (ordre[k] * 0x9e3779b97f4a7c15ull) ^ static_cast<uint64_t>(ep);
+                        const int32_t miroir = r.Miroir && ((h * 0xbf58476d1ce4e5b9ull) >> 63) != 0 ? 7 : 0;
+                        pertes[static_cast<size_t>(t)] +=
+                            Passe(p, train[ordre[k]], &g, a.data(), miroir);
+                    }
                 });
             for (auto& f : fils) f.join();
             for (double x : pertes) somme += x;
