@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -250,5 +251,16 @@ int32_t EvaluerNnue(TEtatNnue& e, const TPosition& m, int32_t ply) {
         MettreAJourNnue(r, m.Bitboards[p - 1], m.Bitboards[p], e.Pile[k - 1], e.Pile[k]);
         e.Valide[k] = true;
     }
+#ifdef SKARVOLIN_VERIFIER
+    // The debug build's consistency check: the accumulator kept move by move
+    // is the one summed from scratch.
+    TAccumulateurNnue complet;
+    RafraichirNnue(r, m.Bitboards[m.Ply], complet);
+    if (std::memcmp(complet.V, e.Pile[ply].V, sizeof(complet.V)) != 0) {
+        std::fprintf(stderr, "skarvolin: the network's accumulator is out of step at ply %d\n",
+                     static_cast<int>(m.Ply));
+        std::abort();
+    }
+#endif
     return SortieNnue(r, e.Pile[ply], m.Trait, e.Chemin);
 }
