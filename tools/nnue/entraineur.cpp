@@ -8,9 +8,11 @@
 // The network: 768 inputs per side (colour from that side's view, type, square
 // mirrored for black), a hidden layer of 256 shared by both sides, the squared
 // clipped ReLU, and one output on the two halves (the side to move's first).
-// The loss is the squared error of sigmoid(output) against
-// lambda * sigmoid(score / scale) + (1 - lambda) * result, the output counted in
-// units of scale centipawns. Adam, mini-batches split over the threads; the
+// The loss is the squared error of sigmoid(cp / scale) against
+// lambda * sigmoid(score / scale) + (1 - lambda) * result, cp the output in
+// centipawns as the engine reads it (NnueEchelle a unit). The default scale,
+// 170, is where the logistic of the search's scores meets the results of the
+// modern search's games (tools/wdl.md: +150 scores 0.70, +300 0.86). Adam, mini-batches split over the threads; the
 // games whose number is a multiple of K are held out. Unless --mirror 0, half
 // the training positions of each epoch (changing from one epoch to the next)
 // are seen with the board's files turned round, a for h, which the rules make
@@ -47,7 +49,7 @@ struct TReglages {
     int32_t Lot = 16384;
     double Pas = 0.001;
     double Lambda = 0.75;
-    double Echelle = 400.0;
+    double Echelle = 170.0;  // the search's centipawns to the logistic's units
     uint64_t Graine = 1;
     int32_t Reserve = 20;
     uint64_t Max = 0;
@@ -100,7 +102,8 @@ void Decoder(const TEnregistrementNnue& e, const TReglages& r, TEntree& x) {
 
 // Forward and, with g not null, backward over one position; answers the loss.
 // miroir is 7 to see the board with its files turned round (a for h), 0 as it is.
-double Passe(const TPoids& p, const TEntree& x, TPoids* g, float* a, int32_t miroir) {
+// ks: the output's units (NnueEchelle centipawns) over the scale of the sigmoid.
+double Passe(const TPoids& p, const TEntree& x, TPoids* g, float* a, int32_t miroir, double ks) {
     // a: 2H scratch for the accumulators.
     for (int32_t v = 0; v < 2; ++v) {
         float* acc = a + v * H;
@@ -116,10 +119,10 @@ double Passe(const TPoids& p, const TEntree& x, TPoids* g, float* a, int32_t mir
         const float c = std::clamp(a[j], 0.0f, 1.0f);
         sortie += c * c * w2[j];
     }
-    const double pr = 1.0 / (1.0 + std::exp(-static_cast<double>(sortie)));
+    const double pr = 1.0 / (1.0 + std::exp(-ks * static_cast<double>(sortie)));
     const double ecart = pr - x.Cible;
     if (g == nullptr) return ecart * ecart;
-    const float d = static_cast<float>(2.0 * ecart * pr * (1.0 - pr));
+    const float d = static_cast<float>(2.0 * ecart * pr * (1.0 - pr) * ks);
     g->B2()[0] += d;
     float* gw2 = g->W2();
     float* gb1 = g->B1();
@@ -274,6 +277,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%zu training positions, %zu held out\n", train.size(), reserve.size());
     if (train.empty()) return Usage("no training positions");
 
+    const double kSortie = NnueEchelle / r.Echelle;
     TPoids p;
     TAdam adam;
     adam.M.assign(p.V.size(), 0.0f);
@@ -299,7 +303,7 @@ int main(int argc, char** argv) {
                 std::vector<float> a(2 * H);
                 for (size_t k = static_cast<size_t>(t); k < reserve.size();
                      k += static_cast<size_t>(r.Fils))
-                    sommes[static_cast<size_t>(t)] += Passe(p, reserve[k], nullptr, a.data(), 0);
+                    sommes[static_cast<size_t>(t)] += Passe(p, reserve[k], nullptr, a.data(), 0, kSortie);
             });
         for (auto& f : fils) f.join();
         double s = 0;
@@ -329,7 +333,7 @@ int main(int argc, char** argv) {
                         const uint64_t h = (ordre[k] * 0x9e3779b97f4a7c15ull) ^ static_cast<uint64_t>(ep);
                         const int32_t miroir = r.Miroir && ((h * 0xbf58476d1ce4e5b9ull) >> 63) != 0 ? 7 : 0;
                         pertes[static_cast<size_t>(t)] +=
-                            Passe(p, train[ordre[k]], &g, a.data(), miroir);
+                            Passe(p, train[ordre[k]], &g, a.data(), miroir, kSortie);
                     }
                 });
             for (auto& f : fils) f.join();
