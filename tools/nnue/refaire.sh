@@ -10,7 +10,7 @@ mkdir -p "$DIR"
 OUV=tests/games/ouvertures_larges.epd
 
 # Round 1: GAMES1 games at 5,000 nodes a move, 6 threads.
-GAMES1=PARTIES1
+GAMES1=17249
 build/skarvolin-parties $GAMES1 "$DIR/gen1.bin" --modern 1 --bin 1 --depth 30 --nodes 5000 \
   --threads 6 --openings $OUV --seed 1000 --resume 1
 build/skarvolin-entraineur "$DIR/net1.nnue" "$DIR/gen1.bin" --epochs 15 --threads 6 \
