@@ -3,7 +3,8 @@
 // change that should not alter the search leaves it unchanged.
 //
 // skarvolin-bench --modern [DEPTH]: the same positions searched by the modern
-// search (a fresh state for each), its own signature.
+// search (a fresh state for each), its own signature. --modern-nnue [DEPTH]:
+// the same with the network evaluation on (Use NNUE true).
 //
 // skarvolin-bench positions: prints the positions as "position startpos moves ..."
 // lines, to feed the same positions to another engine.
@@ -57,14 +58,15 @@ constexpr int32_t TableModerneMo = 16;
 int Usage(const char* message) {
     std::fprintf(stderr,
                  "skarvolin-bench: %s\nusage: skarvolin-bench [DEPTH | positions | --modern "
-                 "[DEPTH]]\n",
+                 "[DEPTH] | --modern-nnue [DEPTH]]\n",
                  message);
     return 2;
 }
 
-int BenchModerne(int32_t profondeur) {
+int BenchModerne(int32_t profondeur, bool nnue) {
     TPosition* m = CreerPosition();
     TChercheurModerne* c = CreerChercheurModerne(TableModerneMo);
+    FixerNnueModerne(*c, nnue);
     uint64_t noeuds = 0;
     double millisecondes = 0;
     int numero = 0;
@@ -102,7 +104,8 @@ int BenchModerne(int32_t profondeur) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--modern") == 0) {
+    const bool nnue = argc >= 2 && std::strcmp(argv[1], "--modern-nnue") == 0;
+    if (argc >= 2 && (std::strcmp(argv[1], "--modern") == 0 || nnue)) {
         if (argc > 3) return Usage("--modern takes one DEPTH at most");
         int32_t profondeur = ProfondeurModerneParDefaut;
         if (argc == 3) {
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
             if (*argv[2] == 0 || *fin != 0 || lu < 1 || lu > 100) return Usage("DEPTH is 1..100");
             profondeur = static_cast<int32_t>(lu);
         }
-        return BenchModerne(profondeur);
+        return BenchModerne(profondeur, nnue);
     }
     if (argc > 2) return Usage("one argument at most");
     if (argc == 2 && std::strcmp(argv[1], "positions") == 0) {
