@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "eval/nnue/reseau_nnue.h"
 #include "movegen/attaques.h"
 #include "movegen/evaluation.h"
 #include "movegen/evaluation_moderne.h"
 #include "movegen/generation.h"
 #include "movegen/see.h"
-#include "eval/nnue/reseau_nnue.h"
 #include "platform/plateforme.h"
 #include "position/bitboards.h"
 #include "position/coups.h"
@@ -1310,8 +1310,10 @@ TBudgetModerne BudgetModerne(const TDemandeModerne& d) {
 TChercheurModerne* CreerChercheurModerne(int32_t mo) {
     auto* c = new TChercheurModerne();
     c->Reseau.reset(new TReseauNnue);
-    if (!LireNnue(OctetsNnueEmbarque(), TailleNnueEmbarque(), *c->Reseau).empty())
+    if (!LireNnue(OctetsNnueEmbarque(), TailleNnueEmbarque(), *c->Reseau).empty()) {
+        delete c;
         throw std::logic_error("the embedded network does not read");
+    }
     if (!c->Table.Redimensionner(mo)) {
         delete c;
         throw std::bad_alloc();
