@@ -1,7 +1,8 @@
 #!/bin/sh
 # Remakes src/eval/nnue/skarvolin.nnue from nothing, as it was made (see
 # tools/nnue/README.md): the modern search's self-play games with the tapered
-# evaluation, then the training. Run from the repo's root after a Release
+# evaluation and a first network trained on them, then the games of that
+# network and the second network, trained on both, which is the one kept. Run from the repo's root after a Release
 # build in build/: sh tools/nnue/refaire.sh DIR (DIR outside the repo gets
 # the data and the checkpoints; a run cut short resumes where it stopped).
 set -e
@@ -15,4 +16,11 @@ build/skarvolin-parties $GAMES1 "$DIR/gen1.bin" --modern 1 --bin 1 --depth 30 --
   --threads 6 --openings $OUV --seed 1000 --resume 1
 build/skarvolin-entraineur "$DIR/net1.nnue" "$DIR/gen1.bin" --epochs 15 --threads 6 \
   --batch 4096 --lr 0.001 --lambda 0.75 --scale 400 --seed 1 --holdout 20
-cp "$DIR/net1.nnue" src/eval/nnue/skarvolin.nnue
+
+# Round 2: 15,189 games of the search with network 1 (same settings, seed
+# 2000000), then a network trained from scratch on both rounds.
+build/skarvolin-parties 15189 "$DIR/gen2.bin" --modern 1 --bin 1 --depth 30 --nodes 5000 \
+  --threads 6 --openings $OUV --seed 2000000 --nnue "$DIR/net1.nnue" --resume 1
+build/skarvolin-entraineur "$DIR/net2.nnue" "$DIR/gen1.bin" "$DIR/gen2.bin" --epochs 15 \
+  --threads 6 --batch 4096 --lr 0.001 --lambda 0.75 --scale 170 --seed 1 --holdout 20
+cp "$DIR/net2.nnue" src/eval/nnue/skarvolin.nnue
