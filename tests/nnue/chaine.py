@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The network's tools end to end, on a tiny fixture: self-play records, a run
 cut short and resumed (the same bytes as one whole run), a network trained in
-seconds whose loss falls, and the engine playing with it through EvalFile."""
+seconds whose loss falls and whose integer export stays near its float
+weights, and the engine playing with it through EvalFile."""
 import argparse
 import os
 import re
@@ -43,6 +44,13 @@ def main():
     pertes = [float(x) for x in re.findall(r"training loss ([0-9.]+)", r.stderr)]
     if len(pertes) != 4 or not pertes[-1] < pertes[0]:
         sys.exit(f"the training loss does not fall: {pertes}\n{r.stderr}")
+    # The integer network read back as the engine reads it, against the float
+    # one on the held-out positions: within 10 cp on average, 100 at most.
+    ecart = re.search(r"mean gap ([0-9.]+) cp, largest ([0-9]+) cp, ([0-9]+) held-out", r.stderr)
+    if not ecart or int(ecart.group(3)) == 0:
+        sys.exit(f"no comparison of the exported network: {r.stderr}")
+    if float(ecart.group(1)) > 10 or int(ecart.group(2)) > 100:
+        sys.exit(f"the exported network strays from the float one: {ecart.group(0)}")
 
     session = (f"uci\nsetoption name Use NNUE value true\nsetoption name EvalFile value {net}\n"
                "isready\nposition startpos moves e2e4\ngo depth 6\n")
@@ -62,7 +70,7 @@ def main():
         sys.exit(f"the engine refused the network: {lignes}")
     if not lignes or not lignes[-1].startswith("bestmove"):
         sys.exit(f"no bestmove: {lignes}")
-    print(f"{len(b1) // 32} records, losses {pertes}, {lignes[-1]}")
+    print(f"{len(b1) // 32} records, losses {pertes}, {ecart.group(0)}, {lignes[-1]}")
 
 
 if __name__ == "__main__":

@@ -28,12 +28,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "eval/nnue/format_nnue.h"
+#include "eval/nnue/reseau_nnue.h"
 #include "nnue/donnees.h"
 
 namespace {
@@ -223,6 +225,44 @@ bool Exporter(const std::string& chemin, const TPoids& p) {
     return ok && std::rename(tmp.c_str(), chemin.c_str()) == 0;
 }
 
+// The exported network, read back as the engine reads it, against the float
+// one on the held-out positions: the mean and largest gap in centipawns.
+void ComparerExport(const std::string& chemin, const TPoids& p,
+                    const std::vector<TEnregistrementNnue>& reserve, const TReglages& r) {
+    std::unique_ptr<TReseauNnue> q(new TReseauNnue);
+    if (!ChargerFichierNnue(chemin.c_str(), *q).empty()) return;
+    double somme = 0, pire = 0;
+    std::vector<float> a(2 * H);
+    for (const TEnregistrementNnue& e : reserve) {
+        TBitboards b{};
+        int32_t n = 0;
+        for (uint64_t o = e.Occupees; o != 0; o &= o - 1, ++n) {
+            const int32_t code = (e.Pieces[n / 2] >> (4 * (n % 2))) & 15;
+            const uint64_t bit = o & (~o + 1);
+            b.Camp[code / 6 == 0 ? Blanc : Noir] |= bit;
+            b.Types[code % 6 + 1] |= bit;
+        }
+        TAccumulateurNnue acc;
+        RafraichirNnue(*q, b, acc);
+        const int32_t entier = SortieNnue(*q, acc, e.Trait == 0 ? Blanc : Noir, TCheminNnue::Scalaire);
+        TEntree x;
+        Decoder(e, r, x);
+        Passe(p, x, nullptr, a.data(), 0, 1.0);
+        // The float output again, from the accumulators Passe left in a.
+        float sortie = p.B2()[0];
+        for (int32_t j = 0; j < 2 * H; ++j) {
+            const float c = std::clamp(a[j], 0.0f, 1.0f);
+            sortie += c * c * p.W2()[j];
+        }
+        const double ecart = std::abs(entier - static_cast<double>(sortie) * NnueEchelle);
+        somme += ecart;
+        pire = std::max(pire, ecart);
+    }
+    std::fprintf(stderr, "exported network against the float one: mean gap %.2f cp, largest %.0f cp, "
+                 "%zu held-out positions\n", reserve.empty() ? 0.0 : somme / static_cast<double>(reserve.size()),
+                 pire, reserve.size());
+}
+
 int Usage(const char* m) {
     std::fprintf(stderr,
                  "skarvolin-entraineur: %s\nusage: skarvolin-entraineur OUTPUT.nnue DATA.bin "
@@ -262,6 +302,7 @@ int main(int argc, char** argv) {
 
     // The records, decoded once: the training and held-out positions.
     std::vector<TEntree> train, reserve;
+    std::vector<TEnregistrementNnue> brutes;  // the held-out records as read
     for (const std::string& d : r.Donnees) {
         std::FILE* f = std::fopen(d.c_str(), "rb");
         if (f == nullptr) return Usage("DATA cannot be read");
@@ -270,7 +311,9 @@ int main(int argc, char** argv) {
             if (r.Max != 0 && train.size() + reserve.size() >= r.Max) break;
             TEntree x;
             Decoder(e, r, x);
-            (e.Partie % static_cast<uint32_t>(r.Reserve) == 0 ? reserve : train).push_back(x);
+            const bool tenue = e.Partie % static_cast<uint32_t>(r.Reserve) == 0;
+            (tenue ? reserve : train).push_back(x);
+            if (tenue) brutes.push_back(e);
         }
         std::fclose(f);
     }
@@ -373,5 +416,8 @@ int main(int argc, char** argv) {
         if (!Sauver(r.Point, p, adam, ep + 1)) return Usage("the checkpoint cannot be written");
         if (!Exporter(r.Sortie, p)) return Usage("OUTPUT cannot be written");
     }
+    // Also after a run resumed past its last epoch: the network as it stands.
+    if (!Exporter(r.Sortie, p)) return Usage("OUTPUT cannot be written");
+    ComparerExport(r.Sortie, p, brutes, r);
     return 0;
 }
