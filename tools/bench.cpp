@@ -3,8 +3,9 @@
 // change that should not alter the search leaves it unchanged.
 //
 // skarvolin-bench --modern [DEPTH]: the same positions searched by the modern
-// search (a fresh state for each), its own signature. --modern-nnue [DEPTH]:
-// the same with the network evaluation on (Use NNUE true).
+// search (a fresh state for each), its own signature, with the full mode's
+// default evaluation (Use NNUE's default). --modern-nnue [DEPTH] and
+// --modern-tapered [DEPTH]: the same with the network evaluation on, and off.
 //
 // skarvolin-bench positions: prints the positions as "position startpos moves ..."
 // lines, to feed the same positions to another engine.
@@ -58,7 +59,7 @@ constexpr int32_t TableModerneMo = 16;
 int Usage(const char* message) {
     std::fprintf(stderr,
                  "skarvolin-bench: %s\nusage: skarvolin-bench [DEPTH | positions | --modern "
-                 "[DEPTH] | --modern-nnue [DEPTH]]\n",
+                 "[DEPTH] | --modern-nnue [DEPTH] | --modern-tapered [DEPTH]]\n",
                  message);
     return 2;
 }
@@ -104,8 +105,10 @@ int BenchModerne(int32_t profondeur, bool nnue) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool nnue = argc >= 2 && std::strcmp(argv[1], "--modern-nnue") == 0;
-    if (argc >= 2 && (std::strcmp(argv[1], "--modern") == 0 || nnue)) {
+    const bool avec = argc >= 2 && std::strcmp(argv[1], "--modern-nnue") == 0;
+    const bool sans = argc >= 2 && std::strcmp(argv[1], "--modern-tapered") == 0;
+    if (argc >= 2 && (std::strcmp(argv[1], "--modern") == 0 || avec || sans)) {
+        const bool nnue = avec || (!sans && NnueParDefaut);
         if (argc > 3) return Usage("--modern takes one DEPTH at most");
         int32_t profondeur = ProfondeurModerneParDefaut;
         if (argc == 3) {

@@ -149,7 +149,7 @@ const TOptionUci OptionsUci[] = {
     {"Skill Level", TGenreOption::Spin, "20", 0, SkillMax, "", AppliquerNombre<&TEtatUci::Skill>},
     {"UCI_ShowWDL", TGenreOption::Check, "false", 0, 0, "",
      AppliquerOui<&TEtatUci::MontrerChances>},
-    {"Use NNUE", TGenreOption::Check, "false", 0, 0, "", AppliquerNnue},
+    {"Use NNUE", TGenreOption::Check, NnueParDefaut ? "true" : "false", 0, 0, "", AppliquerNnue},
     {"EvalFile", TGenreOption::Texte, NnueEmbarque, 0, 0, "", AppliquerFichierNnue},
 };
 const int32_t NbOptionsUci = static_cast<int32_t>(sizeof(OptionsUci) / sizeof(OptionsUci[0]));

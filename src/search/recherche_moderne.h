@@ -82,6 +82,10 @@ bool EstNulleModerne(const TPosition& m);
 // The network evaluation. Off, the search evaluates with the tapered
 // evaluation. A change empties the table. Not during a search.
 inline constexpr std::string_view NnueEmbarque = "<embedded>";  // the network built in
+// Whether the full mode's modern search starts with the network (Use NNUE's
+// default, and what skarvolin-bench --modern measures); a searcher made by
+// CreerChercheurModerne starts without it.
+inline constexpr bool NnueParDefaut = false;
 void FixerNnueModerne(TChercheurModerne& c, bool oui);
 bool NnueModerne(const TChercheurModerne& c);
 // Loads the network of a file (or NnueEmbarque) in place of the one held;
