@@ -85,7 +85,7 @@ inline constexpr std::string_view NnueEmbarque = "<embedded>";  // the network b
 // Whether the full mode's modern search starts with the network (Use NNUE's
 // default, and what skarvolin-bench --modern measures); a searcher made by
 // CreerChercheurModerne starts without it.
-inline constexpr bool NnueParDefaut = false;
+inline constexpr bool NnueParDefaut = true;
 void FixerNnueModerne(TChercheurModerne& c, bool oui);
 bool NnueModerne(const TChercheurModerne& c);
 // Loads the network of a file (or NnueEmbarque) in place of the one held;
