@@ -9,9 +9,10 @@
 #include "search/modern/chercheur.h"
 
 bool BenchModerne(int32_t profondeur, TRappelBench chaque, void* contexte, TBenchTotal& total,
-                  int32_t& erreur) {
+                  int32_t& erreur, bool nnue) {
     TPosition* pos = CreerPosition();
     TChercheurModerne* c = CreerChercheurModerne(TableBenchModerneMo);
+    FixerNnueModerne(*c, nnue);
     total = TBenchTotal{0, 0};
     erreur = 0;
     for (int32_t numero = 1; numero <= NbPositionsBench; ++numero) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "position/position.h"
+#include "search/modern/chercheur.h"
 
 // The positions, each as the moves that reach it from the start ("" is the start).
 inline constexpr const char* PositionsBench[] = {
@@ -52,7 +53,8 @@ struct TBenchPosition {
 };
 
 // The modern search over the positions, each from a fresh state on one thread,
-// to the given depth; chaque (may be null) is called after each position.
+// to the given depth, with the network evaluation on or off (the full mode's
+// default when not said); chaque (may be null) is called after each position.
 // False, with erreur set to the number of the position, when one of them is
 // not legal.
 struct TBenchTotal {
@@ -61,4 +63,4 @@ struct TBenchTotal {
 };
 using TRappelBench = void (*)(void* contexte, const TBenchPosition& p);
 bool BenchModerne(int32_t profondeur, TRappelBench chaque, void* contexte, TBenchTotal& total,
-                  int32_t& erreur);
+                  int32_t& erreur, bool nnue = NnueParDefaut);

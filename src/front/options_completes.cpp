@@ -88,6 +88,21 @@ bool AppliquerFils(TSessionComplete& s, std::string_view, int64_t n) {
     return true;
 }
 
+// The network evaluation of the modern search, on or off.
+bool AppliquerNnue(TSessionComplete& s, std::string_view, int64_t oui) {
+    FixerNnueModerne(*s.Uci.Moderne, oui != 0);
+    return true;
+}
+
+// EvalFile: another network of the same format, or the one built in; a file
+// that does not read leaves the network in use.
+bool AppliquerFichierNnue(TSessionComplete& s, std::string_view chemin, int64_t) {
+    const std::string_view erreur = ChargerNnueModerne(*s.Uci.Moderne, chemin);
+    if (erreur.empty()) return true;
+    Ecrire(s, {"info string EvalFile ", chemin, ": ", erreur, "; the network in use is kept"});
+    return false;
+}
+
 // Whether a combo's value is one of its choices; the choice's own spelling in choix.
 bool EstChoix(const TOptionUci& o, std::string_view valeur, std::string_view& choix) {
     std::string_view reste = o.Valeurs;
@@ -110,6 +125,8 @@ const char* Genre(TGenreOption g) {
             return "button";
         case TGenreOption::Combo:
             return "combo";
+        case TGenreOption::Texte:
+            return "string";
     }
     return "";
 }
@@ -132,6 +149,8 @@ const TOptionUci OptionsUci[] = {
     {"Skill Level", TGenreOption::Spin, "20", 0, SkillMax, "", AppliquerNombre<&TEtatUci::Skill>},
     {"UCI_ShowWDL", TGenreOption::Check, "false", 0, 0, "",
      AppliquerOui<&TEtatUci::MontrerChances>},
+    {"Use NNUE", TGenreOption::Check, NnueParDefaut ? "true" : "false", 0, 0, "", AppliquerNnue},
+    {"EvalFile", TGenreOption::Texte, NnueEmbarque, 0, 0, "", AppliquerFichierNnue},
 };
 const int32_t NbOptionsUci = static_cast<int32_t>(sizeof(OptionsUci) / sizeof(OptionsUci[0]));
 static_assert(EntreesPourMio(HashDefaut) == TailleTables, "Hash's default is the default tables");
@@ -200,6 +219,9 @@ void CommandeOption(TSessionComplete& s, std::string_view reste) {
                 break;
             case TGenreOption::Combo:
                 if (!EstChoix(o, valeur, valeur)) return mauvaiseValeur();
+                break;
+            case TGenreOption::Texte:
+                if (valeur.empty()) return mauvaiseValeur();
                 break;
             case TGenreOption::Bouton:
                 break;

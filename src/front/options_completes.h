@@ -8,12 +8,12 @@
 struct TSessionComplete;
 struct TEtatUci;
 
-enum class TGenreOption { Spin, Check, Bouton, Combo };
+enum class TGenreOption { Spin, Check, Bouton, Combo, Texte };
 
 struct TOptionUci {
     std::string_view Nom;  // as announced; "setoption" matches it whatever the case
     TGenreOption Genre;
-    std::string_view Defaut;   // the default as announced (spin, check, combo)
+    std::string_view Defaut;   // the default as announced (spin, check, combo, string)
     int64_t Min, Max;          // spin bounds
     std::string_view Valeurs;  // combo: the choices, separated by blanks
     // Applies a value already checked against the row (n holds a spin's number,

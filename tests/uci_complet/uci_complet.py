@@ -227,7 +227,7 @@ def readme_options():
         words = kind.split()
         low, high = words[1].split("..") if words[0] == "spin" else (None, None)
         choices = words[1].split("/") if words[0] == "combo" else None
-        rows.append((name.strip("`"), words[0], default or None, low, high, choices))
+        rows.append((name.strip("`"), words[0], default.strip("`") or None, low, high, choices))
     return rows
 
 

@@ -3,7 +3,9 @@
 // change that should not alter the search leaves it unchanged.
 //
 // skarvolin-bench --modern [DEPTH]: the same positions searched by the modern
-// search (a fresh state for each), its own signature.
+// search (a fresh state for each), its own signature, with the full mode's
+// default evaluation (Use NNUE's default). --modern-nnue [DEPTH] and
+// --modern-tapered [DEPTH]: the same with the network evaluation on, and off.
 //
 // skarvolin-bench positions: prints the positions as "position startpos moves ..."
 // lines, to feed the same positions to another engine.
@@ -26,7 +28,7 @@ constexpr int32_t ProfondeurParDefaut = 6;
 int Usage(const char* message) {
     std::fprintf(stderr,
                  "skarvolin-bench: %s\nusage: skarvolin-bench [DEPTH | positions | --modern "
-                 "[DEPTH]]\n",
+                 "[DEPTH] | --modern-nnue [DEPTH] | --modern-tapered [DEPTH]]\n",
                  message);
     return 2;
 }
@@ -37,10 +39,10 @@ void AfficherPosition(void*, const TBenchPosition& p) {
                 p.Coup.Car);
 }
 
-int Moderne(int32_t profondeur) {
+int Moderne(int32_t profondeur, bool nnue) {
     TBenchTotal total{};
     int32_t erreur = 0;
-    if (!BenchModerne(profondeur, AfficherPosition, nullptr, total, erreur)) {
+    if (!BenchModerne(profondeur, AfficherPosition, nullptr, total, erreur, nnue)) {
         std::fprintf(stderr, "skarvolin-bench: position %d is not legal\n", erreur);
         return 1;
     }
@@ -55,7 +57,10 @@ int Moderne(int32_t profondeur) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--modern") == 0) {
+    const bool avec = argc >= 2 && std::strcmp(argv[1], "--modern-nnue") == 0;
+    const bool sans = argc >= 2 && std::strcmp(argv[1], "--modern-tapered") == 0;
+    if (argc >= 2 && (std::strcmp(argv[1], "--modern") == 0 || avec || sans)) {
+        const bool nnue = avec || (!sans && NnueParDefaut);
         if (argc > 3) return Usage("--modern takes one DEPTH at most");
         int32_t profondeur = ProfondeurBenchModerne;
         if (argc == 3) {
@@ -64,7 +69,7 @@ int main(int argc, char** argv) {
             if (*argv[2] == 0 || *fin != 0 || lu < 1 || lu > 100) return Usage("DEPTH is 1..100");
             profondeur = static_cast<int32_t>(lu);
         }
-        return Moderne(profondeur);
+        return Moderne(profondeur, nnue);
     }
     if (argc > 2) return Usage("one argument at most");
     if (argc == 2 && std::strcmp(argv[1], "positions") == 0) {

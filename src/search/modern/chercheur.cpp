@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,8 @@ TFilModerne* CreerFil(TChercheurModerne& s, int32_t numero) {
     }
     c->Reductions = s.Reductions;
     c->Table = &s.Table;
+    c->ReseauEnUsage = &s.ReseauEnUsage;
+    c->Nnue.Chemin = MeilleurCheminNnue();
     c->Numero = numero;
     c->Partage = &s.Partage;
     c->Horloge = PlateformeTicks;
@@ -169,6 +173,11 @@ void EffacerTable(TChercheurModerne& s) {
 
 TChercheurModerne* CreerChercheurModerne(int32_t mo) {
     auto* c = new TChercheurModerne();
+    c->Reseau.reset(new TReseauNnue);
+    if (!LireNnue(OctetsNnueEmbarque(), TailleNnueEmbarque(), *c->Reseau).empty()) {
+        delete c;
+        throw std::logic_error("the embedded network does not read");
+    }
     // The late-move reductions, once for every thread.
     for (int32_t d = 0; d < 64; ++d) {
         for (int32_t n = 0; n < 64; ++n) {
@@ -243,6 +252,38 @@ void ViderChercheurModerne(TChercheurModerne& c) {
         TFilModerne* a = c.FilsAides[k].load(std::memory_order_acquire);
         if (a != nullptr) ViderFil(*a);
     }
+}
+
+void FixerNnueModerne(TChercheurModerne& c, bool oui) {
+    const TReseauNnue* r = oui ? c.Reseau.get() : nullptr;
+    if (r == c.ReseauEnUsage) return;
+    ViderChercheurModerne(c);  // no evaluation of the other kind left in the table
+    c.ReseauEnUsage = r;
+}
+
+std::string_view ChargerNnueModerne(TChercheurModerne& c, std::string_view chemin) {
+    std::unique_ptr<TReseauNnue> r(new TReseauNnue);
+    std::string_view erreur;
+    if (chemin == NnueEmbarque) {
+        erreur = LireNnue(OctetsNnueEmbarque(), TailleNnueEmbarque(), *r);
+    } else {
+        char nom[4096];
+        if (chemin.size() >= sizeof(nom)) return "the path is too long";
+        std::memcpy(nom, chemin.data(), chemin.size());
+        nom[chemin.size()] = 0;
+        erreur = ChargerFichierNnue(nom, *r);
+    }
+    if (!erreur.empty()) return erreur;
+    AttendreAides(c);
+    const bool actif = c.ReseauEnUsage != nullptr;
+    if (actif) ViderChercheurModerne(c);
+    c.Reseau = std::move(r);
+    if (actif) c.ReseauEnUsage = c.Reseau.get();
+    return {};
+}
+
+bool NnueModerne(const TChercheurModerne& c) {
+    return c.ReseauEnUsage != nullptr;
 }
 
 int32_t ScoreModerne(const TChercheurModerne& c) {

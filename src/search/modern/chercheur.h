@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "position/position.h"
 #include "search/canal.h"
@@ -42,6 +43,19 @@ void AttendreAidesFaits(TChercheurModerne& c);
 // so the request's flags (Drapeaux) must live until then.
 TResultatRecherche RechercherModerne(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
                                      const TDemandeModerne& demande);
+
+// The network evaluation. Off, the search evaluates with the tapered
+// evaluation. A change empties the table. Not during a search.
+inline constexpr std::string_view NnueEmbarque = "<embedded>";  // the network built in
+// Whether the full mode's modern search starts with the network (Use NNUE's
+// default, and what skarvolin-bench --modern measures); a searcher made by
+// CreerChercheurModerne starts without it.
+inline constexpr bool NnueParDefaut = true;
+void FixerNnueModerne(TChercheurModerne& c, bool oui);
+bool NnueModerne(const TChercheurModerne& c);
+// Loads the network of a file (or NnueEmbarque) in place of the one held;
+// answers the empty text, or what is wrong with the file and the network is kept.
+std::string_view ChargerNnueModerne(TChercheurModerne& c, std::string_view chemin);
 
 // The score of the last search's move, for the tools.
 int32_t ScoreModerne(const TChercheurModerne& c);

@@ -8,10 +8,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "eval/modern/evaluation.h"
+#include "eval/nnue/reseau_nnue.h"
 #include "movegen/attaques.h"
 #include "movegen/see.h"
 #include "platform/plateforme.h"
@@ -71,6 +73,10 @@ struct TFilModerne {
     TNoeud Pile[PlyMaxModerne + 4];  // [ply + 2], two sentinels before the root
     TCoupCode Pv[PlyMaxModerne + 1][PlyMaxModerne + 1];  // triangular line table
     int32_t LongueurPv[PlyMaxModerne + 1];
+    // The network evaluation: this thread's accumulators, and the search's
+    // network in use (null: the tapered evaluation), read at each search's start.
+    TEtatNnue Nnue;
+    const TReseauNnue* const* ReseauEnUsage;
 
     // The thread's place in the search.
     int32_t Numero;                  // 0 for the main thread, which reports and keeps time
@@ -160,6 +166,9 @@ struct TChercheurModerne {
     TDemandeModerne DemandeAides;  // the request, kept for helpers that outlive the call
     int32_t ProfondeurMaxAides;
     int32_t ScoreDernier;  // the score of the last search's move
+    // The network evaluation: the network loaded, and whether it evaluates.
+    std::unique_ptr<TReseauNnue> Reseau;
+    const TReseauNnue* ReseauEnUsage = nullptr;  // Reseau when on, null when off
 };
 
 namespace moderne {
@@ -250,8 +259,10 @@ inline int32_t ValeurPrise(const TPosition& pos, const TEntreeCoup& e) {
     return e.Prise != 0 ? ValeurSee[Pion] : 0;
 }
 
-inline int32_t EvalStatique(const TPosition& pos) {
-    return std::clamp<int32_t>(EvaluerModerne(pos), -EvalMax, EvalMax);
+inline int32_t EvalStatique(TFilModerne& c, const TPosition& pos, int32_t ply) {
+    const int32_t e =
+        c.Nnue.Reseau != nullptr ? EvaluerNnue(c.Nnue, pos, ply) : EvaluerModerne(pos);
+    return std::clamp<int32_t>(e, -EvalMax, EvalMax);
 }
 
 }  // namespace moderne

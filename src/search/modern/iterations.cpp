@@ -196,6 +196,8 @@ void PreparerFil(TFilModerne& c, TPosition& pos, const TCanal& canal,
     c.NoeudsAides = 0;
     c.NoeudsPublies.store(0, std::memory_order_relaxed);
     c.PlyRacine = pos.Ply;
+    c.Nnue.Reseau = *c.ReseauEnUsage;
+    NouvelleRacineNnue(c.Nnue);
     c.PlyLimite = std::min(PlyMaxModerne - 1, PlyMaximum - 2 - pos.Ply);
     c.SansNul = false;
     c.LongueurPvRetenue = 0;

@@ -146,7 +146,7 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
     // Step 2. Draws, and the end of the per-ply arrays.
     const bool echec = RoiEnEchec(pos, pos.Trait);
     if (EstNulleModerne(pos)) return ScoreNulle(pos, echec, ply);
-    if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(pos);
+    if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(c, pos, ply);
     // Step 3. The table: a cut outside the line, the move and evaluation kept.
     const TSondeModerne t = c.Table->Sonder(pos.CleHachage, ply);
     if (!pv && t.Trouve &&
@@ -157,7 +157,7 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
     int32_t meilleur = -Mat + ply;
     int32_t eval = EvalAucune;
     if (!echec) {
-        eval = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(pos);
+        eval = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(c, pos, ply);
         meilleur = eval;
         if (t.Trouve && ((t.Borne == BorneInferieure && t.Score > eval) ||
                          (t.Borne == BorneSuperieure && t.Score < eval)))
@@ -203,6 +203,7 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
         n.IndicePiece = IndicePiece(pos, e.Piece);
         n.Arrivee = e.Arrivee - 1;
         JouerCoup(pos, depart, e.Arrivee, e.Promotion);
+        CoupJoueNnue(c.Nnue, ply + 1);
         c.Table->Prechercher(pos.CleHachage);
         ++joues;
         const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv, false);
@@ -250,6 +251,7 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
                     n.IndicePiece = IndicePiece(pos, piece);
                     n.Arrivee = arrivee - 1;
                     JouerCoup(pos, depart, arrivee, AucunePromotion);
+                    CoupJoueNnue(c.Nnue, ply + 1);
                     if (RoiEnEchec(pos, camp)) {  // pinned
                         AnnulerCoup(pos);
                         continue;
@@ -311,7 +313,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     if (!racine) {
         // Step 3. Draws, and the end of the per-ply arrays.
         if (EstNulleModerne(pos)) return ScoreNulle(pos, echec, ply);
-        if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(pos);
+        if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(c, pos, ply);
         // Step 4. Mate distance: no line here beats a mate already found nearer the root.
         alpha = std::max(alpha, -Mat + ply);
         beta = std::min(beta, Mat - ply - 1);
@@ -331,7 +333,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     int32_t evalBrute = EvalAucune;
     bool progres = false;
     if (!echec) {
-        evalBrute = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(pos);
+        evalBrute = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(c, pos, ply);
         eval = evalBrute;
         if (t.Trouve && ((t.Borne == BorneInferieure && t.Score > eval) ||
                          (t.Borne == BorneSuperieure && t.Score < eval)))
@@ -361,6 +363,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
                               std::min((eval - beta) / MargeParPlyNul, PlyMargeNulMax);
             noeud.Coup = AucunCoup;
             const TNul nul = JouerNul(pos);
+            CoupJoueNnue(c.Nnue, ply + 1);
             c.Table->Prechercher(pos.CleHachage);
             int32_t v = -Chercher(c, -beta, -beta + 1, profondeur - r, ply + 1, false, !coupure);
             AnnulerNul(pos, nul);
@@ -453,6 +456,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         noeud.IndicePiece = ip;
         noeud.Arrivee = e.Arrivee - 1;
         JouerCoup(pos, depart, e.Arrivee, e.Promotion);
+        CoupJoueNnue(c.Nnue, ply + 1);
         c.Table->Prechercher(pos.CleHachage);
         const bool donneEchec = RoiEnEchec(pos, pos.Trait);
         const int32_t extension =

@@ -1,0 +1,266 @@
+#include "eval/nnue/reseau_nnue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define SKARVOLIN_NNUE_X86 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Little-endian reads from the file's bytes.
+int16_t Lire16(const uint8_t* p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+uint32_t Lire32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The features a board has, from white's view (0) and black's (1).
+struct TChangements {
+    int32_t NbAjouts, NbRetraits;
+    int32_t Ajouts[2][32], Retraits[2][32];
+};
+
+void Noter(int32_t (&liste)[2][32], int32_t& n, int32_t couleur, int32_t type, int32_t carre) {
+    if (n == 32) return;  // no move changes so many pieces
+    liste[0][n] = IndiceNnue(0, couleur, type, carre);
+    liste[1][n] = IndiceNnue(1, couleur, type, carre);
+    ++n;
+}
+
+// The final sum of both halves, and its scale to centipawns; the same
+// integer operations on every path (the product v * w kept to 16 bits as the
+// vector paths keep it).
+int32_t Echelonner(const TReseauNnue& r, int64_t somme) {
+    const int64_t sortie = somme / NnueQA + r.BiaisSortie;
+    return static_cast<int32_t>(sortie * NnueEchelle / (NnueQA * NnueQB));
+}
+
+int64_t SommeScalaire(const int16_t* acc, const int16_t* poids) {
+    int64_t s = 0;
+    for (int32_t j = 0; j < NnueCachees; ++j) {
+        const int32_t v = std::clamp<int32_t>(acc[j], 0, NnueQA);
+        const auto vw = static_cast<int16_t>(v * poids[j]);
+        s += static_cast<int32_t>(vw) * v;
+    }
+    return s;
+}
+
+#ifdef SKARVOLIN_NNUE_X86
+__attribute__((target("sse2"))) int64_t SommeSse2(const int16_t* a0, const int16_t* a1,
+                                                 const int16_t* w0, const int16_t* w1) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i qa = _mm_set1_epi16(NnueQA);
+    __m128i s = _mm_setzero_si128();
+    for (int32_t h = 0; h < 2; ++h) {
+        const int16_t* a = h == 0 ? a0 : a1;
+        const int16_t* w = h == 0 ? w0 : w1;
+        for (int32_t j = 0; j < NnueCachees; j += 8) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
+            v = _mm_min_epi16(_mm_max_epi16(v, zero), qa);
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j));
+            s = _mm_add_epi32(s, _mm_madd_epi16(_mm_mullo_epi16(v, p), v));
+        }
+    }
+    alignas(16) int32_t t[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(t), s);
+    return int64_t{t[0]} + t[1] + t[2] + t[3];
+}
+
+__attribute__((target("avx2"))) int64_t SommeAvx2(const int16_t* a0, const int16_t* a1,
+                                                 const int16_t* w0, const int16_t* w1) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i qa = _mm256_set1_epi16(NnueQA);
+    __m256i s = _mm256_setzero_si256();
+    for (int32_t h = 0; h < 2; ++h) {
+        const int16_t* a = h == 0 ? a0 : a1;
+        const int16_t* w = h == 0 ? w0 : w1;
+        for (int32_t j = 0; j < NnueCachees; j += 16) {
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + j));
+            v = _mm256_min_epi16(_mm256_max_epi16(v, zero), qa);
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + j));
+            s = _mm256_add_epi32(s, _mm256_madd_epi16(_mm256_mullo_epi16(v, p), v));
+        }
+    }
+    alignas(32) int32_t t[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(t), s);
+    int64_t total = 0;
+    for (const int32_t x : t) total += x;
+    return total;
+}
+#endif
+
+}  // namespace
+
+std::string_view LireNnue(const uint8_t* octets, size_t taille, TReseauNnue& r) {
+    if (taille < sizeof(NnueEntete) || std::memcmp(octets, NnueEntete, sizeof(NnueEntete)) != 0)
+        return "not a Skarvolin network (wrong header)";
+    if (taille < 12 || Lire32(octets + 8) != static_cast<uint32_t>(NnueCachees))
+        return "a network of another hidden size";
+    if (taille != static_cast<size_t>(TailleFichierNnue))
+        return taille < static_cast<size_t>(TailleFichierNnue) ? "the file is truncated"
+                                                               : "the file is too long";
+    const uint8_t* p = octets + 12;
+    for (int32_t f = 0; f < NnueEntrees; ++f)
+        for (int32_t j = 0; j < NnueCachees; ++j, p += 2) r.Poids[f][j] = Lire16(p);
+    for (int32_t j = 0; j < NnueCachees; ++j, p += 2) r.Biais[j] = Lire16(p);
+    for (int32_t j = 0; j < 2 * NnueCachees; ++j, p += 2) r.Sortie[j] = Lire16(p);
+    r.BiaisSortie = static_cast<int32_t>(Lire32(p));
+    return {};
+}
+
+std::string_view ChargerFichierNnue(const char* chemin, TReseauNnue& r) {
+    std::FILE* f = std::fopen(chemin, "rb");
+    if (f == nullptr) return "the file cannot be opened";
+    // One byte more than a network, so that a longer file is seen.
+    std::unique_ptr<uint8_t[]> octets(new uint8_t[TailleFichierNnue + 1]);
+    const size_t n = std::fread(octets.get(), 1, TailleFichierNnue + 1, f);
+    std::fclose(f);
+    std::unique_ptr<TReseauNnue> lu(new TReseauNnue);
+    const std::string_view erreur = LireNnue(octets.get(), n, *lu);
+    if (erreur.empty()) r = *lu;
+    return erreur;
+}
+
+bool CheminNnueDisponible(TCheminNnue chemin) {
+    switch (chemin) {
+        case TCheminNnue::Scalaire:
+            return true;
+#ifdef SKARVOLIN_NNUE_X86
+        case TCheminNnue::Sse2:
+            return __builtin_cpu_supports("sse2");
+        case TCheminNnue::Avx2:
+            return __builtin_cpu_supports("avx2");
+#else
+        default:
+            return false;
+#endif
+    }
+    return false;
+}
+
+TCheminNnue MeilleurCheminNnue() {
+    if (CheminNnueDisponible(TCheminNnue::Avx2)) return TCheminNnue::Avx2;
+    if (CheminNnueDisponible(TCheminNnue::Sse2)) return TCheminNnue::Sse2;
+    return TCheminNnue::Scalaire;
+}
+
+void RafraichirNnue(const TReseauNnue& r, const TBitboards& b, TAccumulateurNnue& a) {
+    std::memcpy(a.V[0], r.Biais, sizeof(r.Biais));
+    std::memcpy(a.V[1], r.Biais, sizeof(r.Biais));
+    for (int32_t couleur = 0; couleur < 2; ++couleur) {
+        for (int32_t type = Pion; type <= Roi; ++type) {
+            for (uint64_t o = b.Camp[couleur + 1] & b.Types[type]; o != 0; o &= o - 1) {
+                const int32_t c = __builtin_ctzll(o);
+                for (int32_t v = 0; v < 2; ++v) {
+                    const int16_t* w = r.Poids[IndiceNnue(v, couleur, type - 1, c)];
+                    int16_t* x = a.V[v];
+                    for (int32_t j = 0; j < NnueCachees; ++j)
+                        x[j] = static_cast<int16_t>(x[j] + w[j]);
+                }
+            }
+        }
+    }
+}
+
+void MettreAJourNnue(const TReseauNnue& r, const TBitboards& avant, const TBitboards& apres,
+                     const TAccumulateurNnue& de, TAccumulateurNnue& vers) {
+    TChangements ch;
+    ch.NbAjouts = ch.NbRetraits = 0;
+    for (int32_t couleur = 0; couleur < 2; ++couleur) {
+        for (int32_t type = Pion; type <= Roi; ++type) {
+            const uint64_t a = avant.Camp[couleur + 1] & avant.Types[type];
+            const uint64_t b = apres.Camp[couleur + 1] & apres.Types[type];
+            if (a == b) continue;
+            for (uint64_t o = a & ~b; o != 0; o &= o - 1)
+                Noter(ch.Retraits, ch.NbRetraits, couleur, type - 1, __builtin_ctzll(o));
+            for (uint64_t o = b & ~a; o != 0; o &= o - 1)
+                Noter(ch.Ajouts, ch.NbAjouts, couleur, type - 1, __builtin_ctzll(o));
+        }
+    }
+    for (int32_t v = 0; v < 2; ++v) {
+        const int16_t* s = de.V[v];
+        int16_t* x = vers.V[v];
+        // The usual moves in one pass each: a quiet move, a capture.
+        if (ch.NbAjouts == 1 && ch.NbRetraits == 1) {
+            const int16_t* p = r.Poids[ch.Ajouts[v][0]];
+            const int16_t* m = r.Poids[ch.Retraits[v][0]];
+            for (int32_t j = 0; j < NnueCachees; ++j)
+                x[j] = static_cast<int16_t>(s[j] + p[j] - m[j]);
+            continue;
+        }
+        if (ch.NbAjouts == 1 && ch.NbRetraits == 2) {
+            const int16_t* p = r.Poids[ch.Ajouts[v][0]];
+            const int16_t* m = r.Poids[ch.Retraits[v][0]];
+            const int16_t* m2 = r.Poids[ch.Retraits[v][1]];
+            for (int32_t j = 0; j < NnueCachees; ++j)
+                x[j] = static_cast<int16_t>(s[j] + p[j] - m[j] - m2[j]);
+            continue;
+        }
+        std::memcpy(x, s, sizeof(de.V[v]));
+        for (int32_t k = 0; k < ch.NbAjouts; ++k) {
+            const int16_t* p = r.Poids[ch.Ajouts[v][k]];
+            for (int32_t j = 0; j < NnueCachees; ++j) x[j] = static_cast<int16_t>(x[j] + p[j]);
+        }
+        for (int32_t k = 0; k < ch.NbRetraits; ++k) {
+            const int16_t* m = r.Poids[ch.Retraits[v][k]];
+            for (int32_t j = 0; j < NnueCachees; ++j) x[j] = static_cast<int16_t>(x[j] - m[j]);
+        }
+    }
+}
+
+int32_t SortieNnue(const TReseauNnue& r, const TAccumulateurNnue& a, int32_t trait,
+                   TCheminNnue chemin) {
+    const int16_t* nous = a.V[trait == Blanc ? 0 : 1];
+    const int16_t* eux = a.V[trait == Blanc ? 1 : 0];
+    const int16_t* w0 = r.Sortie;
+    const int16_t* w1 = r.Sortie + NnueCachees;
+#ifdef SKARVOLIN_NNUE_X86
+    if (chemin == TCheminNnue::Avx2) return Echelonner(r, SommeAvx2(nous, eux, w0, w1));
+    if (chemin == TCheminNnue::Sse2) return Echelonner(r, SommeSse2(nous, eux, w0, w1));
+#else
+    (void)chemin;
+#endif
+    return Echelonner(r, SommeScalaire(nous, w0) + SommeScalaire(eux, w1));
+}
+
+int32_t EvaluerNnue(TEtatNnue& e, const TPosition& m, int32_t ply) {
+    const TReseauNnue& r = *e.Reseau;
+    if (ply >= PlyMaxNnue) {
+        TAccumulateurNnue a;
+        RafraichirNnue(r, m.Bitboards[m.Ply], a);
+        return SortieNnue(r, a, m.Trait, e.Chemin);
+    }
+    // The nearest good entry on the line, then each move after it in turn.
+    int32_t bon = ply;
+    while (bon >= 0 && !e.Valide[bon]) --bon;
+    if (bon < 0) {
+        bon = ply;
+        RafraichirNnue(r, m.Bitboards[m.Ply], e.Pile[ply]);
+        e.Valide[ply] = true;
+    }
+    for (int32_t k = bon + 1; k <= ply; ++k) {
+        const int32_t p = m.Ply - ply + k;  // the position's ply of search ply k
+        MettreAJourNnue(r, m.Bitboards[p - 1], m.Bitboards[p], e.Pile[k - 1], e.Pile[k]);
+        e.Valide[k] = true;
+    }
+#ifdef SKARVOLIN_VERIFIER
+    // The debug build's consistency check: the accumulator kept move by move
+    // is the one summed from scratch.
+    TAccumulateurNnue complet;
+    RafraichirNnue(r, m.Bitboards[m.Ply], complet);
+    if (std::memcmp(complet.V, e.Pile[ply].V, sizeof(complet.V)) != 0) {
+        std::fprintf(stderr, "skarvolin: the network's accumulator is out of step at ply %d\n",
+                     static_cast<int>(m.Ply));
+        std::abort();
+    }
+#endif
+    return SortieNnue(r, e.Pile[ply], m.Trait, e.Chemin);
+}

@@ -1,0 +1,243 @@
+// The network evaluation: the accumulators kept move by move against the ones
+// summed from scratch, every vector path against the scalar one, colour
+// symmetry, the network files EvalFile reads or refuses, and the modern search
+// with the network off being the tapered evaluation's search.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "eval/nnue/reseau_nnue.h"
+#include "movegen/generation.h"
+#include "position/attaques.h"
+#include "position/coups.h"
+#include "position_test.h"
+#include "search/modern/chercheur.h"
+
+namespace {
+
+using NnueTest = MoteurTest;
+
+// Castling both ways, en passant at once, promotions with and without capture.
+const char* const Departs[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    "r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1",
+    "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+};
+
+std::unique_ptr<TReseauNnue> Embarque() {
+    std::unique_ptr<TReseauNnue> r(new TReseauNnue);
+    EXPECT_EQ("", LireNnue(OctetsNnueEmbarque(), TailleNnueEmbarque(), *r));
+    return r;
+}
+
+bool MemesAccumulateurs(const TAccumulateurNnue& a, const TAccumulateurNnue& b) {
+    return std::memcmp(a.V, b.V, sizeof(a.V)) == 0;
+}
+
+// Random walks of made and taken-back moves, evaluated as the search does
+// (stale entries marked at each move, brought up to date when evaluated):
+// every evaluation and every accumulator brought up to date is the one
+// summed from scratch. The walks must have met every kind of move.
+TEST_F(NnueTest, AccumulateursCoupParCoupEgauxAuCalculComplet) {
+    const auto r = Embarque();
+    std::unique_ptr<TEtatNnue> e(new TEtatNnue{});
+    e->Reseau = r.get();
+    e->Chemin = TCheminNnue::Scalaire;
+    std::mt19937_64 alea(25);
+    int32_t prises = 0, promotions = 0, roques = 0, enPassant = 0, evaluations = 0;
+    for (const char* depart : Departs) {
+        for (int32_t marche = 0; marche < 20; ++marche) {
+            Fen(depart);
+            NouvelleRacineNnue(*e);
+            int32_t ply = 0;
+            for (int32_t pas = 0; pas < 300; ++pas) {
+                GenererCoups(*m);
+                const TListeCoups& l = m->ListeCoups[m->Ply];
+                if (ply > 0 && (l.NbCoups == 0 || ply >= 40 || alea() % 3 == 0)) {
+                    AnnulerCoup(*m);
+                    --ply;
+                } else if (l.NbCoups > 0) {
+                    const TEntreeCoup c = l.Coups[1 + alea() % static_cast<uint64_t>(l.NbCoups)];
+                    const int32_t de = m->Pieces[c.Piece].Emplacement;
+                    const bool pion = m->Pieces[c.Piece].Type == Pion;
+                    prises += m->Echiquier[c.Arrivee] != 0;
+                    enPassant += pion && c.Arrivee == m->PriseEnPassant;
+                    promotions += c.Promotion != AucunePromotion;
+                    roques += m->Pieces[c.Piece].Type == Roi && std::abs(c.Arrivee - de) == 2;
+                    JouerCoup(*m, de, c.Arrivee, c.Promotion);
+                    ++ply;
+                    CoupJoueNnue(*e, ply);
+                } else {
+                    break;
+                }
+                if (alea() % 2 == 0) continue;  // some nodes are never evaluated
+                TAccumulateurNnue complet;
+                RafraichirNnue(*r, m->Bitboards[m->Ply], complet);
+                ASSERT_EQ(SortieNnue(*r, complet, m->Trait, TCheminNnue::Scalaire),
+                          EvaluerNnue(*e, *m, ply))
+                    << depart << " after " << pas << " steps";
+                ASSERT_TRUE(MemesAccumulateurs(complet, e->Pile[ply]))
+                    << depart << " after " << pas << " steps";
+                ++evaluations;
+            }
+        }
+    }
+    EXPECT_GT(evaluations, 10000);
+    EXPECT_GT(prises, 100);
+    EXPECT_GT(promotions, 10);
+    EXPECT_GT(roques, 10);
+    EXPECT_GT(enPassant, 3);
+}
+
+// Every path this machine runs gives the scalar path's output, bit for bit,
+// with the network built in on positions of every kind, and with networks of
+// random weights over the whole int16 range (clipped accumulators, products
+// that need all 16 bits).
+TEST_F(NnueTest, CheminsVectorielsEgauxAuScalaire) {
+    const std::vector<TCheminNnue> chemins = {TCheminNnue::Sse2, TCheminNnue::Avx2};
+    const auto r = Embarque();
+    std::unique_ptr<TReseauNnue> hasard(new TReseauNnue);
+    std::mt19937_64 alea(7);
+    for (int32_t essai = 0; essai < 4; ++essai) {
+        const TReseauNnue& n = essai == 0 ? *r : *hasard;
+        if (essai > 0) {
+            const int32_t ampleur = essai == 1 ? 64 : essai == 2 ? 2000 : 32767;
+            std::uniform_int_distribution<int32_t> u(-ampleur, ampleur);
+            for (auto& ligne : hasard->Poids)
+                for (int16_t& w : ligne) w = static_cast<int16_t>(u(alea));
+            for (int16_t& w : hasard->Biais) w = static_cast<int16_t>(u(alea));
+            for (int16_t& w : hasard->Sortie) w = static_cast<int16_t>(u(alea));
+            hasard->BiaisSortie = u(alea);
+        }
+        for (const char* fen : Departs) {
+            Fen(fen);
+            TAccumulateurNnue a;
+            RafraichirNnue(n, m->Bitboards[m->Ply], a);
+            for (int32_t trait : {Blanc, Noir}) {
+                const int32_t scalaire = SortieNnue(n, a, trait, TCheminNnue::Scalaire);
+                for (TCheminNnue chemin : chemins) {
+                    if (!CheminNnueDisponible(chemin)) continue;
+                    EXPECT_EQ(scalaire, SortieNnue(n, a, trait, chemin))
+                        << fen << " path " << static_cast<int32_t>(chemin) << " network " << essai;
+                }
+            }
+        }
+    }
+}
+
+// A position and its colour-flipped mirror: the same score for the side to move.
+TEST_F(NnueTest, MiroirDesCouleurs) {
+    const auto r = Embarque();
+    const std::pair<const char*, const char*> paires[] = {
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+         "r3k2r/pppbbppp/2n2q1P/1P2p3/3pn3/BN2PNP1/P1PPQPB1/R3K2R b KQkq - 0 1"},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "8/4p1p1/8/1r3P1K/kp5R/3P4/2P5/8 b - - 0 1"},
+    };
+    for (const auto& [fen, miroir] : paires) {
+        Fen(fen);
+        TAccumulateurNnue a;
+        RafraichirNnue(*r, m->Bitboards[m->Ply], a);
+        const int32_t s = SortieNnue(*r, a, m->Trait, TCheminNnue::Scalaire);
+        Fen(miroir);
+        RafraichirNnue(*r, m->Bitboards[m->Ply], a);
+        EXPECT_EQ(s, SortieNnue(*r, a, m->Trait, TCheminNnue::Scalaire)) << fen;
+    }
+}
+
+std::string Ecrire(const std::string& nom, const std::vector<uint8_t>& octets) {
+    const std::string chemin = ::testing::TempDir() + nom;
+    std::ofstream f(chemin, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
+    return chemin;
+}
+
+TDemandeModerne Profondeur(int32_t p) {
+    TDemandeModerne d = DemandeVide();
+    d.Go.Profondeur = p;
+    return d;
+}
+
+// A fixed-depth search from empty tables: its node count.
+uint64_t NoeudsDe(TChercheurModerne& c, TPosition& m) {
+    ViderChercheurModerne(c);
+    return RechercherModerne(c, m, CanalMuet, Profondeur(8)).Bilan.NbNoeudsTotal;
+}
+
+// EvalFile: a missing file, a wrong header, another hidden size, a truncated
+// file and a longer one are refused with what is wrong, and the network in use
+// stays; a good file is taken and evaluates (one with its output bias moved
+// by a hundred pawns searches another tree, and is a hundred pawns above).
+TEST_F(NnueTest, FichiersDeReseau) {
+    const std::vector<uint8_t> bon(OctetsNnueEmbarque(),
+                                   OctetsNnueEmbarque() + TailleNnueEmbarque());
+    ASSERT_EQ(static_cast<size_t>(TailleFichierNnue), bon.size());
+    std::vector<uint8_t> entete = bon, cachees = bon, court = bon, long_ = bon, decale = bon;
+    entete[0] = 'X';
+    cachees[9] = 2;  // 512 hidden neurons
+    court.pop_back();
+    long_.push_back(0);
+    int32_t biais;
+    std::memcpy(&biais, &decale[decale.size() - 4], 4);
+    biais += 100 * NnueQA * NnueQB * 100 / NnueEchelle;
+    std::memcpy(&decale[decale.size() - 4], &biais, 4);
+    const struct {
+        std::string Chemin;
+        std::string Erreur;
+    } refus[] = {
+        {::testing::TempDir() + "absent.nnue", "the file cannot be opened"},
+        {Ecrire("entete.nnue", entete), "not a Skarvolin network (wrong header)"},
+        {Ecrire("cachees.nnue", cachees), "a network of another hidden size"},
+        {Ecrire("court.nnue", court), "the file is truncated"},
+        {Ecrire("long.nnue", long_), "the file is too long"},
+    };
+    TChercheurModerne* c = CreerChercheurModerne(16);
+    FixerNnueModerne(*c, true);
+    Fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8");
+    const uint64_t avant = NoeudsDe(*c, *m);
+    for (const auto& cas : refus) {
+        EXPECT_EQ(cas.Erreur, ChargerNnueModerne(*c, cas.Chemin)) << cas.Chemin;
+        EXPECT_EQ(avant, NoeudsDe(*c, *m)) << cas.Chemin;
+    }
+    EXPECT_EQ("", ChargerNnueModerne(*c, Ecrire("decale.nnue", decale)));
+    {
+        std::unique_ptr<TReseauNnue> r(new TReseauNnue), d(new TReseauNnue);
+        ASSERT_EQ("", LireNnue(bon.data(), bon.size(), *r));
+        ASSERT_EQ("", LireNnue(decale.data(), decale.size(), *d));
+        TAccumulateurNnue a;
+        RafraichirNnue(*r, m->Bitboards[m->Ply], a);
+        // One centipawn either way: the sum is divided after the bias is added.
+        EXPECT_NEAR(SortieNnue(*r, a, Blanc, TCheminNnue::Scalaire) + 10000,
+                    SortieNnue(*d, a, Blanc, TCheminNnue::Scalaire), 1);
+    }
+    EXPECT_NE(avant, NoeudsDe(*c, *m));
+    EXPECT_EQ("", ChargerNnueModerne(*c, Ecrire("bon.nnue", bon)));
+    EXPECT_EQ(avant, NoeudsDe(*c, *m));
+    EXPECT_EQ("", ChargerNnueModerne(*c, NnueEmbarque));
+    EXPECT_EQ(avant, NoeudsDe(*c, *m));
+    DetruireChercheurModerne(c);
+}
+
+// Off, the search is the tapered evaluation's, node for node, even after the
+// network was on; on, it is another search.
+TEST_F(NnueTest, SansReseauLaRechercheDeLEvaluationEffilee) {
+    Fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    TChercheurModerne* neuf = CreerChercheurModerne(16);
+    TChercheurModerne* c = CreerChercheurModerne(16);
+    EXPECT_FALSE(NnueModerne(*c));
+    const uint64_t effilee = NoeudsDe(*neuf, *m);
+    FixerNnueModerne(*c, true);
+    EXPECT_TRUE(NnueModerne(*c));
+    EXPECT_NE(effilee, NoeudsDe(*c, *m));
+    FixerNnueModerne(*c, false);
+    EXPECT_EQ(effilee, NoeudsDe(*c, *m));
+    DetruireChercheurModerne(neuf);
+    DetruireChercheurModerne(c);
+}
+
+}  // namespace

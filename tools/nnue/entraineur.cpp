@@ -1,0 +1,423 @@
+// skarvolin-entraineur: trains the network evaluation on the records of
+// skarvolin-parties --bin 1 and writes it in the engine's format.
+//
+// skarvolin-entraineur OUTPUT.nnue DATA.bin [DATA.bin...] [--epochs N] [--threads N]
+//     [--batch N] [--lr X] [--lambda X] [--scale X] [--seed S] [--holdout K]
+//     [--checkpoint FILE] [--max N] [--mirror 0|1]
+//
+// The network: 768 inputs per side (colour from that side's view, type, square
+// mirrored for black), a hidden layer of 256 shared by both sides, the squared
+// clipped ReLU, and one output on the two halves (the side to move's first).
+// The loss is the squared error of sigmoid(cp / scale) against
+// lambda * sigmoid(score / scale) + (1 - lambda) * result, cp the output in
+// centipawns as the engine reads it (NnueEchelle a unit). The default scale,
+// 170, is where the logistic of the search's scores meets the results of the
+// modern search's games (tools/tuning/wdl.md: +150 scores 0.70, +300 0.86). Adam, mini-batches split over the threads; the
+// games whose number is a multiple of K are held out. Unless --mirror 0, half
+// the training positions of each epoch (changing from one epoch to the next)
+// are seen with the board's files turned round, a for h, which the rules make
+// the same position but for castling. After each epoch the
+// float weights and Adam's moments go to the checkpoint (OUTPUT.ckpt unless
+// given), which a later run with the same checkpoint picks up; the network is
+// exported after every epoch too.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "eval/nnue/format_nnue.h"
+#include "eval/nnue/reseau_nnue.h"
+#include "nnue/donnees.h"
+
+namespace {
+
+constexpr int32_t E = NnueEntrees;  // 768
+constexpr int32_t H = NnueCachees;  // 256
+
+struct TReglages {
+    std::string Sortie, Point;
+    std::vector<std::string> Donnees;
+    int32_t Epoques = 20;
+    int32_t Fils = 6;
+    int32_t Lot = 16384;
+    double Pas = 0.001;
+    double Lambda = 0.75;
+    double Echelle = 170.0;  // the search's centipawns to the logistic's units
+    uint64_t Graine = 1;
+    int32_t Reserve = 20;
+    uint64_t Max = 0;
+    bool Miroir = true;  // half the positions of each epoch seen with files turned round
+};
+
+// The float network and its gradient share one flat layout.
+struct TPoids {
+    std::vector<float> V;  // W1[E][H], B1[H], W2[2H], B2
+    TPoids() : V(static_cast<size_t>(E) * H + H + 2 * H + 1, 0.0f) {}
+    float* W1() { return V.data(); }
+    float* B1() { return V.data() + static_cast<size_t>(E) * H; }
+    float* W2() { return B1() + H; }
+    float* B2() { return W2() + 2 * H; }
+    const float* W1() const { return V.data(); }
+    const float* B1() const { return V.data() + static_cast<size_t>(E) * H; }
+    const float* W2() const { return B1() + H; }
+    const float* B2() const { return W2() + 2 * H; }
+};
+
+constexpr float BorneSortie = 127.0f / NnueQB;  // output weights fit the int16 product v * w
+
+// A position's features: for each side, up to 32 indices.
+struct TEntree {
+    int16_t F[2][32];
+    int32_t N;
+    float Cible;  // the blend of score and result, side to move's view
+};
+
+void Decoder(const TEnregistrementNnue& e, const TReglages& r, TEntree& x) {
+    const int32_t trait = e.Trait;
+    int32_t n = 0;
+    for (uint64_t o = e.Occupees; o != 0; o &= o - 1) {
+        const int32_t c = __builtin_ctzll(o);
+        const int32_t code = (e.Pieces[n / 2] >> (4 * (n % 2))) & 15;
+        const int32_t couleur = code / 6, type = code % 6;
+        // Side 0 is the side to move.
+        for (int32_t v = 0; v < 2; ++v) {
+            const int32_t camp = v == 0 ? trait : 1 - trait;
+            x.F[v][n] = static_cast<int16_t>(IndiceNnue(camp, couleur, type, c));
+        }
+        ++n;
+    }
+    x.N = n;
+    const double res = e.Resultat / 2.0;
+    const double resTrait = trait == 0 ? res : 1.0 - res;
+    const double s = 1.0 / (1.0 + std::exp(-e.Score / r.Echelle));
+    x.Cible = static_cast<float>(r.Lambda * s + (1.0 - r.Lambda) * resTrait);
+}
+
+// Forward and, with g not null, backward over one position; answers the loss.
+// miroir is 7 to see the board with its files turned round (a for h), 0 as it is.
+// ks: the output's units (NnueEchelle centipawns) over the scale of the sigmoid.
+double Passe(const TPoids& p, const TEntree& x, TPoids* g, float* a, int32_t miroir, double ks) {
+    // a: 2H scratch for the accumulators.
+    for (int32_t v = 0; v < 2; ++v) {
+        float* acc = a + v * H;
+        std::memcpy(acc, p.B1(), sizeof(float) * H);
+        for (int32_t k = 0; k < x.N; ++k) {
+            const float* w = p.W1() + static_cast<size_t>(x.F[v][k] ^ miroir) * H;
+            for (int32_t j = 0; j < H; ++j) acc[j] += w[j];
+        }
+    }
+    float sortie = p.B2()[0];
+    const float* w2 = p.W2();
+    for (int32_t j = 0; j < 2 * H; ++j) {
+        const float c = std::clamp(a[j], 0.0f, 1.0f);
+        sortie += c * c * w2[j];
+    }
+    const double pr = 1.0 / (1.0 + std::exp(-ks * static_cast<double>(sortie)));
+    const double ecart = pr - x.Cible;
+    if (g == nullptr) return ecart * ecart;
+    const float d = static_cast<float>(2.0 * ecart * pr * (1.0 - pr) * ks);
+    g->B2()[0] += d;
+    float* gw2 = g->W2();
+    float* gb1 = g->B1();
+    for (int32_t j = 0; j < 2 * H; ++j) {
+        const float c = std::clamp(a[j], 0.0f, 1.0f);
+        gw2[j] += d * c * c;
+        // The accumulator's gradient, kept in a: zero where the clip is flat.
+        a[j] = a[j] > 0.0f && a[j] < 1.0f ? d * w2[j] * 2.0f * a[j] : 0.0f;
+    }
+    for (int32_t v = 0; v < 2; ++v) {
+        const float* da = a + v * H;
+        for (int32_t j = 0; j < H; ++j) gb1[j] += da[j];
+        for (int32_t k = 0; k < x.N; ++k) {
+            float* gw = g->W1() + static_cast<size_t>(x.F[v][k] ^ miroir) * H;
+            for (int32_t j = 0; j < H; ++j) gw[j] += da[j];
+        }
+    }
+    return ecart * ecart;
+}
+
+struct TAdam {
+    std::vector<float> M, V;
+    int64_t T = 0;
+};
+
+void Initialiser(TPoids& p, uint64_t graine) {
+    std::mt19937_64 alea(graine);
+    std::normal_distribution<float> n1(0.0f, 1.0f / std::sqrt(32.0f));
+    std::normal_distribution<float> n2(0.0f, 1.0f / std::sqrt(static_cast<float>(2 * H)));
+    for (size_t i = 0; i < static_cast<size_t>(E) * H; ++i) p.W1()[i] = n1(alea) * 0.5f;
+    for (int32_t j = 0; j < H; ++j) p.B1()[j] = 0.1f;
+    for (int32_t j = 0; j < 2 * H; ++j) p.W2()[j] = n2(alea);
+    p.B2()[0] = 0.0f;
+}
+
+bool Sauver(const std::string& chemin, const TPoids& p, const TAdam& a, int32_t epoque) {
+    const std::string tmp = chemin + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (f == nullptr) return false;
+    const uint32_t en[2] = {0x4b504e4eu, static_cast<uint32_t>(epoque)};
+    bool ok = std::fwrite(en, sizeof(en), 1, f) == 1 &&
+              std::fwrite(&a.T, sizeof(a.T), 1, f) == 1 &&
+              std::fwrite(p.V.data(), sizeof(float), p.V.size(), f) == p.V.size() &&
+              std::fwrite(a.M.data(), sizeof(float), a.M.size(), f) == a.M.size() &&
+              std::fwrite(a.V.data(), sizeof(float), a.V.size(), f) == a.V.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok && std::rename(tmp.c_str(), chemin.c_str()) == 0;
+}
+
+bool Reprendre(const std::string& chemin, TPoids& p, TAdam& a, int32_t& epoque) {
+    std::FILE* f = std::fopen(chemin.c_str(), "rb");
+    if (f == nullptr) return false;
+    uint32_t en[2];
+    bool ok = std::fread(en, sizeof(en), 1, f) == 1 && en[0] == 0x4b504e4eu &&
+              std::fread(&a.T, sizeof(a.T), 1, f) == 1 &&
+              std::fread(p.V.data(), sizeof(float), p.V.size(), f) == p.V.size() &&
+              std::fread(a.M.data(), sizeof(float), a.M.size(), f) == a.M.size() &&
+              std::fread(a.V.data(), sizeof(float), a.V.size(), f) == a.V.size();
+    std::fclose(f);
+    if (ok) epoque = static_cast<int32_t>(en[1]);
+    return ok;
+}
+
+int16_t Entier16(float x, float q) {
+    return static_cast<int16_t>(std::clamp(std::lround(x * q), -32767L, 32767L));
+}
+
+// The engine's format (eval/nnue/format_nnue.h).
+bool Exporter(const std::string& chemin, const TPoids& p) {
+    std::vector<uint8_t> o;
+    auto ajouter = [&](const void* d, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(d);
+        o.insert(o.end(), b, b + n);
+    };
+    ajouter(NnueEntete, sizeof(NnueEntete));
+    const uint32_t h = H;
+    ajouter(&h, sizeof(h));
+    for (size_t i = 0; i < static_cast<size_t>(E) * H; ++i) {
+        const int16_t v = Entier16(p.W1()[i], NnueQA);
+        ajouter(&v, 2);
+    }
+    for (int32_t j = 0; j < H; ++j) {
+        const int16_t v = Entier16(p.B1()[j], NnueQA);
+        ajouter(&v, 2);
+    }
+    for (int32_t j = 0; j < 2 * H; ++j) {
+        const int16_t v = Entier16(p.W2()[j], NnueQB);
+        ajouter(&v, 2);
+    }
+    const int32_t b2 = static_cast<int32_t>(std::lround(p.B2()[0] * NnueQA * NnueQB));
+    ajouter(&b2, 4);
+    if (o.size() != static_cast<size_t>(TailleFichierNnue)) return false;
+    const std::string tmp = chemin + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = std::fwrite(o.data(), 1, o.size(), f) == o.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok && std::rename(tmp.c_str(), chemin.c_str()) == 0;
+}
+
+// The exported network, read back as the engine reads it, against the float
+// one on the held-out positions: the mean and largest gap in centipawns.
+void ComparerExport(const std::string& chemin, const TPoids& p,
+                    const std::vector<TEnregistrementNnue>& reserve, const TReglages& r) {
+    std::unique_ptr<TReseauNnue> q(new TReseauNnue);
+    if (!ChargerFichierNnue(chemin.c_str(), *q).empty()) return;
+    double somme = 0, pire = 0;
+    std::vector<float> a(2 * H);
+    for (const TEnregistrementNnue& e : reserve) {
+        TBitboards b{};
+        int32_t n = 0;
+        for (uint64_t o = e.Occupees; o != 0; o &= o - 1, ++n) {
+            const int32_t code = (e.Pieces[n / 2] >> (4 * (n % 2))) & 15;
+            const uint64_t bit = o & (~o + 1);
+            b.Camp[code / 6 == 0 ? Blanc : Noir] |= bit;
+            b.Types[code % 6 + 1] |= bit;
+        }
+        TAccumulateurNnue acc;
+        RafraichirNnue(*q, b, acc);
+        const int32_t entier = SortieNnue(*q, acc, e.Trait == 0 ? Blanc : Noir, TCheminNnue::Scalaire);
+        TEntree x;
+        Decoder(e, r, x);
+        Passe(p, x, nullptr, a.data(), 0, 1.0);
+        // The float output again, from the accumulators Passe left in a.
+        float sortie = p.B2()[0];
+        for (int32_t j = 0; j < 2 * H; ++j) {
+            const float c = std::clamp(a[j], 0.0f, 1.0f);
+            sortie += c * c * p.W2()[j];
+        }
+        const double ecart = std::abs(entier - static_cast<double>(sortie) * NnueEchelle);
+        somme += ecart;
+        pire = std::max(pire, ecart);
+    }
+    std::fprintf(stderr, "exported network against the float one: mean gap %.2f cp, largest %.0f cp, "
+                 "%zu held-out positions\n", reserve.empty() ? 0.0 : somme / static_cast<double>(reserve.size()),
+                 pire, reserve.size());
+}
+
+int Usage(const char* m) {
+    std::fprintf(stderr,
+                 "skarvolin-entraineur: %s\nusage: skarvolin-entraineur OUTPUT.nnue DATA.bin "
+                 "[DATA.bin...] [--epochs N] [--threads N] [--batch N] [--lr X] [--lambda X] "
+                 "[--scale X] [--seed S] [--holdout K] [--checkpoint FILE] [--max N] [--mirror 0|1]\n",
+                 m);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage("OUTPUT and DATA are needed");
+    TReglages r;
+    r.Sortie = argv[1];
+    int i = 2;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) != 0; ++i) r.Donnees.push_back(argv[i]);
+    for (; i < argc; i += 2) {
+        if (i + 1 >= argc) return Usage("an option without its value");
+        const std::string o = argv[i];
+        const char* v = argv[i + 1];
+        if (o == "--epochs") r.Epoques = std::atoi(v);
+        else if (o == "--threads") r.Fils = std::clamp(std::atoi(v), 1, 64);
+        else if (o == "--batch") r.Lot = std::max(1, std::atoi(v));
+        else if (o == "--lr") r.Pas = std::atof(v);
+        else if (o == "--lambda") r.Lambda = std::atof(v);
+        else if (o == "--scale") r.Echelle = std::atof(v);
+        else if (o == "--seed") r.Graine = std::strtoull(v, nullptr, 10);
+        else if (o == "--holdout") r.Reserve = std::max(2, std::atoi(v));
+        else if (o == "--checkpoint") r.Point = v;
+        else if (o == "--max") r.Max = std::strtoull(v, nullptr, 10);
+        else if (o == "--mirror") r.Miroir = std::atoi(v) != 0;
+        else return Usage("unknown option");
+    }
+    if (r.Donnees.empty()) return Usage("no DATA");
+    if (r.Point.empty()) r.Point = r.Sortie + ".ckpt";
+
+    // The records, decoded once: the training and held-out positions.
+    std::vector<TEntree> train, reserve;
+    std::vector<TEnregistrementNnue> brutes;  // the held-out records as read
+    for (const std::string& d : r.Donnees) {
+        std::FILE* f = std::fopen(d.c_str(), "rb");
+        if (f == nullptr) return Usage("DATA cannot be read");
+        TEnregistrementNnue e;
+        while (std::fread(&e, sizeof(e), 1, f) == 1) {
+            if (r.Max != 0 && train.size() + reserve.size() >= r.Max) break;
+            TEntree x;
+            Decoder(e, r, x);
+            const bool tenue = e.Partie % static_cast<uint32_t>(r.Reserve) == 0;
+            (tenue ? reserve : train).push_back(x);
+            if (tenue) brutes.push_back(e);
+        }
+        std::fclose(f);
+    }
+    std::fprintf(stderr, "%zu training positions, %zu held out\n", train.size(), reserve.size());
+    if (train.empty()) return Usage("no training positions");
+
+    const double kSortie = NnueEchelle / r.Echelle;
+    TPoids p;
+    TAdam adam;
+    adam.M.assign(p.V.size(), 0.0f);
+    adam.V.assign(p.V.size(), 0.0f);
+    int32_t debut = 0;
+    if (Reprendre(r.Point, p, adam, debut))
+        std::fprintf(stderr, "resumed from %s after epoch %d\n", r.Point.c_str(), debut);
+    else
+        Initialiser(p, r.Graine);
+
+    std::vector<TPoids> grads(static_cast<size_t>(r.Fils));
+    std::vector<uint32_t> ordre(train.size());
+    for (size_t k = 0; k < ordre.size(); ++k) ordre[k] = static_cast<uint32_t>(k);
+    std::mt19937_64 alea(r.Graine * 7919 + 1);
+    // The same shuffles when a run resumes.
+    for (int32_t ep = 0; ep < debut; ++ep) std::shuffle(ordre.begin(), ordre.end(), alea);
+
+    auto perteReserve = [&]() {
+        std::vector<double> sommes(static_cast<size_t>(r.Fils), 0.0);
+        std::vector<std::thread> fils;
+        for (int32_t t = 0; t < r.Fils; ++t)
+            fils.emplace_back([&, t] {
+                std::vector<float> a(2 * H);
+                for (size_t k = static_cast<size_t>(t); k < reserve.size();
+                     k += static_cast<size_t>(r.Fils))
+                    sommes[static_cast<size_t>(t)] += Passe(p, reserve[k], nullptr, a.data(), 0, kSortie);
+            });
+        for (auto& f : fils) f.join();
+        double s = 0;
+        for (double x : sommes) s += x;
+        return reserve.empty() ? 0.0 : s / static_cast<double>(reserve.size());
+    };
+
+    for (int32_t ep = debut; ep < r.Epoques; ++ep) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::shuffle(ordre.begin(), ordre.end(), alea);
+        // The step falls tenfold over the last quarter of the epochs.
+        const double pas = ep >= r.Epoques * 3 / 4 ? r.Pas * 0.1 : r.Pas;
+        double somme = 0;
+        for (size_t base = 0; base < ordre.size(); base += static_cast<size_t>(r.Lot)) {
+            const size_t fin = std::min(ordre.size(), base + static_cast<size_t>(r.Lot));
+            std::vector<double> pertes(static_cast<size_t>(r.Fils), 0.0);
+            std::vector<std::thread> fils;
+            for (int32_t t = 0; t < r.Fils; ++t)
+                fils.emplace_back([&, t] {
+                    TPoids& g = grads[static_cast<size_t>(t)];
+                    std::fill(g.V.begin(), g.V.end(), 0.0f);
+                    std::vector<float> a(2 * H);
+                    for (size_t k = base + static_cast<size_t>(t); k < fin;
+                         k += static_cast<size_t>(r.Fils))
+                    {
+                        // Which positions are turned round changes from epoch to epoch.
+                        const uint64_t h = (ordre[k] * 0x9e3779b97f4a7c15ull) ^ static_cast<uint64_t>(ep);
+                        const int32_t miroir = r.Miroir && ((h * 0xbf58476d1ce4e5b9ull) >> 63) != 0 ? 7 : 0;
+                        pertes[static_cast<size_t>(t)] +=
+                            Passe(p, train[ordre[k]], &g, a.data(), miroir, kSortie);
+                    }
+                });
+            for (auto& f : fils) f.join();
+            for (double x : pertes) somme += x;
+            // Adam on the summed gradient, split over the threads by slices.
+            ++adam.T;
+            const double b1 = 0.9, b2 = 0.999;
+            const double c1 = 1.0 - std::pow(b1, static_cast<double>(adam.T));
+            const double c2 = 1.0 - std::pow(b2, static_cast<double>(adam.T));
+            const float n = static_cast<float>(fin - base);
+            const size_t taille = p.V.size();
+            fils.clear();
+            for (int32_t t = 0; t < r.Fils; ++t)
+                fils.emplace_back([&, t] {
+                    const size_t de = taille * static_cast<size_t>(t) / static_cast<size_t>(r.Fils);
+                    const size_t a = taille * static_cast<size_t>(t + 1) / static_cast<size_t>(r.Fils);
+                    for (size_t k = de; k < a; ++k) {
+                        float gk = 0;
+                        for (const TPoids& g : grads) gk += g.V[k];
+                        gk /= n;
+                        adam.M[k] = static_cast<float>(b1 * adam.M[k] + (1 - b1) * gk);
+                        adam.V[k] = static_cast<float>(b2 * adam.V[k] + (1 - b2) * gk * gk);
+                        const double mh = adam.M[k] / c1, vh = adam.V[k] / c2;
+                        p.V[k] -= static_cast<float>(pas * mh / (std::sqrt(vh) + 1e-8));
+                    }
+                });
+            for (auto& f : fils) f.join();
+            float* w2 = p.W2();
+            for (int32_t j = 0; j < 2 * H; ++j) w2[j] = std::clamp(w2[j], -BorneSortie, BorneSortie);
+        }
+        const double secondes =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double pr = perteReserve();
+        std::fprintf(stderr, "epoch %d/%d: training loss %.6f, held-out loss %.6f, %.0f positions/s\n",
+                     ep + 1, r.Epoques, somme / static_cast<double>(train.size()), pr,
+                     static_cast<double>(train.size()) / secondes);
+        if (!Sauver(r.Point, p, adam, ep + 1)) return Usage("the checkpoint cannot be written");
+        if (!Exporter(r.Sortie, p)) return Usage("OUTPUT cannot be written");
+    }
+    // Also after a run resumed past its last epoch: the network as it stands.
+    if (!Exporter(r.Sortie, p)) return Usage("OUTPUT cannot be written");
+    ComparerExport(r.Sortie, p, brutes, r);
+    return 0;
+}

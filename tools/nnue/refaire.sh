@@ -1,0 +1,28 @@
+#!/bin/sh
+# Remakes src/eval/nnue/skarvolin.nnue from nothing, as it was made (see
+# tools/nnue/README.md): the modern search's self-play games with the tapered
+# evaluation and a first network trained on them, then the games of that
+# network and the second network, trained on both, which is the one kept.
+# Run from the repo's root after a Release build in build/:
+# sh tools/nnue/refaire.sh DIR (DIR outside the repo gets the data and the
+# checkpoints; a run cut short resumes where it stopped). About 50 minutes of
+# games and 4 of training on 6 threads of this machine, beside other work.
+set -e
+DIR=${1:?usage: sh tools/nnue/refaire.sh DIR}
+mkdir -p "$DIR"
+OUV=tests/games/ouvertures_larges.epd
+
+# Round 1: GAMES1 games at 5,000 nodes a move, 6 threads.
+GAMES1=17249
+build/skarvolin-parties $GAMES1 "$DIR/gen1.bin" --modern 1 --bin 1 --depth 30 --nodes 5000 \
+  --threads 6 --openings $OUV --seed 1000 --resume 1
+build/skarvolin-entraineur "$DIR/net1.nnue" "$DIR/gen1.bin" --epochs 15 --threads 6 \
+  --batch 4096 --lr 0.001 --lambda 0.75 --scale 170 --seed 1 --holdout 20
+
+# Round 2: 15,189 games of the search with network 1 (same settings, seed
+# 2000000), then a network trained from scratch on both rounds.
+build/skarvolin-parties 15189 "$DIR/gen2.bin" --modern 1 --bin 1 --depth 30 --nodes 5000 \
+  --threads 6 --openings $OUV --seed 2000000 --nnue "$DIR/net1.nnue" --resume 1
+build/skarvolin-entraineur "$DIR/net2.nnue" "$DIR/gen1.bin" "$DIR/gen2.bin" --epochs 15 \
+  --threads 6 --batch 4096 --lr 0.001 --lambda 0.75 --scale 170 --seed 1 --holdout 20
+cp "$DIR/net2.nnue" src/eval/nnue/skarvolin.nnue
