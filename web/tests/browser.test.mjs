@@ -769,8 +769,11 @@ test("keys: the Lines list and the PGN box give the arrows back to the game; com
     await setValue("#pgn", "1. e4! {the best} e5 2. Nf3 Nc6?! *")
     await click("#import")
     await until((s) => s.mode === "idle" && s.view === 4, PAGE_MS, "the import")
-    assert.equal(await page.$eval("#moves", (e) => [...e.querySelectorAll(".move")].map((m) => m.textContent).join(" ")),
-        "e4! … e5 \u2658f3 \u2658c6?!")
+    // The last case's game had four moves too: the glyphs tell this one is in.
+    const listed = async () =>
+        page.$eval("#moves", (e) => [...e.querySelectorAll(".move")].map((m) => m.textContent).join(" "))
+    await waitFor(async () => /!/.test(await listed()), PAGE_MS, "the imported glyphs")
+    assert.equal(await listed(), "e4! … e5 \u2658f3 \u2658c6?!")
     assert.equal(await text("#moves .comment"), "the best")
     // A choice in the Lines list, then the arrows move through the game.
     await page.focus("#lines-count")
@@ -799,8 +802,13 @@ test("a new game starts with an empty PGN box; an imported game's players are na
     await setValue("#pgn", opera)
     await click("#import")
     await until((s) => s.mode === "idle" && s.moves.length === 4, PAGE_MS, "the import")
-    assert.match(await text("#clock-bottom .who"), /Morphy, Paul/)
-    assert.match(await text("#clock-top .who"), /Duke Karl \/ Count Isouard/)
+    // The last case left an imported game of four moves too, and the click on
+    // Import waits for the board's slide of that case's last move: the names,
+    // which only this game has, tell that the import is done.
+    await waitFor(async () => /Morphy, Paul/.test(await text("#clock-bottom .who")), PAGE_MS,
+        "White's name on the bottom clock")
+    await waitFor(async () => /Duke Karl \/ Count Isouard/.test(await text("#clock-top .who")), PAGE_MS,
+        "Black's name on the top clock")
     await exportPgn()
     assert.equal(await page.$eval("#download", (e) => e.hidden), false)
     await setValue("#colour", "w")
