@@ -16,19 +16,7 @@ void RapporterExact(void* contexte, const TRapport& r) {
 
 }  // namespace
 
-TSession* CreerSession() {
-    // Zeroed pages are not touched until used: the large buffers cost nothing until then.
-    void* bloc = std::calloc(1, sizeof(TSession));
-    if (bloc == nullptr) throw std::bad_alloc();
-    auto* s = static_cast<TSession*>(bloc);  // plain records: zero is valid
-    try {
-        OuvrirSession(*s);
-    } catch (...) {
-        std::free(bloc);
-        throw;
-    }
-    return s;
-}
+TSession* CreerSession() { return CreerSessionVierge<TSession>(); }
 
 void DetruireSession(TSession* s) {
     FermerSession(*s);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "commands/commande.h"
@@ -29,6 +31,22 @@ void DetruireSession(TSession* s);
 // what Ouvrir made.
 void OuvrirSession(TSession& s);
 void FermerSession(TSession& s);
+
+// A zero-filled T (a session, or a record that begins with one), opened. Zeroed
+// pages are not touched until used: the large buffers cost nothing until then.
+template <class T>
+T* CreerSessionVierge() {
+    void* bloc = std::calloc(1, sizeof(T));
+    if (bloc == nullptr) throw std::bad_alloc();
+    auto* s = static_cast<T*>(bloc);  // plain records: zero is valid
+    try {
+        OuvrirSession(*s);
+    } catch (...) {
+        std::free(bloc);
+        throw;
+    }
+    return s;
+}
 
 // The default protocol's channel on the session's console: lines to standard
 // output, the search's reports in the default format.

@@ -372,18 +372,7 @@ void TerminerUci(TSessionComplete& s) {
     s.Canal = CanalExact(s);
 }
 
-TSessionComplete* CreerSessionComplete() {
-    void* bloc = std::calloc(1, sizeof(TSessionComplete));
-    if (bloc == nullptr) throw std::bad_alloc();
-    auto* s = static_cast<TSessionComplete*>(bloc);  // plain records: zero is valid
-    try {
-        OuvrirSession(*s);
-    } catch (...) {
-        std::free(bloc);
-        throw;
-    }
-    return s;
-}
+TSessionComplete* CreerSessionComplete() { return CreerSessionVierge<TSessionComplete>(); }
 
 void DetruireSessionComplete(TSessionComplete* s) {
     TerminerUci(*s);

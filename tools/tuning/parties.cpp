@@ -112,28 +112,28 @@ TCoupLigne Chercher(TSkarvolin& moteur, TChercheurModerne* moderne, const TRegla
     return res.Trouve ? res.Coup : TCoupLigne{-1, -1, -1, -1};
 }
 
-bool EstPrise(const TPosition& m, const TCoupLigne& c) {
-    if (m.Echiquier[c.Arrivee] != 0 || c.Promotion != AucunePromotion) return true;
-    return m.Pieces[c.Piece].Type == Pion && c.Arrivee == m.PriseEnPassant;
+bool EstPrise(const TPosition& pos, const TCoupLigne& c) {
+    if (pos.Echiquier[c.Arrivee] != 0 || c.Promotion != AucunePromotion) return true;
+    return pos.Pieces[c.Piece].Type == Pion && c.Arrivee == pos.PriseEnPassant;
 }
 
 // A capture the side to move wins something with: a piece worth more than the
 // capturer, or one no enemy piece guards.
-bool PriseGagnante(TPosition& m) {
-    GenererCoups(m);
-    const TBitboards& b = m.Bitboards[m.Ply];
-    const int32_t eux = 3 - m.Trait;
-    const TListeCoups& l = m.ListeCoups[m.Ply];
+bool PriseGagnante(TPosition& pos) {
+    GenererCoups(pos);
+    const TBitboards& b = pos.Bitboards[pos.Ply];
+    const int32_t eux = 3 - pos.Trait;
+    const TListeCoups& l = pos.ListeCoups[pos.Ply];
     for (int32_t i = 1; i <= l.NbCoups; ++i) {
         const TEntreeCoup& c = l.Coups[i];
         if (c.Promotion != AucunePromotion) return true;
-        const int32_t victime = m.Echiquier[c.Arrivee];
+        const int32_t victime = pos.Echiquier[c.Arrivee];
         if (victime == 0) continue;
-        if (m.Pieces[victime].Valeur > m.Pieces[c.Piece].Valeur) return true;
-        const uint64_t occ = Occupees(b) & ~Bit(m.Pieces[c.Piece].Emplacement);
+        if (pos.Pieces[victime].Valeur > pos.Pieces[c.Piece].Valeur) return true;
+        const uint64_t occ = Occupees(b) & ~Bit(pos.Pieces[c.Piece].Emplacement);
         // The victim's side defends its square as a king of that side would be attacked.
-        if (!CaseAttaquee(b, c.Arrivee, eux, occ, b.Camp[m.Trait] & ~Bit(c.Arrivee)) &&
-            !CaseAttaquee(b, c.Arrivee, m.Trait == Blanc ? Noir : Blanc, occ,
+        if (!CaseAttaquee(b, c.Arrivee, eux, occ, b.Camp[pos.Trait] & ~Bit(c.Arrivee)) &&
+            !CaseAttaquee(b, c.Arrivee, pos.Trait == Blanc ? Noir : Blanc, occ,
                           b.Camp[eux] & ~Bit(c.Arrivee)))
             return true;
     }
@@ -181,16 +181,16 @@ int32_t DerniereCommencee(const char* chemin) {
     return ec ? -1 : static_cast<int32_t>(derniere);
 }
 
-bool MaterielInsuffisant(const TPosition& m) {
-    const TBitboards& b = m.Bitboards[m.Ply];
+bool MaterielInsuffisant(const TPosition& pos) {
+    const TBitboards& b = pos.Bitboards[pos.Ply];
     if ((b.Types[Pion] | b.Types[Tour] | b.Types[Dame]) != 0) return false;
     return Compte(b.Types[Cavalier] | b.Types[Fou]) <= 1;
 }
 
-bool TripleRepetition(const TPosition& m) {
+bool TripleRepetition(const TPosition& pos) {
     int32_t vues = 1;
-    for (int32_t p = m.Ply - 2; p >= 1 && p >= m.Ply - m.DemiCoups; p -= 2)
-        if (m.HistoriqueCles[p] == m.CleHachage && ++vues >= 3) return true;
+    for (int32_t p = pos.Ply - 2; p >= 1 && p >= pos.Ply - pos.DemiCoups; p -= 2)
+        if (pos.HistoriqueCles[p] == pos.CleHachage && ++vues >= 3) return true;
     return false;
 }
 
@@ -198,15 +198,15 @@ bool TripleRepetition(const TPosition& m) {
 // With --bin 1, the records go to bin and the text is empty.
 std::string JouerPartie(TSkarvolin& moteur, TChercheurModerne* moderne, const TReglages& r,
                         int32_t numero, std::vector<TEnregistrementNnue>& bin) {
-    TPosition& m = moteur.Position;
+    TPosition& pos = moteur.Position;
     std::mt19937_64 alea(r.Graine + static_cast<uint64_t>(numero));
     // The opening: random legal plies, kept when a shallow search finds it balanced.
     for (int32_t essai = 0;; ++essai) {
-        PositionInitiale(m);
+        PositionInitiale(pos);
         if (!r.Ouvertures.empty()) {
             const uint64_t k = alea() % (r.Ouvertures.size() + 1);
-            if (k < r.Ouvertures.size() && !ChargerFen(m, r.Ouvertures[k]).empty())
-                PositionInitiale(m);
+            if (k < r.Ouvertures.size() && !ChargerFen(pos, r.Ouvertures[k]).empty())
+                PositionInitiale(pos);
         }
         const int32_t n =
             r.PliesAleatoiresMin +
@@ -214,14 +214,14 @@ std::string JouerPartie(TSkarvolin& moteur, TChercheurModerne* moderne, const TR
                 alea() % static_cast<uint64_t>(r.PliesAleatoiresMax - r.PliesAleatoiresMin + 1));
         bool ok = true;
         for (int32_t k = 0; k < n && ok; ++k) {
-            GenererCoups(m);
-            const TListeCoups& l = m.ListeCoups[m.Ply];
+            GenererCoups(pos);
+            const TListeCoups& l = pos.ListeCoups[pos.Ply];
             if (l.NbCoups == 0) {
                 ok = false;
                 break;
             }
             const TEntreeCoup c = l.Coups[1 + alea() % static_cast<uint64_t>(l.NbCoups)];
-            JouerCoup(m, m.Pieces[c.Piece].Emplacement, c.Arrivee, c.Promotion);
+            JouerCoup(pos, pos.Pieces[c.Piece].Emplacement, c.Arrivee, c.Promotion);
         }
         if (!ok) continue;
         int32_t score = 0;
@@ -239,20 +239,20 @@ std::string JouerPartie(TSkarvolin& moteur, TChercheurModerne* moderne, const TR
     double resultat = 0.5;
     int32_t plisGain = 0, signeGain = 0;
     for (;;) {
-        GenererCoups(m);
-        const bool echec = RoiEnEchec(m, m.Trait);
-        if (m.ListeCoups[m.Ply].NbCoups == 0) {
-            resultat = !echec ? 0.5 : m.Trait == Blanc ? 0.0 : 1.0;
+        GenererCoups(pos);
+        const bool echec = RoiEnEchec(pos, pos.Trait);
+        if (pos.ListeCoups[pos.Ply].NbCoups == 0) {
+            resultat = !echec ? 0.5 : pos.Trait == Blanc ? 0.0 : 1.0;
             break;
         }
-        if (m.DemiCoups >= 100 || TripleRepetition(m) || MaterielInsuffisant(m) ||
-            m.Ply >= r.PlyMax)
+        if (pos.DemiCoups >= 100 || TripleRepetition(pos) || MaterielInsuffisant(pos) ||
+            pos.Ply >= r.PlyMax)
             break;
         int32_t score = 0;
         const TCoupLigne c = Chercher(moteur, moderne, r, r.Profondeur, score);
         if (c.Piece == -1) break;
         // Decided: both sides agree on a large score for several plies.
-        const int32_t pourBlanc = m.Trait == Blanc ? score : -score;
+        const int32_t pourBlanc = pos.Trait == Blanc ? score : -score;
         const int32_t signe = pourBlanc >= r.SeuilGain ? 1 : pourBlanc <= -r.SeuilGain ? -1 : 0;
         if (signe != 0 && signe == signeGain) {
             if (++plisGain >= r.PliesGain) {
@@ -265,18 +265,18 @@ std::string JouerPartie(TSkarvolin& moteur, TChercheurModerne* moderne, const TR
         }
         if (r.Wdl) {
             if (std::abs(score) < SeuilMat)
-                fens.emplace_back(std::string(EcrireFen(m).Vue()) + ";" + std::to_string(score));
-        } else if (!echec && !EstPrise(m, c) && std::abs(score) < SeuilMat && !PriseGagnante(m)) {
+                fens.emplace_back(std::string(EcrireFen(pos).Vue()) + ";" + std::to_string(score));
+        } else if (!echec && !EstPrise(pos, c) && std::abs(score) < SeuilMat && !PriseGagnante(pos)) {
             if (r.Binaire) {
                 const int32_t borne = std::clamp(score, -32000, 32000);
                 records.emplace_back(
-                    EnregistrementDe(m, borne, 1, static_cast<uint32_t>(numero)), m.Trait);
+                    EnregistrementDe(pos, borne, 1, static_cast<uint32_t>(numero)), pos.Trait);
             } else {
-                const TTexteFen fen = EcrireFen(m);
+                const TTexteFen fen = EcrireFen(pos);
                 fens.emplace_back(fen.Vue());
             }
         }
-        JouerCoup(m, c.Depart, c.Arrivee, c.Promotion);
+        JouerCoup(pos, c.Depart, c.Arrivee, c.Promotion);
     }
     for (auto& [e, trait] : records) {
         (void)trait;
