@@ -5,12 +5,16 @@ Runs, interleaved and repeated, the bench (skarvolin-bench at its default depth
 against Stockfish searching the same positions, Threads 1) and perft 6 from the
 start (skarvolin-perft against Stockfish's bulk-counted `go perft 6`, its
 start-up left out), and prints each run's raw figures, then the medians and
-their ratios. Also times the engine's start-up to `uciok` and its peak memory
-over a short game session.
+their ratios. With --modern it also searches the same positions with the full
+mode's modern search (`--full-uci`, Threads 1, its default evaluation: the
+network) for the same time a position as Stockfish, interleaved, and prints its
+nodes per second beside Stockfish's. Also times the engine's start-up to `uciok`
+and its peak memory over a short game session.
 
     python3 tools/speed/vitesse.py                       # 5 rounds, build/ against /usr/games/stockfish
     python3 tools/speed/vitesse.py --rounds 9 --build build-pgo
     python3 tools/speed/vitesse.py --reference /tmp/old-build   # also an older build, interleaved
+    python3 tools/speed/vitesse.py --modern --movetime 3000      # the network's nps against Stockfish's
 """
 
 import argparse
@@ -38,11 +42,11 @@ def perft_skarvolin(construction):
     return int(m.group(1)), int(m.group(2))
 
 
-class Stockfish:
-    """One Stockfish process over pipes, Threads 1 (its default)."""
+class MoteurUci:
+    """One UCI engine over pipes (Stockfish, or Skarvolin's full mode), Threads 1."""
 
-    def __init__(self, chemin):
-        self.p = subprocess.Popen([chemin], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    def __init__(self, commande):
+        self.p = subprocess.Popen(commande, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   text=True, bufsize=1)
         self.envoyer("uci")
         self.attendre("uciok")
@@ -57,7 +61,7 @@ class Stockfish:
         while True:
             ligne = self.p.stdout.readline()
             if not ligne:
-                raise RuntimeError("stockfish ended")
+                raise RuntimeError(f"{self.p.args[0]} ended")
             lignes.append(ligne)
             if ligne.startswith(debut):
                 return lignes
@@ -127,6 +131,8 @@ def main():
     a.add_argument("--rounds", type=int, default=5)
     a.add_argument("--movetime", type=int, default=1000,
                    help="Stockfish's time per bench position in ms (default 1000)")
+    a.add_argument("--modern", action="store_true",
+                   help="also the full mode's modern search, the same time a position")
     args = a.parse_args()
 
     positions = [l for l in lancer([os.path.join(args.build, "skarvolin-bench"), "positions"])
@@ -134,7 +140,10 @@ def main():
     constructions = {"skarvolin": args.build}
     if args.reference:
         constructions["reference"] = args.reference
-    sf = Stockfish(args.stockfish)
+    sf = MoteurUci([args.stockfish])
+    moderne = (MoteurUci([os.path.join(args.build, "skarvolin"), "--full-uci"])
+               if args.modern else None)
+    nps_moderne = {"modern": [], "stockfish": []}
     nps = {nom: [] for nom in list(constructions) + ["stockfish"]}
     perft = {nom: [] for nom in list(constructions) + ["stockfish"]}
     for tour in range(1, args.rounds + 1):
@@ -145,6 +154,11 @@ def main():
         n, ms = sf.bench(positions, args.movetime)
         nps["stockfish"].append(n * 1000 / ms)
         print(f"round {tour} stockfish bench nodes {n} time {ms} ms nps {n * 1000 // ms}")
+        if moderne:
+            nps_moderne["stockfish"].append(n * 1000 / ms)
+            n, ms = moderne.bench(positions, args.movetime)
+            nps_moderne["modern"].append(n * 1000 / ms)
+            print(f"round {tour} modern    search nodes {n} time {ms} ms nps {n * 1000 // ms}")
         for nom, construction in constructions.items():
             n, ms = perft_skarvolin(construction)
             perft[nom].append(ms)
@@ -154,6 +168,8 @@ def main():
         print(f"round {tour} stockfish perft 6 nodes {n} time {ms} ms")
         sys.stdout.flush()
     sf.fermer()
+    if moderne:
+        moderne.fermer()
 
     print("medians:")
     mediane = {nom: statistics.median(v) for nom, v in nps.items()}
@@ -165,6 +181,10 @@ def main():
               f" times stockfish's {temps['stockfish']:.0f} ms")
         ms, mib = demarrage_et_memoire(constructions[nom])
         print(f"  {nom:9} start-up to uciok {ms:.1f} ms, peak memory {mib:.1f} MiB")
+    if moderne:
+        m, r = (statistics.median(nps_moderne[k]) for k in ("modern", "stockfish"))
+        print(f"  modern search nps {m:.0f} ({args.movetime} ms a position), {m / r:.2f} times"
+              f" stockfish's {r:.0f}")
 
 
 if __name__ == "__main__":
