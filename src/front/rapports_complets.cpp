@@ -2,6 +2,7 @@
 
 #include "front/mots.h"
 #include "movegen/coups_legaux.h"
+#include "front/texte_score.h"
 #include "position/notation.h"
 #include "search/chances.h"
 #include "search/rapports.h"
@@ -37,13 +38,7 @@ void EcrireInfo(const TRedacteurUci& redacteur, const TLigneInfo& info, const TL
         t.Ajouter(" multipv ");
         t.AjouterNombre(info.IndiceLigne);
     }
-    if (EstMat(info.Score)) {
-        t.Ajouter(" score mate ");
-        t.AjouterNombre(DistanceMat(info.Score));
-    } else {
-        t.Ajouter(" score cp ");
-        t.AjouterNombre(info.Score);
-    }
+    AjouterScoreUci(t, info.Score);
     if (info.Borne == BorneInferieure) t.Ajouter(" lowerbound");
     if (info.Borne == BorneSuperieure) t.Ajouter(" upperbound");
     if (redacteur.AvecChances) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "front/texte_score.h"
 #include "position/notation.h"
 #include "search/rapports.h"
 #include "search/scores.h"
@@ -31,14 +32,7 @@ TTexteRapport RapportRacine(TRedacteurExact& redacteur, const TRapport& rapport)
     r.Ajouter(rapport.TexteCoup);
     r.Ajouter(" currmovenumber ");
     r.AjouterNombre(rapport.NumeroCoup);
-    // Mate distances in moves from the mate threshold on.
-    if (EstMat(rapport.Score)) {
-        r.Ajouter(" score mate ");
-        r.AjouterNombre(DistanceMat(rapport.Score));
-    } else {
-        r.Ajouter(" score cp ");
-        r.AjouterNombre(rapport.Score);
-    }
+    AjouterScoreUci(r, rapport.Score);
     r.Ajouter(" time ");
     r.AjouterNombre(rapport.Temps);
     r.Ajouter(" nodes ");
