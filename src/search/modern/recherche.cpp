@@ -188,8 +188,8 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
             // A queen promotion that takes nothing: searched here only as the table move.
             if (e.Score < NoteBonnePrise) continue;
             if (e.Promotion == AucunePromotion &&
-                eval + ValeurPrise(pos, e) + MargeDelta <= alpha) {
-                meilleur = std::max(meilleur, eval + ValeurPrise(pos, e) + MargeDelta);
+                eval + ValeurPrise(pos, e) + c.P.MargeDelta <= alpha) {
+                meilleur = std::max(meilleur, eval + ValeurPrise(pos, e) + c.P.MargeDelta);
                 continue;
             }
         } else if (joues > 0 && meilleur > -SeuilMat && !tactique && e.Score < NoteContre &&
@@ -344,23 +344,23 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     noeud.Eval = evalBrute;
     if (!pv && !echec) {
         // Step 7. Razoring: far below alpha, a quiescence search decides.
-        if (profondeur <= ProfondeurRasoir &&
-            eval + MargeRasoir * profondeur * profondeur < alpha) {
+        if (profondeur <= c.P.ProfondeurRasoir &&
+            eval + c.P.MargeRasoir * profondeur * profondeur < alpha) {
             const int32_t v = Quiescence(c, alpha - 1, alpha, ply, false, false);
             if (c.Arret) return 0;
             if (v < alpha) return v;
         }
         // Step 8. Reverse futility: far above beta, a shallow node is taken as
         // a cut, unless the queen has just come at the king.
-        if (profondeur <= ProfondeurRetourFutilite && eval < SeuilMat &&
+        if (profondeur <= c.P.ProfondeurRetourFutilite && eval < SeuilMat &&
             !MenaceRoi(pos, Noeud(c, ply - 1)) &&
-            eval - MargeRetourFutilite * (profondeur - (progres ? 1 : 0)) >= beta)
+            eval - c.P.MargeRetourFutilite * (profondeur - (progres ? 1 : 0)) >= beta)
             return eval;
         // Step 9. Null move, not in pawn endings; verified at high depth.
-        if (!c.SansNul && profondeur >= ProfondeurNul && eval >= beta && beta > -SeuilMat &&
+        if (!c.SansNul && profondeur >= c.P.ProfondeurNul && eval >= beta && beta > -SeuilMat &&
             Noeud(c, ply - 1).Coup != AucunCoup && APieces(pos)) {
-            const int32_t r = ReductionNul + profondeur / DiviseurProfondeurNul +
-                              std::min((eval - beta) / MargeParPlyNul, PlyMargeNulMax);
+            const int32_t r = c.P.ReductionNul + profondeur / c.P.DiviseurProfondeurNul +
+                              std::min((eval - beta) / c.P.MargeParPlyNul, c.P.PlyMargeNulMax);
             noeud.Coup = AucunCoup;
             const TNul nul = JouerNul(pos);
             CoupJoueNnue(c.Nnue, ply + 1);
@@ -370,7 +370,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
             if (c.Arret) return 0;
             if (v >= beta) {
                 if (v >= SeuilMat) v = beta;
-                if (profondeur < ProfondeurVerificationNul) return v;
+                if (profondeur < c.P.ProfondeurVerificationNul) return v;
                 c.SansNul = true;
                 const int32_t w = Chercher(c, beta - 1, beta, profondeur - r, ply, false, false);
                 c.SansNul = false;
@@ -380,7 +380,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         }
     }
     // Step 10. Internal iterative reduction: no table move, a shallower search.
-    if ((pv || coupure) && profondeur >= ProfondeurReductionInterne && coupTable == AucunCoup)
+    if ((pv || coupure) && profondeur >= c.P.ProfondeurReductionInterne && coupTable == AucunCoup)
         --profondeur;
     // Step 11. The moves, generated and noted as they are reached.
     TSelecteur selecteur;
@@ -418,28 +418,29 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
             // up, the selector hands out no others.
             if (calme) {
                 if (!sauterCalmes && !DonneEchec(pos, e)) {
-                    if (!pv && profondeur <= ProfondeurCoupsTardifs &&
-                        nbCoups > SeuilCoupsTardifs(profondeur, progres)) {
+                    if (!pv && profondeur <= c.P.ProfondeurCoupsTardifs &&
+                        nbCoups > SeuilCoupsTardifs(c.P, profondeur, progres)) {
                         sauterCalmes = true;
                         SauterCalmes(selecteur, pos);
                         continue;
                     }
-                    if (!echec && profondeurReduite <= ProfondeurFutilite &&
-                        eval + MargeFutilite + MargeFutiliteParPly * profondeurReduite <= alpha) {
+                    if (!echec && profondeurReduite <= c.P.ProfondeurFutilite &&
+                        eval + c.P.MargeFutilite + c.P.MargeFutiliteParPly * profondeurReduite <=
+                            alpha) {
                         sauterCalmes = true;
                         SauterCalmes(selecteur, pos);
                         continue;
                     }
-                    if (profondeurReduite < ProfondeurElaguageHistoire &&
-                        histoire < ElaguageHistoire * profondeur)
+                    if (profondeurReduite < c.P.ProfondeurElaguageHistoire &&
+                        histoire < c.P.ElaguageHistoire * profondeur)
                         continue;
                 }
                 if (!EchangeAuMoins(pos, depart, e.Arrivee, e.Promotion,
-                                    SeeCalmeParPly2 * profondeurReduite * profondeurReduite))
+                                    c.P.SeeCalmeParPly2 * profondeurReduite * profondeurReduite))
                     continue;
-            } else if (profondeur <= ProfondeurSeeCaptures && e.Score < NoteBonnePrise &&
+            } else if (profondeur <= c.P.ProfondeurSeeCaptures && e.Score < NoteBonnePrise &&
                        !EchangeAuMoins(pos, depart, e.Arrivee, e.Promotion,
-                                       SeeCaptureParPly * profondeur)) {
+                                       c.P.SeeCaptureParPly * profondeur)) {
                 continue;
             }
         }
@@ -460,19 +461,19 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         c.Table->Prechercher(pos.CleHachage);
         const bool donneEchec = RoiEnEchec(pos, pos.Trait);
         const int32_t extension =
-            donneEchec && ply < PlyExtensionParProfondeur * c.ProfondeurRacine ? 1 : 0;
+            donneEchec && ply < c.P.PlyExtensionParProfondeur * c.ProfondeurRacine ? 1 : 0;
         const int32_t nouvelle = profondeur - 1 + extension;
         // Step 12.3 Late moves first at a reduced depth with a null window; the
         // others with a null window; the line's moves with the full window.
         int32_t v = 0;
-        if (profondeur >= ProfondeurReductions && nbCoups > 1 + (pv ? 1 : 0) &&
+        if (profondeur >= c.P.ProfondeurReductions && nbCoups > 1 + (pv ? 1 : 0) &&
             (calme || e.Score < NoteBonnePrise)) {
             if (!pv) ++reduction;
             if (coupure) ++reduction;
             if (!progres) ++reduction;
             if (donneEchec) --reduction;
             if (calme)
-                reduction -= histoire / DiviseurHistoireReduction;
+                reduction -= histoire / c.P.DiviseurHistoireReduction;
             else
                 --reduction;
             reduction = std::clamp(reduction, 0, nouvelle - 1);
