@@ -133,6 +133,57 @@ bool DoitArreter(TFilModerne& c) {
 
 // ---- Quiescence -------------------------------------------------------------
 
+namespace {
+
+// A quiescence node's best so far: its score and move (AucunCoup while none
+// raised alpha), and its ply.
+struct TMeilleurQuiescence {
+    int32_t Ply;
+    int32_t Score;
+    TCoupCode Coup;
+};
+
+enum class TEssai { Suite, Coupure, Arret };
+
+// One move of quiescence made, searched and taken back, and taken into the
+// node's best score, move, line and alpha. A quiet check is made before it is
+// known to be legal: with the mover's king left attacked (a pinned piece) it
+// is taken back unsearched.
+inline TEssai EssayerCoup(TFilModerne& c, TMeilleurQuiescence& n, int32_t piece, int32_t depart,
+                          int32_t arrivee, int32_t promotion, bool verifierClouage, bool pv,
+                          int32_t& alpha, int32_t beta) {
+    TPosition& pos = *c.M;
+    const int32_t camp = pos.Trait;
+    const int32_t ply = n.Ply;
+    const TCoupCode code = CoderCoup(depart, arrivee, promotion);
+    TNoeud& noeud = Noeud(c, ply);
+    noeud.Coup = code;
+    noeud.IndicePiece = IndicePiece(pos, piece);
+    noeud.Arrivee = arrivee - 1;
+    JouerCoup(pos, depart, arrivee, promotion);
+    CoupJoueNnue(c.Nnue, ply + 1);
+    if (verifierClouage && RoiEnEchec(pos, camp)) {
+        AnnulerCoup(pos);
+        return TEssai::Suite;
+    }
+    c.Table->Prechercher(pos.CleHachage);
+    const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv, false);
+    AnnulerCoup(pos);
+    if (c.Arret) return TEssai::Arret;
+    if (v > n.Score) {
+        n.Score = v;
+        if (v > alpha) {
+            n.Coup = code;
+            if (pv) PrendreLigne(c, ply, code);
+            if (v >= beta) return TEssai::Coupure;
+            alpha = v;
+        }
+    }
+    return TEssai::Suite;
+}
+
+}  // namespace
+
 // At its first ply (echecs), once no capture cuts, the quiet checks of the
 // pieces that lose nothing are searched too: a mate one move past the main
 // search's horizon is seen.
@@ -154,28 +205,27 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
          (t.Borne == BorneSuperieure && t.Score <= alpha)))
         return t.Score;
     // Step 4. Stand pat, out of check.
-    int32_t meilleur = -Mat + ply;
+    TMeilleurQuiescence meilleur{ply, -Mat + ply, AucunCoup};
     int32_t eval = EvalAucune;
     if (!echec) {
         eval = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(c, pos, ply);
-        meilleur = eval;
+        meilleur.Score = eval;
         if (t.Trouve && ((t.Borne == BorneInferieure && t.Score > eval) ||
                          (t.Borne == BorneSuperieure && t.Score < eval)))
-            meilleur = t.Score;
-        if (meilleur >= beta) {
+            meilleur.Score = t.Score;
+        if (meilleur.Score >= beta) {
             if (!t.Trouve)
-                c.Table->Stocker(pos.CleHachage, ply, AucunCoup, meilleur, eval, 0,
+                c.Table->Stocker(pos.CleHachage, ply, AucunCoup, meilleur.Score, eval, 0,
                                  BorneInferieure);
-            return meilleur;
+            return meilleur.Score;
         }
-        alpha = std::max(alpha, meilleur);
+        alpha = std::max(alpha, meilleur.Score);
     }
     // Step 5. The moves: every evasion in check, else only the captures and
     // queen promotions (no stalemate is seen here then).
     TSelecteur selecteur;
     PreparerSelecteur(selecteur, c, ply, t.Coup, echec);
     const int32_t alphaDepart = alpha;
-    TCoupCode meilleurCoup = AucunCoup;
     int32_t joues = 0;
     while (const TEntreeCoup* suivant = CoupSuivant(selecteur, c, ply)) {
         const TEntreeCoup e = *suivant;
@@ -189,39 +239,23 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
             if (e.Score < NoteBonnePrise) continue;
             if (e.Promotion == AucunePromotion &&
                 eval + ValeurPrise(pos, e) + c.P.MargeDelta <= alpha) {
-                meilleur = std::max(meilleur, eval + ValeurPrise(pos, e) + c.P.MargeDelta);
+                meilleur.Score =
+                    std::max(meilleur.Score, eval + ValeurPrise(pos, e) + c.P.MargeDelta);
                 continue;
             }
-        } else if (joues > 0 && meilleur > -SeuilMat && !tactique && e.Score < NoteContre &&
+        } else if (joues > 0 && meilleur.Score > -SeuilMat && !tactique && e.Score < NoteContre &&
                    !EchangeAuMoins(pos, depart, e.Arrivee, e.Promotion, 0)) {
             continue;  // a quiet evasion that loses material, once one evasion holds
         }
-        // Step 7. Make, search, take back.
-        const TCoupCode code = CoderCoup(depart, e.Arrivee, e.Promotion);
-        TNoeud& n = Noeud(c, ply);
-        n.Coup = code;
-        n.IndicePiece = IndicePiece(pos, e.Piece);
-        n.Arrivee = e.Arrivee - 1;
-        JouerCoup(pos, depart, e.Arrivee, e.Promotion);
-        CoupJoueNnue(c.Nnue, ply + 1);
-        c.Table->Prechercher(pos.CleHachage);
+        // Steps 7 and 8. Make, search, take back; a better move.
         ++joues;
-        const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv, false);
-        AnnulerCoup(pos);
-        if (c.Arret) return 0;
-        // Step 8. A better move: the line, alpha, or a cut.
-        if (v > meilleur) {
-            meilleur = v;
-            if (v > alpha) {
-                meilleurCoup = code;
-                if (pv) PrendreLigne(c, ply, code);
-                if (v >= beta) break;
-                alpha = v;
-            }
-        }
+        const TEssai essai = EssayerCoup(c, meilleur, e.Piece, depart, e.Arrivee, e.Promotion,
+                                         false, pv, alpha, beta);
+        if (essai == TEssai::Arret) return 0;
+        if (essai == TEssai::Coupure) break;
     }
     if (echec && joues == 0) return -Mat + ply;  // no evasion: mate
-    if (echecs && !echec && meilleur < beta) {
+    if (echecs && !echec && meilleur.Score < beta) {
         // The knights, bishops, rooks and queens that can reach, on an empty
         // square, a square from which they attack the king.
         const TBitboards& b = pos.Bitboards[pos.Ply];
@@ -231,8 +265,8 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
         const uint64_t diagonales = AttaquesFou(roi, occupees);
         const uint64_t droites = AttaquesTour(roi, occupees);
         for (int32_t type = Cavalier; type <= Dame; ++type) {
-            for (uint64_t pieces = b.Types[type] & b.Camp[camp]; pieces != 0 && meilleur < beta;
-                 pieces &= pieces - 1) {
+            for (uint64_t pieces = b.Types[type] & b.Camp[camp];
+                 pieces != 0 && meilleur.Score < beta; pieces &= pieces - 1) {
                 const int32_t depart = PremiereCase(pieces);
                 uint64_t cibles = 0;
                 if (type == Cavalier) cibles = Masques.Cavalier[depart] & Masques.Cavalier[roi];
@@ -244,41 +278,21 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
                 for (cibles &= vides; cibles != 0; cibles &= cibles - 1) {
                     const int32_t arrivee = PremiereCase(cibles);
                     if (!EchangeAuMoins(pos, depart, arrivee, AucunePromotion, 0)) continue;
-                    const int32_t piece = pos.Echiquier[depart];
-                    const TCoupCode code = CoderCoup(depart, arrivee, AucunePromotion);
-                    TNoeud& n = Noeud(c, ply);
-                    n.Coup = code;
-                    n.IndicePiece = IndicePiece(pos, piece);
-                    n.Arrivee = arrivee - 1;
-                    JouerCoup(pos, depart, arrivee, AucunePromotion);
-                    CoupJoueNnue(c.Nnue, ply + 1);
-                    if (RoiEnEchec(pos, camp)) {  // pinned
-                        AnnulerCoup(pos);
-                        continue;
-                    }
-                    c.Table->Prechercher(pos.CleHachage);
-                    const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv, false);
-                    AnnulerCoup(pos);
-                    if (c.Arret) return 0;
-                    if (v > meilleur) {
-                        meilleur = v;
-                        if (v > alpha) {
-                            meilleurCoup = code;
-                            if (pv) PrendreLigne(c, ply, code);
-                            if (v >= beta) break;
-                            alpha = v;
-                        }
-                    }
+                    const TEssai essai =
+                        EssayerCoup(c, meilleur, pos.Echiquier[depart], depart, arrivee,
+                                    AucunePromotion, true, pv, alpha, beta);
+                    if (essai == TEssai::Arret) return 0;
+                    if (essai == TEssai::Coupure) break;
                 }
             }
         }
     }
     // Step 9. The table.
-    const uint8_t borne = meilleur >= beta                 ? BorneInferieure
-                          : (pv && meilleur > alphaDepart) ? BorneExacte
-                                                           : BorneSuperieure;
-    c.Table->Stocker(pos.CleHachage, ply, meilleurCoup, meilleur, eval, 0, borne);
-    return meilleur;
+    const uint8_t borne = meilleur.Score >= beta                 ? BorneInferieure
+                          : (pv && meilleur.Score > alphaDepart) ? BorneExacte
+                                                                 : BorneSuperieure;
+    c.Table->Stocker(pos.CleHachage, ply, meilleur.Coup, meilleur.Score, eval, 0, borne);
+    return meilleur.Score;
 }
 
 // ---- The main search --------------------------------------------------------
