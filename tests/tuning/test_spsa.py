@@ -134,7 +134,6 @@ class Resume(unittest.TestCase):
     def test_a_stopped_run_goes_on(self):
         # Two runs of one iteration each, then a third with nothing left: the
         # state counts on from where the last stopped, the log has each line once.
-        p = params()
         calls = []
 
         def player(args, fens, rng):
