@@ -14,6 +14,6 @@ cmake -S "$racine" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSKARVOLIN_WERROR=ON 
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target skarvolin skarvolin-bench skarvolin-tests
 "$build/skarvolin-bench" --modern | tail -n 1 | grep '^nodes 971542 ' ||
     { echo "tuning build: the modern bench signature differs"; exit 1; }
-"$build/tests/skarvolin-tests" --gtest_brief=1 --gtest_filter='Parametres.*:Reglage.*'
+"$build/tests/skarvolin-tests" --gtest_brief=1 --gtest_filter='Parametres.*:Reglage*'
 ctest --test-dir "$build" --output-on-failure -R '^tuning\.spsa$'
 echo "reglage: passed"

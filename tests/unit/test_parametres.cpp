@@ -14,6 +14,7 @@
 #include "search/canal.h"
 #include "search/modern/chercheur.h"
 #include "search/modern/parametres.h"
+#include "search/modern/temps.h"
 
 #ifdef SKARVOLIN_REGLAGE
 #include "front/uci_complet.h"
@@ -173,6 +174,38 @@ TEST_F(Reglage, UnNombreChangeLaRecherche) {
         Dire("setoption name BonusMax value 1200");
         EXPECT_EQ(Noeuds(9), avant) << "after " << ligne;
     }
+}
+
+TEST(ReglageHorloge, LesNombresDeLHorlogeFontLeBudget) {
+    // The clock's numbers reach the bounds: a larger share, a larger bound; the
+    // falling score's stretch, a longer soft bound.
+    TDemandeModerne d = DemandeVide();
+    d.Go.TempsDonne[d.Trait] = true;
+    d.Go.Temps[d.Trait] = 60000;
+    d.Go.Increment[d.Trait] = 600;
+    const TParametres defauts{};
+    const TBudgetModerne b = BudgetModerne(d, defauts);
+    struct TCas {
+        int32_t Numero;
+        int64_t Valeur;
+        bool Doux, Dur;  // which bound grows
+    };
+    const TCas cas[] = {
+        {NumeroCoupsAttendus, 15, true, true},     {NumeroIncrementNum, 8, true, true},
+        {NumeroFacteurDur, 6, false, true},        {NumeroDouxNum, 5, true, false},
+        {NumeroDiviseurReserve, 10, false, false},
+    };
+    for (const TCas& k : cas) {
+        TParametres p{};
+        FixerParametre(p, k.Numero, k.Valeur);
+        const TBudgetModerne autre = BudgetModerne(d, p);
+        EXPECT_EQ(autre.Doux > b.Doux, k.Doux) << DescriptionsParametres[k.Numero].Nom;
+        EXPECT_EQ(autre.Dur > b.Dur, k.Dur) << DescriptionsParametres[k.Numero].Nom;
+    }
+    TParametres chute{};
+    FixerParametre(chute, NumeroDouxChute, 200);
+    EXPECT_GT(BorneDouce(chute, b, 0.0, 10, -100, 0), BorneDouce(defauts, b, 0.0, 10, -100, 0));
+    EXPECT_EQ(BorneDouce(chute, b, 0.0, 10, 0, 0), BorneDouce(defauts, b, 0.0, 10, 0, 0));
 }
 
 TEST_F(Reglage, LaListeDuReglage) {
