@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Skarvolin and runs every test: the native suite (unit tests, perft,
 # transcripts through real pipes, refereed games against Stockfish, and the web
-# application's server and browser tests, label web), the same suite under
+# application's server and browser tests, label web), the tuning build's checks
+# (tests/ci/reglage.sh: its bench, its options, a tuner's iteration), the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under wine,
 # and a bounded fuzzing run. Installs what it needs with apt-get, and the page's
 # packages with npm ci from web/package-lock.json.
@@ -40,7 +41,7 @@ build-debug/skarvolin-bench 5 | tail -n 1 | grep '^nodes 5175631 ' ||
   { echo "debug build: the bench signature differs"; exit 1; }
 # ---- end of the debug build
 
-for suite in sanitizers tsan windows fuzz; do
+for suite in reglage sanitizers tsan windows fuzz; do
   if [ -f "tests/ci/$suite.sh" ]; then
     echo "== $suite"
     bash "tests/ci/$suite.sh"

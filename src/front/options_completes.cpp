@@ -103,6 +103,16 @@ bool AppliquerFichierNnue(TSessionComplete& s, std::string_view chemin, int64_t)
     return false;
 }
 
+#ifdef SKARVOLIN_REGLAGE
+// A tuned number of the modern search (the tuning build): k's row of the
+// search's table, hundredths for a factor.
+template <int32_t k>
+bool AppliquerParametre(TSessionComplete& s, std::string_view, int64_t n) {
+    FixerParametreModerne(*s.Uci.Moderne, k, n);
+    return true;
+}
+#endif
+
 // Whether a combo's value is one of its choices; the choice's own spelling in choix.
 bool EstChoix(const TOptionUci& o, std::string_view valeur, std::string_view& choix) {
     std::string_view reste = o.Valeurs;
@@ -151,6 +161,12 @@ const TOptionUci OptionsUci[] = {
      AppliquerOui<&TEtatUci::MontrerChances>},
     {"Use NNUE", TGenreOption::Check, NnueParDefaut ? "true" : "false", 0, 0, "", AppliquerNnue},
     {"EvalFile", TGenreOption::Texte, NnueEmbarque, 0, 0, "", AppliquerFichierNnue},
+#ifdef SKARVOLIN_REGLAGE
+#define SKARVOLIN_OPTION(nom, genre, defaut, min, max, pas) \
+    {#nom, TGenreOption::Spin, #defaut, min, max, "", AppliquerParametre<moderne::Numero##nom>},
+    SKARVOLIN_PARAMETRES_MODERNES(SKARVOLIN_OPTION)
+#undef SKARVOLIN_OPTION
+#endif
 };
 const int32_t NbOptionsUci = static_cast<int32_t>(sizeof(OptionsUci) / sizeof(OptionsUci[0]));
 static_assert(EntreesPourMio(HashDefaut) == TailleTables, "Hash's default is the default tables");
@@ -231,6 +247,18 @@ void CommandeOption(TSessionComplete& s, std::string_view reste) {
     }
     Ecrire(s, {"info string unknown option '", nom, "'"});
 }
+
+#ifdef SKARVOLIN_REGLAGE
+void AnnoncerParametres(TSessionComplete& s) {
+    const moderne::TParametres& p = ParametresModerne(*s.Uci.Moderne);
+    for (int32_t k = 0; k < moderne::NbParametres; ++k) {
+        const moderne::TDescriptionParametre& d = moderne::DescriptionsParametres[k];
+        Ecrire(s, {d.Nom, ", int, ", Nombre(moderne::LireParametre(p, k)).Vue(), ", ",
+                   Nombre(d.Min).Vue(), ", ", Nombre(d.Max).Vue(), ", ", Nombre(d.Pas).Vue(),
+                   ", 0.002"});
+    }
+}
+#endif
 
 int32_t EloDuNiveau(const TEtatUci& u) {
     if (u.LimiterForce) return u.Elo;

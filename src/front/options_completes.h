@@ -33,6 +33,13 @@ void AnnoncerOptions(TSessionComplete& s);
 // an unknown name or a bad value is said in an "info string".
 void CommandeOption(TSessionComplete& s, std::string_view reste);
 
+#ifdef SKARVOLIN_REGLAGE
+// "spsa" (the tuning build): the modern search's tuned numbers as a tuner
+// reads them, one line each: name, int, value, min, max, c_end, r_end (the
+// step as the last perturbation, 0.002 as the last learning rate).
+void AnnoncerParametres(TSessionComplete& s);
+#endif
+
 // Every option at its default (the session's tables keep their default size).
 void OptionsParDefaut(TSessionComplete& s);
 

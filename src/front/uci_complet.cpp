@@ -66,6 +66,9 @@ std::string_view Commande(std::string_view& reste) {
         for (const std::string_view c : Commandes) {
             if (mot == c) return mot;
         }
+#ifdef SKARVOLIN_REGLAGE
+        if (mot == "spsa") return mot;  // the tuning build's list of its tuned numbers
+#endif
     }
 }
 
@@ -301,6 +304,10 @@ bool InterpreterUci(TSessionComplete& s, std::string_view ligne) {
         CommandePosition(s, ligne, reste);
     } else if (commande == "go") {
         CommandeGo(s, reste);
+#ifdef SKARVOLIN_REGLAGE
+    } else if (commande == "spsa") {
+        AnnoncerParametres(s);
+#endif
     }
     // "debug", "register", and "stop" or "ponderhit" with no search running: nothing to do.
     return true;

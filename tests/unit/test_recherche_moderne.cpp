@@ -448,7 +448,7 @@ TEST(BudgetModerne, BornesDesHorloges) {
                 d.Go.Temps[d.Trait] = temps;
                 d.Go.CoupsRestants = aller;
                 d.Go.Increment[d.Trait] = inc;
-                const TBudgetModerne b = BudgetModerne(d);
+                const TBudgetModerne b = BudgetModerne(d, moderne::TParametres{});
                 const std::string cas =
                     std::to_string(temps) + "+" + std::to_string(inc) + "/" + std::to_string(aller);
                 EXPECT_GE(b.Doux, 1) << cas;
@@ -461,12 +461,12 @@ TEST(BudgetModerne, BornesDesHorloges) {
     d.Go.Temps[d.Trait] = 60000 / 60;
     d.Go.CoupsRestants = 0;
     d.Go.Increment[d.Trait] = 0;
-    EXPECT_GE(BudgetModerne(d).Doux, 10);
+    EXPECT_GE(BudgetModerne(d, moderne::TParametres{}).Doux, 10);
     // movetime: the margin off it, and nothing more.
     d.Go.TempsDonne[d.Trait] = false;
     d.Go.TempsFixe = 500;
-    EXPECT_EQ(470, BudgetModerne(d).Dur);
-    EXPECT_EQ(470, BudgetModerne(d).Doux);
+    EXPECT_EQ(470, BudgetModerne(d, moderne::TParametres{}).Dur);
+    EXPECT_EQ(470, BudgetModerne(d, moderne::TParametres{}).Doux);
 }
 
 }  // namespace

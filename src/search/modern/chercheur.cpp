@@ -41,6 +41,7 @@ TFilModerne* CreerFil(TChercheurModerne& s, int32_t numero) {
         return nullptr;
     }
     c->Reductions = s.Reductions;
+    c->ParametresChercheur = &s.Parametres;
     c->Table = &s.Table;
     c->ReseauEnUsage = &s.ReseauEnUsage;
     c->Nnue.Chemin = MeilleurCheminNnue();
@@ -169,6 +170,19 @@ void EffacerTable(TChercheurModerne& s) {
     s.Table.RemettreAge();
 }
 
+// The late-move reductions, once for every thread.
+void CalculerReductions(TChercheurModerne& s) {
+    const TParametres& p = s.Parametres;
+    for (int32_t d = 0; d < 64; ++d) {
+        for (int32_t n = 0; n < 64; ++n) {
+            const double r = d == 0 || n == 0 ? 0.0
+                                              : p.ReductionBase +
+                                                    std::log(d) * std::log(n) / p.ReductionDiviseur;
+            s.Reductions[d][n] = static_cast<int8_t>(std::min(r, ReductionMax));
+        }
+    }
+}
+
 }  // namespace
 
 TChercheurModerne* CreerChercheurModerne(int32_t mo) {
@@ -178,15 +192,7 @@ TChercheurModerne* CreerChercheurModerne(int32_t mo) {
         delete c;
         throw std::logic_error("the embedded network does not read");
     }
-    // The late-move reductions, once for every thread.
-    for (int32_t d = 0; d < 64; ++d) {
-        for (int32_t n = 0; n < 64; ++n) {
-            const double r = d == 0 || n == 0
-                                 ? 0.0
-                                 : ReductionBase + std::log(d) * std::log(n) / ReductionDiviseur;
-            c->Reductions[d][n] = static_cast<int8_t>(std::min(r, ReductionMax));
-        }
-    }
+    CalculerReductions(*c);
     if (!c->Table.Redimensionner(mo)) {
         delete c;
         throw std::bad_alloc();
@@ -285,6 +291,18 @@ std::string_view ChargerNnueModerne(TChercheurModerne& c, std::string_view chemi
 bool NnueModerne(const TChercheurModerne& c) {
     return c.ReseauEnUsage != nullptr;
 }
+
+const TParametres& ParametresModerne(const TChercheurModerne& c) {
+    return c.Parametres;
+}
+
+#ifdef SKARVOLIN_REGLAGE
+void FixerParametreModerne(TChercheurModerne& c, int32_t k, int64_t n) {
+    AttendreAides(c);
+    FixerParametre(c.Parametres, k, n);
+    CalculerReductions(c);
+}
+#endif
 
 int32_t ScoreModerne(const TChercheurModerne& c) {
     return c.ScoreDernier;

@@ -13,6 +13,7 @@
 #include "search/canal.h"
 #include "search/chercheur.h"
 #include "search/modern/demande.h"
+#include "search/modern/parametres.h"
 #include "search/resultat.h"
 
 struct TChercheurModerne;
@@ -56,6 +57,14 @@ bool NnueModerne(const TChercheurModerne& c);
 // Loads the network of a file (or NnueEmbarque) in place of the one held;
 // answers the empty text, or what is wrong with the file and the network is kept.
 std::string_view ChargerNnueModerne(TChercheurModerne& c, std::string_view chemin);
+
+// The tuned numbers of the search; every thread takes them at a search's start.
+const moderne::TParametres& ParametresModerne(const TChercheurModerne& c);
+#ifdef SKARVOLIN_REGLAGE
+// The tuning build: number k of DescriptionsParametres set to n (hundredths for
+// a factor), kept within its bounds. Not during a search.
+void FixerParametreModerne(TChercheurModerne& c, int32_t k, int64_t n);
+#endif
 
 // The score of the last search's move, for the tools.
 int32_t ScoreModerne(const TChercheurModerne& c);

@@ -70,7 +70,10 @@ struct TFilModerne {
     int16_t (*Continuation)[64][12][64];
     TCoupCode ContreCoups[12][64];   // [previous piece][its target] the reply that cut
     const int8_t (*Reductions)[64];  // the searcher's late-move reductions
-    TNoeud Pile[PlyMaxModerne + 4];  // [ply + 2], two sentinels before the root
+    // The tuned numbers: the searcher's, copied at each search's start.
+    const TParametres* ParametresChercheur;
+    TParametres P;
+    TNoeud Pile[PlyMaxModerne + 4];                      // [ply + 2], two sentinels before the root
     TCoupCode Pv[PlyMaxModerne + 1][PlyMaxModerne + 1];  // triangular line table
     int32_t LongueurPv[PlyMaxModerne + 1];
     // The network evaluation: this thread's accumulators, and the search's
@@ -146,6 +149,7 @@ struct TAideModerne {
 struct TChercheurModerne {
     TTableModerne Table;
     int8_t Reductions[64][64];  // [depth][move number] late-move reduction, shared by the threads
+    TParametres Parametres;     // the tuned numbers every thread copies
     TPartageModerne Partage;
     TFilModerne* Principal;
     TAideModerne* Aides;

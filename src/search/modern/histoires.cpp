@@ -13,14 +13,14 @@ void RecompenserCalme(TFilModerne& c, int32_t ply, int32_t profondeur, TCoupCode
         n.Tueurs[0] = coup;
     }
     if (p1.Coup != AucunCoup) c.ContreCoups[p1.IndicePiece][p1.Arrivee] = coup;
-    const int32_t bonus = Bonus(profondeur);
+    const int32_t bonus = Bonus(c.P, profondeur);
     const auto appliquer = [&](TCoupCode k, int32_t piece, int32_t b) {
         const int32_t de = DepartCode(k) - 1, vers = ArriveeCode(k) - 1;
-        Saturer(c.Historique[pos.Trait][de][vers], b);
+        Saturer(c.P, c.Historique[pos.Trait][de][vers], b);
         if (p1.Coup != AucunCoup)
-            Saturer(c.Continuation[p1.IndicePiece][p1.Arrivee][piece][vers], b);
+            Saturer(c.P, c.Continuation[p1.IndicePiece][p1.Arrivee][piece][vers], b);
         if (p2.Coup != AucunCoup)
-            Saturer(c.Continuation[p2.IndicePiece][p2.Arrivee][piece][vers], b);
+            Saturer(c.P, c.Continuation[p2.IndicePiece][p2.Arrivee][piece][vers], b);
     };
     appliquer(coup, ip, bonus);
     for (int32_t k = 0; k < nbCalmes; ++k) {

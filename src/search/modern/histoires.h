@@ -11,13 +11,14 @@
 
 namespace moderne {
 
-inline void Saturer(int16_t& h, int32_t bonus) {
-    const int32_t v = h + bonus - h * std::abs(bonus) / HistoireMax;
-    h = static_cast<int16_t>(std::clamp(v, -HistoireMax, HistoireMax));
+inline void Saturer(const TParametres& p, int16_t& h, int32_t bonus) {
+    const int32_t v = h + bonus - h * std::abs(bonus) / p.HistoireMax;
+    h = static_cast<int16_t>(std::clamp(v, -p.HistoireMax, p.HistoireMax));
 }
 
-inline int32_t Bonus(int32_t profondeur) {
-    return std::min(BonusParPly2 * profondeur * profondeur + BonusParPly * profondeur, BonusMax);
+inline int32_t Bonus(const TParametres& p, int32_t profondeur) {
+    return std::min(p.BonusParPly2 * profondeur * profondeur + p.BonusParPly * profondeur,
+                    p.BonusMax);
 }
 
 // The history score of a quiet move (underpromotions after every quiet move).

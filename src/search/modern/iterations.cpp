@@ -83,11 +83,11 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
             TLigneRacine& l = c.Lignes[ligne];
             c.CoupRacine = ligne == 0 ? c.PvRetenue[0] : l.Pv[0];
             const int32_t attendu = ligne == 0 ? c.ScoreRetenu : l.Score;
-            int32_t delta = FenetreAspiration;
+            int32_t delta = c.P.FenetreAspiration;
             int32_t alpha = -Infini, beta = Infini;
             // A mate score is no guess to aspire around: its distance changes by
             // whole plies from one iteration to the next.
-            if (profondeur >= ProfondeurAspiration && !EstMat(attendu)) {
+            if (profondeur >= c.P.ProfondeurAspiration && !EstMat(attendu)) {
                 alpha = std::max(attendu - delta, -Infini);
                 beta = std::min(attendu + delta, Infini);
             }
@@ -107,7 +107,7 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
                 } else {
                     break;
                 }
-                delta += delta / DiviseurElargissement;
+                delta += delta / c.P.DiviseurElargissement;
             }
             if (c.Arret) break;
             std::memcpy(l.Pv, c.Pv[0], static_cast<size_t>(c.LongueurPv[0]) * sizeof(TCoupCode));
@@ -169,10 +169,10 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
         if (demande.Go.Mat > 0 && score >= SeuilMat && DistanceMat(score) <= demande.Go.Mat) break;
         if (demande.Go.Mat > 0 && profondeur >= 2 * demande.Go.Mat + 5) break;
         if (demande.Go.Noeuds != 0 && c.Noeuds + c.NoeudsAides >= demande.Go.Noeuds) break;
-        instabilite = Instabilite(instabilite, change);
+        instabilite = Instabilite(c.P, instabilite, change);
         if (!infini && !c.EnPonder && HorlogeDonnee(demande) && profondeur > 1) {
             const int64_t doux =
-                BorneDouce(c.Budget, instabilite, profondeur, score, scorePrecedent);
+                BorneDouce(c.P, c.Budget, instabilite, profondeur, score, scorePrecedent);
             if (static_cast<int64_t>(c.Horloge() - c.Depart) >= doux) break;
         }
         scorePrecedent = score;
@@ -183,10 +183,11 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
 // request's clock and lines, a helper with one line and no clock of its own.
 void PreparerFil(TFilModerne& c, TPosition& pos, const TCanal& canal,
                  const TDemandeModerne& demande) {
+    c.P = *c.ParametresChercheur;
     c.M = &pos;
     c.Canal = &canal;
     c.Demande = &demande;
-    c.Budget = SansFin(demande) ? TBudgetModerne{-1, -1} : BudgetModerne(demande);
+    c.Budget = SansFin(demande) ? TBudgetModerne{-1, -1} : BudgetModerne(demande, c.P);
     c.Depart = c.Horloge();
     c.EnPonder = demande.Go.Ponder && demande.Drapeaux != nullptr &&
                  !demande.Drapeaux->PonderHit.load(std::memory_order_relaxed);

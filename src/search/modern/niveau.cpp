@@ -113,7 +113,7 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const 
     int64_t fin = -1;  // ms after depart at which the draw gives up
     const bool enAttente =
         demande.Go.Ponder && demande.Drapeaux != nullptr && !demande.Drapeaux->PonderHit.load();
-    if (!enAttente) fin = BudgetModerne(demande).Dur;
+    if (!enAttente) fin = BudgetModerne(demande, ParametresModerne(c)).Dur;
     const auto reste = [&]() -> int64_t {
         return fin < 0 ? -1 : fin - static_cast<int64_t>(PlateformeTicks() - depart);
     };

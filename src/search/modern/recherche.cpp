@@ -133,6 +133,57 @@ bool DoitArreter(TFilModerne& c) {
 
 // ---- Quiescence -------------------------------------------------------------
 
+namespace {
+
+// A quiescence node's best so far: its score and move (AucunCoup while none
+// raised alpha), and its ply.
+struct TMeilleurQuiescence {
+    int32_t Ply;
+    int32_t Score;
+    TCoupCode Coup;
+};
+
+enum class TEssai { Suite, Coupure, Arret };
+
+// One move of quiescence made, searched and taken back, and taken into the
+// node's best score, move, line and alpha. A quiet check is made before it is
+// known to be legal: with the mover's king left attacked (a pinned piece) it
+// is taken back unsearched.
+inline TEssai EssayerCoup(TFilModerne& c, TMeilleurQuiescence& n, int32_t piece, int32_t depart,
+                          int32_t arrivee, int32_t promotion, bool verifierClouage, bool pv,
+                          int32_t& alpha, int32_t beta) {
+    TPosition& pos = *c.M;
+    const int32_t camp = pos.Trait;
+    const int32_t ply = n.Ply;
+    const TCoupCode code = CoderCoup(depart, arrivee, promotion);
+    TNoeud& noeud = Noeud(c, ply);
+    noeud.Coup = code;
+    noeud.IndicePiece = IndicePiece(pos, piece);
+    noeud.Arrivee = arrivee - 1;
+    JouerCoup(pos, depart, arrivee, promotion);
+    CoupJoueNnue(c.Nnue, ply + 1);
+    if (verifierClouage && RoiEnEchec(pos, camp)) {
+        AnnulerCoup(pos);
+        return TEssai::Suite;
+    }
+    c.Table->Prechercher(pos.CleHachage);
+    const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv, false);
+    AnnulerCoup(pos);
+    if (c.Arret) return TEssai::Arret;
+    if (v > n.Score) {
+        n.Score = v;
+        if (v > alpha) {
+            n.Coup = code;
+            if (pv) PrendreLigne(c, ply, code);
+            if (v >= beta) return TEssai::Coupure;
+            alpha = v;
+        }
+    }
+    return TEssai::Suite;
+}
+
+}  // namespace
+
 // At its first ply (echecs), once no capture cuts, the quiet checks of the
 // pieces that lose nothing are searched too: a mate one move past the main
 // search's horizon is seen.
@@ -154,28 +205,27 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
          (t.Borne == BorneSuperieure && t.Score <= alpha)))
         return t.Score;
     // Step 4. Stand pat, out of check.
-    int32_t meilleur = -Mat + ply;
+    TMeilleurQuiescence meilleur{ply, -Mat + ply, AucunCoup};
     int32_t eval = EvalAucune;
     if (!echec) {
         eval = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(c, pos, ply);
-        meilleur = eval;
+        meilleur.Score = eval;
         if (t.Trouve && ((t.Borne == BorneInferieure && t.Score > eval) ||
                          (t.Borne == BorneSuperieure && t.Score < eval)))
-            meilleur = t.Score;
-        if (meilleur >= beta) {
+            meilleur.Score = t.Score;
+        if (meilleur.Score >= beta) {
             if (!t.Trouve)
-                c.Table->Stocker(pos.CleHachage, ply, AucunCoup, meilleur, eval, 0,
+                c.Table->Stocker(pos.CleHachage, ply, AucunCoup, meilleur.Score, eval, 0,
                                  BorneInferieure);
-            return meilleur;
+            return meilleur.Score;
         }
-        alpha = std::max(alpha, meilleur);
+        alpha = std::max(alpha, meilleur.Score);
     }
     // Step 5. The moves: every evasion in check, else only the captures and
     // queen promotions (no stalemate is seen here then).
     TSelecteur selecteur;
     PreparerSelecteur(selecteur, c, ply, t.Coup, echec);
     const int32_t alphaDepart = alpha;
-    TCoupCode meilleurCoup = AucunCoup;
     int32_t joues = 0;
     while (const TEntreeCoup* suivant = CoupSuivant(selecteur, c, ply)) {
         const TEntreeCoup e = *suivant;
@@ -188,40 +238,24 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
             // A queen promotion that takes nothing: searched here only as the table move.
             if (e.Score < NoteBonnePrise) continue;
             if (e.Promotion == AucunePromotion &&
-                eval + ValeurPrise(pos, e) + MargeDelta <= alpha) {
-                meilleur = std::max(meilleur, eval + ValeurPrise(pos, e) + MargeDelta);
+                eval + ValeurPrise(pos, e) + c.P.MargeDelta <= alpha) {
+                meilleur.Score =
+                    std::max(meilleur.Score, eval + ValeurPrise(pos, e) + c.P.MargeDelta);
                 continue;
             }
-        } else if (joues > 0 && meilleur > -SeuilMat && !tactique && e.Score < NoteContre &&
+        } else if (joues > 0 && meilleur.Score > -SeuilMat && !tactique && e.Score < NoteContre &&
                    !EchangeAuMoins(pos, depart, e.Arrivee, e.Promotion, 0)) {
             continue;  // a quiet evasion that loses material, once one evasion holds
         }
-        // Step 7. Make, search, take back.
-        const TCoupCode code = CoderCoup(depart, e.Arrivee, e.Promotion);
-        TNoeud& n = Noeud(c, ply);
-        n.Coup = code;
-        n.IndicePiece = IndicePiece(pos, e.Piece);
-        n.Arrivee = e.Arrivee - 1;
-        JouerCoup(pos, depart, e.Arrivee, e.Promotion);
-        CoupJoueNnue(c.Nnue, ply + 1);
-        c.Table->Prechercher(pos.CleHachage);
+        // Steps 7 and 8. Make, search, take back; a better move.
         ++joues;
-        const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv, false);
-        AnnulerCoup(pos);
-        if (c.Arret) return 0;
-        // Step 8. A better move: the line, alpha, or a cut.
-        if (v > meilleur) {
-            meilleur = v;
-            if (v > alpha) {
-                meilleurCoup = code;
-                if (pv) PrendreLigne(c, ply, code);
-                if (v >= beta) break;
-                alpha = v;
-            }
-        }
+        const TEssai essai = EssayerCoup(c, meilleur, e.Piece, depart, e.Arrivee, e.Promotion,
+                                         false, pv, alpha, beta);
+        if (essai == TEssai::Arret) return 0;
+        if (essai == TEssai::Coupure) break;
     }
     if (echec && joues == 0) return -Mat + ply;  // no evasion: mate
-    if (echecs && !echec && meilleur < beta) {
+    if (echecs && !echec && meilleur.Score < beta) {
         // The knights, bishops, rooks and queens that can reach, on an empty
         // square, a square from which they attack the king.
         const TBitboards& b = pos.Bitboards[pos.Ply];
@@ -231,8 +265,8 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
         const uint64_t diagonales = AttaquesFou(roi, occupees);
         const uint64_t droites = AttaquesTour(roi, occupees);
         for (int32_t type = Cavalier; type <= Dame; ++type) {
-            for (uint64_t pieces = b.Types[type] & b.Camp[camp]; pieces != 0 && meilleur < beta;
-                 pieces &= pieces - 1) {
+            for (uint64_t pieces = b.Types[type] & b.Camp[camp];
+                 pieces != 0 && meilleur.Score < beta; pieces &= pieces - 1) {
                 const int32_t depart = PremiereCase(pieces);
                 uint64_t cibles = 0;
                 if (type == Cavalier) cibles = Masques.Cavalier[depart] & Masques.Cavalier[roi];
@@ -244,41 +278,21 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
                 for (cibles &= vides; cibles != 0; cibles &= cibles - 1) {
                     const int32_t arrivee = PremiereCase(cibles);
                     if (!EchangeAuMoins(pos, depart, arrivee, AucunePromotion, 0)) continue;
-                    const int32_t piece = pos.Echiquier[depart];
-                    const TCoupCode code = CoderCoup(depart, arrivee, AucunePromotion);
-                    TNoeud& n = Noeud(c, ply);
-                    n.Coup = code;
-                    n.IndicePiece = IndicePiece(pos, piece);
-                    n.Arrivee = arrivee - 1;
-                    JouerCoup(pos, depart, arrivee, AucunePromotion);
-                    CoupJoueNnue(c.Nnue, ply + 1);
-                    if (RoiEnEchec(pos, camp)) {  // pinned
-                        AnnulerCoup(pos);
-                        continue;
-                    }
-                    c.Table->Prechercher(pos.CleHachage);
-                    const int32_t v = -Quiescence(c, -beta, -alpha, ply + 1, pv, false);
-                    AnnulerCoup(pos);
-                    if (c.Arret) return 0;
-                    if (v > meilleur) {
-                        meilleur = v;
-                        if (v > alpha) {
-                            meilleurCoup = code;
-                            if (pv) PrendreLigne(c, ply, code);
-                            if (v >= beta) break;
-                            alpha = v;
-                        }
-                    }
+                    const TEssai essai =
+                        EssayerCoup(c, meilleur, pos.Echiquier[depart], depart, arrivee,
+                                    AucunePromotion, true, pv, alpha, beta);
+                    if (essai == TEssai::Arret) return 0;
+                    if (essai == TEssai::Coupure) break;
                 }
             }
         }
     }
     // Step 9. The table.
-    const uint8_t borne = meilleur >= beta                 ? BorneInferieure
-                          : (pv && meilleur > alphaDepart) ? BorneExacte
-                                                           : BorneSuperieure;
-    c.Table->Stocker(pos.CleHachage, ply, meilleurCoup, meilleur, eval, 0, borne);
-    return meilleur;
+    const uint8_t borne = meilleur.Score >= beta                 ? BorneInferieure
+                          : (pv && meilleur.Score > alphaDepart) ? BorneExacte
+                                                                 : BorneSuperieure;
+    c.Table->Stocker(pos.CleHachage, ply, meilleur.Coup, meilleur.Score, eval, 0, borne);
+    return meilleur.Score;
 }
 
 // ---- The main search --------------------------------------------------------
@@ -344,23 +358,23 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     noeud.Eval = evalBrute;
     if (!pv && !echec) {
         // Step 7. Razoring: far below alpha, a quiescence search decides.
-        if (profondeur <= ProfondeurRasoir &&
-            eval + MargeRasoir * profondeur * profondeur < alpha) {
+        if (profondeur <= c.P.ProfondeurRasoir &&
+            eval + c.P.MargeRasoir * profondeur * profondeur < alpha) {
             const int32_t v = Quiescence(c, alpha - 1, alpha, ply, false, false);
             if (c.Arret) return 0;
             if (v < alpha) return v;
         }
         // Step 8. Reverse futility: far above beta, a shallow node is taken as
         // a cut, unless the queen has just come at the king.
-        if (profondeur <= ProfondeurRetourFutilite && eval < SeuilMat &&
+        if (profondeur <= c.P.ProfondeurRetourFutilite && eval < SeuilMat &&
             !MenaceRoi(pos, Noeud(c, ply - 1)) &&
-            eval - MargeRetourFutilite * (profondeur - (progres ? 1 : 0)) >= beta)
+            eval - c.P.MargeRetourFutilite * (profondeur - (progres ? 1 : 0)) >= beta)
             return eval;
         // Step 9. Null move, not in pawn endings; verified at high depth.
-        if (!c.SansNul && profondeur >= ProfondeurNul && eval >= beta && beta > -SeuilMat &&
+        if (!c.SansNul && profondeur >= c.P.ProfondeurNul && eval >= beta && beta > -SeuilMat &&
             Noeud(c, ply - 1).Coup != AucunCoup && APieces(pos)) {
-            const int32_t r = ReductionNul + profondeur / DiviseurProfondeurNul +
-                              std::min((eval - beta) / MargeParPlyNul, PlyMargeNulMax);
+            const int32_t r = c.P.ReductionNul + profondeur / c.P.DiviseurProfondeurNul +
+                              std::min((eval - beta) / c.P.MargeParPlyNul, c.P.PlyMargeNulMax);
             noeud.Coup = AucunCoup;
             const TNul nul = JouerNul(pos);
             CoupJoueNnue(c.Nnue, ply + 1);
@@ -370,7 +384,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
             if (c.Arret) return 0;
             if (v >= beta) {
                 if (v >= SeuilMat) v = beta;
-                if (profondeur < ProfondeurVerificationNul) return v;
+                if (profondeur < c.P.ProfondeurVerificationNul) return v;
                 c.SansNul = true;
                 const int32_t w = Chercher(c, beta - 1, beta, profondeur - r, ply, false, false);
                 c.SansNul = false;
@@ -380,7 +394,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         }
     }
     // Step 10. Internal iterative reduction: no table move, a shallower search.
-    if ((pv || coupure) && profondeur >= ProfondeurReductionInterne && coupTable == AucunCoup)
+    if ((pv || coupure) && profondeur >= c.P.ProfondeurReductionInterne && coupTable == AucunCoup)
         --profondeur;
     // Step 11. The moves, generated and noted as they are reached.
     TSelecteur selecteur;
@@ -418,28 +432,29 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
             // up, the selector hands out no others.
             if (calme) {
                 if (!sauterCalmes && !DonneEchec(pos, e)) {
-                    if (!pv && profondeur <= ProfondeurCoupsTardifs &&
-                        nbCoups > SeuilCoupsTardifs(profondeur, progres)) {
+                    if (!pv && profondeur <= c.P.ProfondeurCoupsTardifs &&
+                        nbCoups > SeuilCoupsTardifs(c.P, profondeur, progres)) {
                         sauterCalmes = true;
                         SauterCalmes(selecteur, pos);
                         continue;
                     }
-                    if (!echec && profondeurReduite <= ProfondeurFutilite &&
-                        eval + MargeFutilite + MargeFutiliteParPly * profondeurReduite <= alpha) {
+                    if (!echec && profondeurReduite <= c.P.ProfondeurFutilite &&
+                        eval + c.P.MargeFutilite + c.P.MargeFutiliteParPly * profondeurReduite <=
+                            alpha) {
                         sauterCalmes = true;
                         SauterCalmes(selecteur, pos);
                         continue;
                     }
-                    if (profondeurReduite < ProfondeurElaguageHistoire &&
-                        histoire < ElaguageHistoire * profondeur)
+                    if (profondeurReduite < c.P.ProfondeurElaguageHistoire &&
+                        histoire < c.P.ElaguageHistoire * profondeur)
                         continue;
                 }
                 if (!EchangeAuMoins(pos, depart, e.Arrivee, e.Promotion,
-                                    SeeCalmeParPly2 * profondeurReduite * profondeurReduite))
+                                    c.P.SeeCalmeParPly2 * profondeurReduite * profondeurReduite))
                     continue;
-            } else if (profondeur <= ProfondeurSeeCaptures && e.Score < NoteBonnePrise &&
+            } else if (profondeur <= c.P.ProfondeurSeeCaptures && e.Score < NoteBonnePrise &&
                        !EchangeAuMoins(pos, depart, e.Arrivee, e.Promotion,
-                                       SeeCaptureParPly * profondeur)) {
+                                       c.P.SeeCaptureParPly * profondeur)) {
                 continue;
             }
         }
@@ -460,19 +475,19 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         c.Table->Prechercher(pos.CleHachage);
         const bool donneEchec = RoiEnEchec(pos, pos.Trait);
         const int32_t extension =
-            donneEchec && ply < PlyExtensionParProfondeur * c.ProfondeurRacine ? 1 : 0;
+            donneEchec && ply < c.P.PlyExtensionParProfondeur * c.ProfondeurRacine ? 1 : 0;
         const int32_t nouvelle = profondeur - 1 + extension;
         // Step 12.3 Late moves first at a reduced depth with a null window; the
         // others with a null window; the line's moves with the full window.
         int32_t v = 0;
-        if (profondeur >= ProfondeurReductions && nbCoups > 1 + (pv ? 1 : 0) &&
+        if (profondeur >= c.P.ProfondeurReductions && nbCoups > 1 + (pv ? 1 : 0) &&
             (calme || e.Score < NoteBonnePrise)) {
             if (!pv) ++reduction;
             if (coupure) ++reduction;
             if (!progres) ++reduction;
             if (donneEchec) --reduction;
             if (calme)
-                reduction -= histoire / DiviseurHistoireReduction;
+                reduction -= histoire / c.P.DiviseurHistoireReduction;
             else
                 --reduction;
             reduction = std::clamp(reduction, 0, nouvelle - 1);

@@ -102,8 +102,8 @@ const TEntreeCoup* CoupSuivant(TSelecteur& s, const TFilModerne& c, int32_t ply)
                 for (int32_t k = s.Suivant; k <= n; ++k) {
                     TEntreeCoup& e = liste.Coups[k];
                     if (!EstTactique(e)) continue;
-                    e.Score = NoteBonnePrise + ValeurPrise(pos, e) * FacteurVictime -
-                              ValeurSee[pos.Pieces[e.Piece].Type] / DiviseurAttaquant;
+                    e.Score = NoteBonnePrise + ValeurPrise(pos, e) * c.P.FacteurVictime -
+                              ValeurSee[pos.Pieces[e.Piece].Type] / c.P.DiviseurAttaquant;
                     Echanger(liste, ++fin, k);
                 }
                 s.FinTactiques = fin;

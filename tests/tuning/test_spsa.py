@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""The SPSA tuner (tools/tuning/spsa.py): its step on made-up game results, its
+schedule, the state a stopped run resumes from, the listing it reads and the
+header rows it writes. With --engine (a tuning build), also one real iteration
+of two games at 1 s + 0.01 s on two workers.
+
+Python 3 standard library only.
+"""
+
+import argparse
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import unittest
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(REPO, "tools", "tuning"))
+import spsa  # noqa: E402
+
+ENGINE = None  # --engine: the tuning build for the smoke case
+
+LISTING = """id name whatever
+MargeRasoir, int, 250, 50, 600, 25, 0.002
+SeeCaptureParPly, int, -90, -250, -20, 10, 0.002
+ReductionBase, int, 75, 0, 200, 8, 0.002
+"""
+
+
+def params():
+    return spsa.parse_params(LISTING)
+
+
+class Listing(unittest.TestCase):
+    def test_lines_read_others_skipped(self):
+        p = params()
+        self.assertEqual([(x.name, x.value, x.lo, x.hi, x.c_end, x.r_end) for x in p],
+                         [("MargeRasoir", 250, 50, 600, 25.0, 0.002),
+                          ("SeeCaptureParPly", -90, -250, -20, 10.0, 0.002),
+                          ("ReductionBase", 75, 0, 200, 8.0, 0.002)])
+
+
+class Step(unittest.TestCase):
+    def test_schedule_ends_at_c_end_and_r_end(self):
+        for n in (1, 50, 2000):
+            s = spsa.Schedule(25.0, 0.002, n)
+            self.assertAlmostEqual(s.c_k(n), 25.0)
+            self.assertAlmostEqual(s.r_k(n), 0.002)
+            self.assertGreater(s.c_k(1), s.c_k(n) - 1e-9)  # the perturbation shrinks
+
+    def test_one_step_moves_theta_by_the_result(self):
+        p = params()
+        state = spsa.new_state(p, 100)
+        seen = []
+
+        def play(plus, minus, k):
+            seen.append((dict(plus), dict(minus), k))
+            return 3, 1, 0  # plus wins by three
+
+        # The same draws of the signs as the step will make.
+        rng_copy = random.Random(7)
+        signs = [rng_copy.choice((-1, 1)) for _ in p]
+        record = spsa.step(state, p, play, random.Random(7))
+        self.assertEqual(len(seen), 1)
+        plus, minus, k = seen[0]
+        self.assertEqual(k, 1)
+        for x, delta in zip(p, signs):
+            s = spsa.Schedule(x.c_end, x.r_end, 100)
+            ck, rk = s.c_k(1), s.r_k(1)
+            self.assertEqual(plus[x.name], x.clamp(round(x.value + ck * delta)), x.name)
+            self.assertEqual(minus[x.name], x.clamp(round(x.value - ck * delta)), x.name)
+            self.assertNotEqual(plus[x.name], minus[x.name], x.name)
+            # Towards the winner: theta + R_k c_k (W - L) delta.
+            self.assertAlmostEqual(state["theta"][x.name], x.value + rk * ck * 3 * delta)
+            self.assertGreater((state["theta"][x.name] - x.value) * delta, 0, x.name)
+        self.assertEqual((state["iteration"], state["games"], state["w"], state["d"], state["l"]),
+                         (1, 4, 3, 1, 0))
+        self.assertEqual((record["w"], record["d"], record["l"]), (3, 1, 0))
+
+    def test_bounds_hold(self):
+        p = params()
+        state = spsa.new_state(p, 10)
+        state["theta"]["MargeRasoir"] = 599.0
+        rng = random.Random(3)
+        for _ in range(10):
+            spsa.step(state, p, lambda plus, minus, k: (2, 0, 0), rng)
+            spsa.step(state, p, lambda plus, minus, k: (0, 0, 2), rng)
+            for x in p:
+                self.assertGreaterEqual(state["theta"][x.name], x.lo)
+                self.assertLessEqual(state["theta"][x.name], x.hi)
+
+    def test_finds_a_made_up_optimum(self):
+        # Games decided by which side is nearer the best values, with noise:
+        # the tuned values move from their start to near the optimum.
+        # A learning rate ten times the engine's: 600 iterations are enough here.
+        p = spsa.parse_params(LISTING.replace("0.002", "0.05"))
+        best = {"MargeRasoir": 400, "SeeCaptureParPly": -150, "ReductionBase": 40}
+        state = spsa.new_state(p, 600)
+        rng = random.Random(11)
+        noise = random.Random(5)
+
+        def play(plus, minus, k):
+            def loss(v):
+                return sum(((v[n] - best[n]) / (x.hi - x.lo)) ** 2 for n, x in
+                           ((x.name, x) for x in p))
+            w = l = 0
+            for _ in range(2):
+                if loss(plus) + noise.gauss(0, 0.002) < loss(minus):
+                    w += 1
+                else:
+                    l += 1
+            return w, 0, l
+
+        for _ in range(600):
+            spsa.step(state, p, play, rng)
+        for x in p:
+            start = abs(x.value - best[x.name])
+            end = abs(state["theta"][x.name] - best[x.name])
+            self.assertLess(end, start / 3, f"{x.name}: {state['theta'][x.name]:.1f}")
+
+
+class Resume(unittest.TestCase):
+    def test_state_round_trip(self):
+        p = params()
+        state = spsa.new_state(p, 20)
+        spsa.step(state, p, lambda plus, minus, k: (1, 0, 1), random.Random(1))
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "state.json")
+            spsa.save_state(path, state)
+            self.assertEqual(spsa.load_state(path), state)
+            self.assertFalse(os.path.exists(path + ".tmp"))
+
+    def test_a_stopped_run_goes_on(self):
+        # Two runs of one iteration each, then a third with nothing left: the
+        # state counts on from where the last stopped, the log has each line once.
+        calls = []
+
+        def player(args, fens, rng):
+            def play(plus, minus, k):
+                calls.append(k)
+                return 1, 1, 0
+            return play
+
+        old_read, old_player = spsa.read_params, spsa.match_player
+        spsa.read_params, spsa.match_player = (lambda engine: params()), player
+        try:
+            with tempfile.TemporaryDirectory() as d:
+                state, log = os.path.join(d, "s.json"), os.path.join(d, "s.log")
+                common = ["--state", state, "--log", log, "--iterations", "2", "--seed", "1",
+                          "--params", "MargeRasoir,ReductionBase"]
+                with open(os.devnull, "w") as null:
+                    old_out, sys.stdout = sys.stdout, null
+                    try:
+                        spsa.main(common + ["--stop-after", "1"])
+                        first = spsa.load_state(state)
+                        spsa.main(common + ["--stop-after", "1"])
+                        spsa.main(common)
+                    finally:
+                        sys.stdout = old_out
+                last = spsa.load_state(state)
+                with open(log) as f:
+                    lines = f.read().splitlines()
+        finally:
+            spsa.read_params, spsa.match_player = old_read, old_player
+        self.assertEqual(calls, [1, 2])
+        self.assertEqual(first["iteration"], 1)
+        self.assertEqual((last["iteration"], last["games"], last["w"], last["d"]), (2, 4, 2, 2))
+        self.assertEqual(sorted(last["theta"]), ["MargeRasoir", "ReductionBase"])
+        self.assertEqual([l.split()[1] for l in lines], ["1/2", "2/2"])
+
+
+class Report(unittest.TestCase):
+    def test_rows_and_diff_of_the_tuned_values(self):
+        header = ("#define LIST(X) \\\n"
+                  "    X(MargeRasoir, TEntier, 250, 50, 600, 25) \\\n"
+                  "    X(ReductionBase, TCentiemes, 75, 0, 200, 8) \\\n"
+                  "    X(MargeDelta, TEntier, 200, 50, 500, 20)\n")
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "p.h")
+            with open(path, "w") as f:
+                f.write(header)
+            text = spsa.report({"theta": {"MargeRasoir": 262.6, "ReductionBase": 74.2}}, path)
+        rows, _, diff = text.partition("\n\n")
+        self.assertEqual(rows.splitlines(), ["X(MargeRasoir, TEntier, 263, 50, 600, 25)",
+                                             "X(ReductionBase, TCentiemes, 74, 0, 200, 8)"])
+        self.assertIn("-    X(MargeRasoir, TEntier, 250, 50, 600, 25) \\", diff)
+        self.assertIn("+    X(MargeRasoir, TEntier, 263, 50, 600, 25) \\", diff)
+        self.assertNotIn("MargeDelta, TEntier, 2", diff.replace(" X(MargeDelta", ""))
+
+    def test_the_header_rows_are_the_engines_numbers(self):
+        # Every row of the real header is found by the report's pattern: a
+        # tuned value is never left out of the paste.
+        with open(spsa.HEADER) as f:
+            text = f.read()
+        rows = spsa.re.findall(r"^\s*X\((\w+),", text, spsa.re.M)
+        new, _ = spsa.header_rows({n: 1.0 for n in rows})
+        self.assertEqual(len(spsa.re.findall(r"X\(\w+, \w+, 1, ", new)), len(rows))
+
+
+class Smoke(unittest.TestCase):
+    def test_one_iteration_of_two_games(self):
+        if ENGINE is None:
+            self.skipTest("no tuning build given (--engine)")
+        with tempfile.TemporaryDirectory() as d:
+            state, log = os.path.join(d, "s.json"), os.path.join(d, "s.log")
+            r = subprocess.run(
+                [sys.executable, os.path.join(REPO, "tools", "tuning", "spsa.py"),
+                 "--engine", f"{ENGINE} --full-uci", "--tc", "1+0.01", "-j", "2",
+                 "--pairs", "1", "--iterations", "1", "--state", state, "--log", log,
+                 "--params", "MargeRasoir,ReductionBase,DouxChute", "--seed", "2"],
+                capture_output=True, text=True, timeout=120)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            s = spsa.load_state(state)
+            self.assertEqual(s["iteration"], 1)
+            self.assertEqual(s["w"] + s["d"] + s["l"], 2, r.stdout)
+            with open(log) as f:
+                self.assertEqual(len(f.read().splitlines()), 1)
+            self.assertIn("X(MargeRasoir, TEntier, ", r.stdout)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--engine", help="a tuning build's skarvolin, for the smoke case")
+    args, rest = parser.parse_known_args()
+    ENGINE = args.engine
+    unittest.main(argv=[sys.argv[0]] + rest)

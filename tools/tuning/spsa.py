@@ -1,0 +1,312 @@
+#!/usr/bin/env python3
+"""Tunes the modern search's numbers by SPSA, on games of the tuning build against itself.
+
+The numbers, their bounds and steps come from the tuning build itself (cmake
+-DSKARVOLIN_REGLAGE=ON): its "spsa" command lists them, one line each, as
+"name, int, value, min, max, c_end, r_end". Each iteration k draws a sign
+delta_i = +-1 for every number tuned, sets one engine to theta + c_k delta and
+the other to theta - c_k delta (rounded, within the bounds), plays game pairs
+from the same opening with colours swapped, and moves theta by the result.
+
+The schedule is OpenBench's form of standard SPSA, from each number's c_end
+and r_end and the planned number of iterations N:
+    c = c_end * N^0.101        A = 0.1 * N        a = r_end * c_end^2 * (A + N)^0.602
+    c_k = c / k^0.101          a_k = a / (A + k)^0.602          R_k = a_k / c_k^2
+    theta_i += R_k * c_k * (W - L) * delta_i     (W, L: the wins and losses of theta + c_k delta)
+so that at k = N the perturbation is c_end and the learning rate r_end.
+
+A state file, written after every iteration (iteration, theta, games and W/D/L),
+lets a run stopped at any point go on where it was: the same command resumes it.
+Each iteration is one line on stdout and in the log file. --report prints the
+rows of src/search/modern/parametres.h with the tuned values, and the diff.
+
+Games are played by tools/matches/sprt.py's game loop (real clocks, a Stockfish
+as referee of the rules); a game lost on time or by an illegal move counts as
+lost, a game that could not be set up is not counted.
+
+    tools/tuning/spsa.py --engine build-reglage/skarvolin --tc 5+0.05 -j 6 \\
+        --iterations 2000 --pairs 3 --params MargeRasoir,MargeRetourFutilite
+
+Python 3 standard library only.
+"""
+
+import argparse
+import concurrent.futures
+import difflib
+import json
+import os
+import random
+import re
+import shlex
+import subprocess
+import sys
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(REPO, "tools", "matches"))
+import match  # noqa: E402
+import sprt  # noqa: E402
+import uci  # noqa: E402
+
+DEFAULT_ENGINE = os.path.join(REPO, "build-reglage", "skarvolin")
+HEADER = os.path.join(REPO, "src", "search", "modern", "parametres.h")
+LINE = re.compile(r"(\w+), int, (-?\d+), (-?\d+), (-?\d+), ([0-9.]+), ([0-9.]+)")
+ALPHA, GAMMA = 0.602, 0.101
+
+
+class Param:
+    def __init__(self, name, value, lo, hi, c_end, r_end):
+        self.name, self.value, self.lo, self.hi = name, value, lo, hi
+        self.c_end, self.r_end = c_end, r_end
+
+    def clamp(self, x):
+        return min(max(x, self.lo), self.hi)
+
+
+def parse_params(text):
+    """The Params of a "spsa" listing; other lines are ignored."""
+    params = []
+    for line in text.splitlines():
+        m = LINE.fullmatch(line.strip())
+        if m:
+            params.append(Param(m[1], int(m[2]), int(m[3]), int(m[4]), float(m[5]), float(m[6])))
+    return params
+
+
+def read_params(engine):
+    """The list the tuning build gives; an error when the engine is not one."""
+    try:
+        out = subprocess.run(shlex.split(engine), input="spsa\nquit\n", capture_output=True,
+                             text=True, timeout=30).stdout
+    except (OSError, subprocess.TimeoutExpired) as e:
+        raise SystemExit(f"{engine}: {e}")
+    params = parse_params(out)
+    if not params:
+        raise SystemExit(f"{engine}: no numbers listed by 'spsa' (not a tuning build? "
+                         "configure with -DSKARVOLIN_REGLAGE=ON)")
+    return params
+
+
+class Schedule:
+    """The gains of iteration k (1-based) of n for one number."""
+
+    def __init__(self, c_end, r_end, n):
+        self.big_a = 0.1 * n
+        self.c = c_end * n ** GAMMA
+        self.a = r_end * c_end ** 2 * (self.big_a + n) ** ALPHA
+
+    def c_k(self, k):
+        return self.c / k ** GAMMA
+
+    def r_k(self, k):
+        return self.a / (self.big_a + k) ** ALPHA / self.c_k(k) ** 2
+
+
+def new_state(params, iterations):
+    return {"iteration": 0, "iterations": iterations,
+            "theta": {p.name: float(p.value) for p in params},
+            "games": 0, "w": 0, "d": 0, "l": 0}
+
+
+def save_state(path, state):
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        json.dump(state, f, indent=1, sort_keys=True)
+        f.write("\n")
+    os.replace(tmp, path)
+
+
+def load_state(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def step(state, params, play, rng):
+    """One SPSA iteration on state (changed in place): the perturbed pair built,
+    play(plus, minus, k) giving the (w, d, l) of plus, theta moved. Answers the
+    iteration's record."""
+    k = state["iteration"] + 1
+    n = state["iterations"]
+    theta = state["theta"]
+    plus, minus, signs, gains = {}, {}, {}, {}
+    for p in params:
+        s = Schedule(p.c_end, p.r_end, n)
+        delta = rng.choice((-1, 1))
+        ck = s.c_k(k)
+        signs[p.name] = delta
+        gains[p.name] = (ck, s.r_k(k))
+        plus[p.name] = p.clamp(round(theta[p.name] + ck * delta))
+        minus[p.name] = p.clamp(round(theta[p.name] - ck * delta))
+    w, d, l = play(plus, minus, k)
+    for p in params:
+        ck, rk = gains[p.name]
+        theta[p.name] = float(p.clamp(theta[p.name] + rk * ck * (w - l) * signs[p.name]))
+    state["iteration"] = k
+    state["games"] += w + d + l
+    state["w"] += w
+    state["d"] += d
+    state["l"] += l
+    return {"k": k, "w": w, "d": d, "l": l, "plus": plus, "minus": minus}
+
+
+class Engine:
+    """sprt.py's engine, its options checked: a value refused is a failure."""
+
+    def __init__(self, command, options, name):
+        self.commande = shlex.split(command)
+        self.options = options
+        self.nom = name
+
+    def lancer(self):
+        p = uci.UciProcess(self.commande, self.nom)
+        uci.handshake(p, self.options, strict=True)
+        return p
+
+
+class GameArgs:
+    def __init__(self, referee, max_plies):
+        self.referee = referee
+        self.max_plies = max_plies
+        self.movestogo = 0
+
+
+def match_player(args, fens, rng):
+    """play(plus, minus, k): args.pairs game pairs on args.jobs workers, each pair
+    one opening with the colours swapped."""
+    game_args = GameArgs(args.referee, args.max_plies)
+    base = [("Threads", 1), ("Hash", args.hash)]
+
+    def play(plus, minus, k):
+        a = Engine(args.engine, base + sorted(plus.items()), "plus")
+        b = Engine(args.engine, base + sorted(minus.items()), "minus")
+        games = []
+        for pair in range(args.pairs):
+            fen = rng.choice(fens)
+            for a_white in (True, False):
+                games.append(sprt.Partie(len(games) + 1, fen, a_white, args.tc, game_args))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            done = list(pool.map(lambda g: g.jouer(a, b), games))
+        w = d = l = 0
+        for g in done:
+            if g.resultat is None:
+                print(f"iteration {k} game {g.numero}: not counted ({g.raison})", flush=True)
+            elif g.resultat == 1.0:
+                w += 1
+            elif g.resultat == 0.5:
+                d += 1
+            else:
+                l += 1
+            if g.faute:
+                print(f"iteration {k} game {g.numero}: {g.raison}", flush=True)
+        return w, d, l
+
+    return play
+
+
+def log_line(state, record, params):
+    values = " ".join(f"{p.name}={state['theta'][p.name]:.2f}" for p in params)
+    return (f"iter {record['k']}/{state['iterations']} W/D/L {record['w']}/{record['d']}/"
+            f"{record['l']} total {state['w']}/{state['d']}/{state['l']} "
+            f"({state['games']} games)  {values}")
+
+
+def header_rows(theta, header=HEADER):
+    """The header's text with the tuned values as the rows' defaults: (new text, old text)."""
+    with open(header, encoding="utf-8") as f:
+        old = f.read()
+    row = re.compile(r"X\((\w+), (\w+), (-?\d+), (-?\d+), (-?\d+), (\d+)\)")
+
+    def replace(m):
+        if m[1] not in theta:
+            return m[0]
+        return f"X({m[1]}, {m[2]}, {round(theta[m[1]])}, {m[4]}, {m[5]}, {m[6]})"
+
+    return row.sub(replace, old), old
+
+
+def report(state, header=HEADER):
+    new, old = header_rows(state["theta"], header)
+    rows = [line.strip().rstrip("\\").strip() for line in new.splitlines()
+            if re.match(r"\s*X\((\w+),", line) and re.match(r"\s*X\((\w+),", line)[1]
+            in state["theta"]]
+    diff = difflib.unified_diff(old.splitlines(keepends=True), new.splitlines(keepends=True),
+                                "a/src/search/modern/parametres.h",
+                                "b/src/search/modern/parametres.h")
+    return "\n".join(rows) + "\n\n" + "".join(diff)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--engine", default=DEFAULT_ENGINE + " --full-uci",
+                        help="the tuning build, a command line (default: %(default)s)")
+    parser.add_argument("--params", default="",
+                        help="NAME,NAME: only these numbers (default: every one listed)")
+    parser.add_argument("--tc", type=match.parse_control, default=match.Control(5000, 50, None),
+                        metavar="BASE+INC", help="seconds, e.g. 5+0.05 (default)")
+    parser.add_argument("--iterations", type=int, default=1000,
+                        help="planned iterations N, which the schedule ends at")
+    parser.add_argument("--pairs", type=int, default=1, help="game pairs per iteration")
+    parser.add_argument("--jobs", "-j", type=int, default=2, help="games played at once")
+    parser.add_argument("--hash", type=int, default=16, help="each engine's Hash in MiB")
+    parser.add_argument("--state", default="spsa-state.json", help="resume file")
+    parser.add_argument("--log", default="spsa.log", help="one line per iteration")
+    parser.add_argument("--restart", action="store_true", help="ignore an existing state file")
+    parser.add_argument("--stop-after", type=int, default=0, metavar="K",
+                        help="stop after K iterations of this run (the state stays)")
+    parser.add_argument("--report", action="store_true",
+                        help="print the state's values as header rows and a diff, and exit")
+    parser.add_argument("--openings", action="append", metavar="FILE",
+                        help="EPD/FEN file; may be repeated (default: tests/games/ouvertures.epd)")
+    parser.add_argument("--referee", default=match.DEFAULT_PEER)
+    parser.add_argument("--max-plies", type=int, default=400)
+    parser.add_argument("--seed", type=int, default=None)
+    args = parser.parse_args(argv)
+
+    if args.report:
+        if not os.path.exists(args.state):
+            parser.error(f"no state file {args.state}")
+        print(report(load_state(args.state)), end="")
+        return 0
+
+    params = read_params(args.engine)
+    if args.params:
+        wanted = [n.strip() for n in args.params.split(",") if n.strip()]
+        known = {p.name for p in params}
+        unknown = [n for n in wanted if n not in known]
+        if unknown:
+            parser.error(f"unknown numbers {', '.join(unknown)}; the engine lists "
+                         f"{', '.join(sorted(known))}")
+        params = [p for p in params if p.name in wanted]
+    if os.path.exists(args.state) and not args.restart:
+        state = load_state(args.state)
+        missing = [p.name for p in params if p.name not in state["theta"]]
+        if missing:
+            parser.error(f"{args.state} has no value for {', '.join(missing)} (--restart?)")
+        print(f"resuming {args.state} after iteration {state['iteration']}", flush=True)
+    else:
+        state = new_state(params, args.iterations)
+    fens = []
+    for path in args.openings or [sprt.DEFAULT_OPENINGS]:
+        fens += match.read_openings(path)
+    rng = random.Random(args.seed if args.seed is not None else time.time_ns())
+    play = match_player(args, fens, rng)
+    print(f"{len(params)} numbers, tc {match.format_control(args.tc)}, {args.pairs} pairs "
+          f"an iteration, {args.jobs} at a time, {state['iterations']} iterations", flush=True)
+    done = 0
+    with open(args.log, "a", encoding="utf-8") as log:
+        while state["iteration"] < state["iterations"]:
+            if args.stop_after and done >= args.stop_after:
+                break
+            record = step(state, params, play, rng)
+            save_state(args.state, state)
+            line = log_line(state, record, params)
+            print(line, flush=True)
+            log.write(line + "\n")
+            log.flush()
+            done += 1
+    print(report(state), end="")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
