@@ -12,8 +12,7 @@ build="$racine/build-reglage"
 cmake -S "$racine" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSKARVOLIN_WERROR=ON \
     -DSKARVOLIN_REGLAGE=ON >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target skarvolin skarvolin-bench skarvolin-tests
-"$build/skarvolin-bench" --modern | tail -n 1 | grep '^nodes 971542 ' ||
-    { echo "tuning build: the modern bench signature differs"; exit 1; }
 "$build/tests/skarvolin-tests" --gtest_brief=1 --gtest_filter='Parametres.*:Reglage*'
-ctest --test-dir "$build" --output-on-failure -R '^tuning\.spsa$'
+# The modern bench's signature is the release build's (tests/bench.cmake holds it).
+ctest --test-dir "$build" --output-on-failure -R '^(bench\.modern|tuning\.spsa)$'
 echo "reglage: passed"
