@@ -1,12 +1,14 @@
 #!/bin/sh
 # Remakes src/eval/nnue/skarvolin.nnue from nothing, as it was made (see
 # tools/nnue/README.md): the modern search's self-play games with the tapered
-# evaluation and a first network trained on them, then the games of that
-# network and the second network, trained on both, which is the one kept.
+# evaluation and a first network trained on them; the games of that network
+# and a second network trained on both rounds; the games of the second and the
+# third network, trained on all three, which is the one kept.
 # Run from the repo's root after a Release build in build/:
 # sh tools/nnue/refaire.sh DIR (DIR outside the repo gets the data and the
-# checkpoints; a run cut short resumes where it stopped). About 50 minutes of
-# games and 4 of training on 6 threads of this machine, beside other work.
+# checkpoints; a run cut short resumes where it stopped). About 3 hours of
+# games and 10 minutes of training on 6 threads of this machine (the third
+# round's games took 59 minutes on 13 threads).
 set -e
 DIR=${1:?usage: sh tools/nnue/refaire.sh DIR}
 mkdir -p "$DIR"
@@ -25,4 +27,11 @@ build/skarvolin-parties 15189 "$DIR/gen2.bin" --modern 1 --bin 1 --depth 30 --no
   --threads 6 --openings $OUV --seed 2000000 --nnue "$DIR/net1.nnue" --resume 1
 build/skarvolin-entraineur "$DIR/net2.nnue" "$DIR/gen1.bin" "$DIR/gen2.bin" --epochs 15 \
   --threads 6 --batch 4096 --lr 0.001 --lambda 0.75 --scale 170 --seed 1 --holdout 20
-cp "$DIR/net2.nnue" src/eval/nnue/skarvolin.nnue
+
+# Round 3: 89,097 games of the search with network 2 (seed 3000000), then a
+# network trained from scratch on the three rounds.
+build/skarvolin-parties 89097 "$DIR/gen3.bin" --modern 1 --bin 1 --depth 30 --nodes 5000 \
+  --threads 6 --openings $OUV --seed 3000000 --nnue "$DIR/net2.nnue" --resume 1
+build/skarvolin-entraineur "$DIR/net3.nnue" "$DIR/gen1.bin" "$DIR/gen2.bin" "$DIR/gen3.bin" \
+  --epochs 15 --threads 6 --batch 4096 --lr 0.001 --lambda 0.75 --scale 170 --seed 1 --holdout 20
+cp "$DIR/net3.nnue" src/eval/nnue/skarvolin.nnue
