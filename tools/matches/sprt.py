@@ -120,7 +120,9 @@ class Partie:
                 except uci.Failure as f:
                     self._perdu(p, trait_blanc, f.kind, str(f))
                     break
-                trouve = uci.FULL_BESTMOVE.fullmatch(ligne)
+                # Blanks between the words are free (Ethereal ends a bestmove
+                # without a ponder move with one).
+                trouve = uci.FULL_BESTMOVE.fullmatch(" ".join(ligne.split()))
                 coup = trouve.group(1) if trouve else ligne
                 if coup not in legal:
                     self._perdu(p, trait_blanc, "illegal", f"{coup} after {self.coups}")
