@@ -7,7 +7,8 @@ Each case plays one short game against tests/games/moteur_fautif.py with one fau
 and expects the driver to fail with that fault counted once in its summary; a clean
 game must pass. The faults are tried in both modes (in full mode from the openings
 of ouvertures.epd), the slow reply also at a fixed time per move; a bad opening file
-must be refused before any game.
+must be refused before any game. The engine-against-engine driver
+(tools/matches/sprt.py) must take a bestmove written with more blanks than needed.
 """
 
 import os
@@ -19,6 +20,7 @@ import unittest
 
 ICI = os.path.dirname(os.path.abspath(__file__))
 MATCH = os.path.join(ICI, "..", "..", "tools", "matches", "match.py")
+SPRT = os.path.join(ICI, "..", "..", "tools", "matches", "sprt.py")
 FAUTIF = os.path.join(ICI, "moteur_fautif.py")
 OUVERTURES = os.path.join(ICI, "ouvertures.epd")
 STOCKFISH = None
@@ -122,6 +124,20 @@ class Arbitre(unittest.TestCase):
                 self.assertEqual(code, 1, sortie)
                 attendu = {n: (1 if n == nom else 0) for n in COMPTES}
                 self.assertEqual(comptes, attendu, sortie)
+
+    def test_sprt_lit_un_bestmove_aux_blancs_libres(self):
+        # The engine-against-engine driver judges other programs: a bestmove
+        # with more blanks than needed (one at its end, as Ethereal writes one
+        # without a ponder move) is the move, not an illegal one.
+        env = dict(os.environ, FAUTE="blancs", FAUTE_STOCKFISH=STOCKFISH)
+        resultat = subprocess.run(
+            [sys.executable, SPRT, "--a", f"{sys.executable} {FAUTIF} --full-uci",
+             "--b", STOCKFISH, "--games", "2", "-j", "2", "--openings", OUVERTURES,
+             "--tc", "10+0.1", "--max-plies", "12"],
+            capture_output=True, text=True, env=env, timeout=240)
+        self.assertEqual(resultat.returncode, 0, resultat.stdout + resultat.stderr)
+        self.assertIn("games 2, ", resultat.stdout)
+        self.assertNotIn("failures:", resultat.stdout)
 
     def test_compteurs_de_la_fen(self):
         # The FEN's half-move clock of 99, given as an EPD operation: the first move,

@@ -13,7 +13,7 @@ import sys
 import time
 
 FAUTES = ("illegal", "malforme", "bavard", "position", "deux", "bd", "crash", "stderr",
-          "lent", "silence", "sortie", "ponder", "pv", "nps")
+          "lent", "silence", "sortie", "ponder", "pv", "nps", "blancs")
 
 faute = os.environ.get("FAUTE", "")
 coup_fautif = int(os.environ.get("FAUTE_COUP", "3"))
@@ -121,6 +121,10 @@ for ligne in sys.stdin:
         if fautif and faute == "ponder":
             # The best move again: its origin square is empty once it is played.
             mots[2:] = ["ponder", coup]
+        if fautif and faute == "blancs":
+            # Blanks the protocol allows: one more after each word, as some engines write.
+            ecrire("bestmove  " + coup + " ")
+            continue
         fin = " ".join(mots[2:]) if complet and len(mots) == 4 else ""
         ecrire("bestmove " + (coup + "?" if fautif and faute == "malforme" else coup)
                + (" " + fin if fin else ""))
