@@ -65,14 +65,18 @@ def bilan(w, d, l, elo0, elo1):
 
 
 class Moteur:
-    def __init__(self, commande, options, nom):
+    """An engine's command and options; with strict, an option it answers (refuses)
+    is a failure of the game."""
+
+    def __init__(self, commande, options, nom, strict=False):
         self.commande = shlex.split(commande)
         self.options = options
         self.nom = nom
+        self.strict = strict
 
     def lancer(self):
         p = uci.UciProcess(self.commande, self.nom)
-        uci.handshake(p, self.options)
+        uci.handshake(p, self.options, strict=self.strict)
         return p
 
 

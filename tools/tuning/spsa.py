@@ -149,20 +149,6 @@ def step(state, params, play, rng):
     return {"k": k, "w": w, "d": d, "l": l, "plus": plus, "minus": minus}
 
 
-class Engine:
-    """sprt.py's engine, its options checked: a value refused is a failure."""
-
-    def __init__(self, command, options, name):
-        self.commande = shlex.split(command)
-        self.options = options
-        self.nom = name
-
-    def lancer(self):
-        p = uci.UciProcess(self.commande, self.nom)
-        uci.handshake(p, self.options, strict=True)
-        return p
-
-
 class GameArgs:
     def __init__(self, referee, max_plies):
         self.referee = referee
@@ -177,8 +163,9 @@ def match_player(args, fens, rng):
     base = [("Threads", 1), ("Hash", args.hash)]
 
     def play(plus, minus, k):
-        a = Engine(args.engine, base + sorted(plus.items()), "plus")
-        b = Engine(args.engine, base + sorted(minus.items()), "minus")
+        # A value the engine refuses is a failure, not a game with the old value.
+        a = sprt.Moteur(args.engine, base + sorted(plus.items()), "plus", strict=True)
+        b = sprt.Moteur(args.engine, base + sorted(minus.items()), "minus", strict=True)
         games = []
         for pair in range(args.pairs):
             fen = rng.choice(fens)
