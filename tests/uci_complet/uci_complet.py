@@ -825,7 +825,7 @@ def case_wdl(ctx):
         (f"fen {LOSING}", "go depth 6", -1),
         (f"fen {MATE_IN_ONE}", "go depth 4", 1),
         (f"fen {MATED_IN_ONE}", "go depth 4", -1),
-        (f"fen {PROMOTION}", "go movetime 200", 1),
+        (f"fen {PROMOTION}", "go depth 16", 1),  # a depth: the same tree in every build
     ]
     _, lines, _ = searched(ctx, engine, "startpos", "go depth 6", 30 * ctx.slow)
     check(not any(" wdl " in l for l in lines), f"wdl without the option: {lines[-2]}")
