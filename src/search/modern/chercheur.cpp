@@ -337,14 +337,11 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& pos, const
     // a deeper iteration (the deepest wins, the main thread on a tie). MultiPV
     // keeps the main thread's, whose first line it is. A helper's line is
     // reported before it is played: the last report repeats it.
-    uint64_t noeuds = c.Noeuds;
     bool ligneAide = false;
-    for (int32_t k = 0; k < s.NbAides; ++k) {
+    for (int32_t k = 0; k < s.NbAides && c.NbLignes == 1; ++k) {
         TFilModerne* fil = s.FilsAides[k].load(std::memory_order_acquire);
         if (fil == nullptr) continue;
         TFilModerne& a = *fil;
-        noeuds += a.NoeudsPublies.load(std::memory_order_relaxed);
-        if (c.NbLignes > 1) continue;
         const std::lock_guard<std::mutex> verrou(a.VerrouPublie);
         if (a.LongueurPubliee > 0 && a.ProfondeurPubliee > c.ProfondeurRetenue) {
             std::memcpy(c.PvRetenue, a.PvPubliee,
@@ -359,6 +356,13 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& pos, const
     if (ligneAide) {
         c.ProfondeurRacine = c.ProfondeurLigne;
         RapporterIteration(c, c.ScoreRetenu, BorneExacte, 0, c.PvRetenue, c.LongueurPvRetenue);
+    }
+    // The nodes counted after that report: the helpers, not stopped yet, still
+    // publish, and the last report must not say fewer nodes than one before it.
+    uint64_t noeuds = c.Noeuds;
+    for (int32_t k = 0; k < s.NbAides; ++k) {
+        const TFilModerne* fil = s.FilsAides[k].load(std::memory_order_acquire);
+        if (fil != nullptr) noeuds += fil->NoeudsPublies.load(std::memory_order_relaxed);
     }
 
     // Step 4. The move: the kept line's first, or the first legal move.
