@@ -120,6 +120,54 @@ class Step(unittest.TestCase):
             self.assertLess(end, start / 3, f"{x.name}: {state['theta'][x.name]:.1f}")
 
 
+class Async(unittest.TestCase):
+    def test_workers_at_once_find_the_optimum_and_count_every_game(self):
+        # The made-up games above, played by four workers at once (each game a
+        # short sleep, so that they overlap): every iteration of the plan done
+        # once, each its own k, every game counted, theta near the optimum.
+        import threading
+        import time
+        p = spsa.parse_params(LISTING.replace("0.002", "0.05"))
+        best = {"MargeRasoir": 400, "SeeCaptureParPly": -150, "ReductionBase": 40}
+        state = spsa.new_state(p, 600)
+        noise, lock, ks, records = random.Random(5), threading.Lock(), [], []
+
+        def loss(v):
+            return sum(((v[x.name] - best[x.name]) / (x.hi - x.lo)) ** 2 for x in p)
+
+        def play(plus, minus, k):
+            time.sleep(0.0005)
+            with lock:
+                ks.append(k)
+                wins = sum(loss(plus) + noise.gauss(0, 0.002) < loss(minus) for _ in range(2))
+            return wins, 0, 2 - wins
+
+        spsa.run_async(state, p, play, random.Random(11), 4, 0, records.append)
+        self.assertEqual(sorted(ks), list(range(1, 601)))
+        self.assertEqual((state["iteration"], state["games"], len(records)), (600, 1200, 600))
+        self.assertEqual(state["w"] + state["l"], 1200)
+        for x in p:
+            start = abs(x.value - best[x.name])
+            end = abs(state["theta"][x.name] - best[x.name])
+            self.assertLess(end, start / 3, f"{x.name}: {state['theta'][x.name]:.1f}")
+
+    def test_a_limit_and_a_failure_stop_the_workers(self):
+        p = params()
+        state = spsa.new_state(p, 100)
+        spsa.run_async(state, p, lambda plus, minus, k: (1, 0, 1), random.Random(1), 3, 7,
+                       lambda record: None)
+        self.assertEqual(state["iteration"], 7)
+
+        def broken(plus, minus, k):
+            if k >= 10:
+                raise RuntimeError("an engine refused a value")
+            return 1, 0, 1
+
+        with self.assertRaises(RuntimeError):
+            spsa.run_async(state, p, broken, random.Random(1), 3, 0, lambda record: None)
+        self.assertLess(state["iteration"], 100)
+
+
 class Resume(unittest.TestCase):
     def test_state_round_trip(self):
         p = params()
@@ -136,7 +184,7 @@ class Resume(unittest.TestCase):
         # state counts on from where the last stopped, the log has each line once.
         calls = []
 
-        def player(args, fens, rng):
+        def player(args, fens, rng, jobs=None):
             def play(plus, minus, k):
                 calls.append(k)
                 return 1, 1, 0

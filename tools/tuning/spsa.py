@@ -40,6 +40,7 @@ import re
 import shlex
 import subprocess
 import sys
+import threading
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -121,32 +122,87 @@ def load_state(path):
         return json.load(f)
 
 
-def step(state, params, play, rng):
-    """One SPSA iteration on state (changed in place): the perturbed pair built,
-    play(plus, minus, k) giving the (w, d, l) of plus, theta moved. Answers the
-    iteration's record."""
+def perturb(state, params, rng):
+    """The perturbed pair of the next iteration from the current theta: a draw
+    with its iteration number k, plus, minus, and each number's sign and gains."""
     k = state["iteration"] + 1
     n = state["iterations"]
     theta = state["theta"]
-    plus, minus, signs, gains = {}, {}, {}, {}
+    draw = {"k": k, "plus": {}, "minus": {}, "signs": {}, "gains": {}}
     for p in params:
         s = Schedule(p.c_end, p.r_end, n)
         delta = rng.choice((-1, 1))
-        ck = s.c_k(k)
-        signs[p.name] = delta
-        gains[p.name] = (ck, s.r_k(k))
-        plus[p.name] = p.clamp(round(theta[p.name] + ck * delta))
-        minus[p.name] = p.clamp(round(theta[p.name] - ck * delta))
-    w, d, l = play(plus, minus, k)
+        ck = s.c_k(min(k, n))
+        draw["signs"][p.name] = delta
+        draw["gains"][p.name] = (ck, s.r_k(min(k, n)))
+        draw["plus"][p.name] = p.clamp(round(theta[p.name] + ck * delta))
+        draw["minus"][p.name] = p.clamp(round(theta[p.name] - ck * delta))
+    return draw
+
+
+def apply(state, params, draw, w, d, l):
+    """Theta moved by a draw's result (the w, d, l of plus); one more iteration
+    counted. Answers the iteration's record."""
+    theta = state["theta"]
     for p in params:
-        ck, rk = gains[p.name]
-        theta[p.name] = float(p.clamp(theta[p.name] + rk * ck * (w - l) * signs[p.name]))
-    state["iteration"] = k
+        ck, rk = draw["gains"][p.name]
+        theta[p.name] = float(p.clamp(theta[p.name] + rk * ck * (w - l) * draw["signs"][p.name]))
+    state["iteration"] += 1
     state["games"] += w + d + l
     state["w"] += w
     state["d"] += d
     state["l"] += l
-    return {"k": k, "w": w, "d": d, "l": l, "plus": plus, "minus": minus}
+    return {"k": state["iteration"], "w": w, "d": d, "l": l, "plus": draw["plus"],
+            "minus": draw["minus"]}
+
+
+def step(state, params, play, rng):
+    """One SPSA iteration on state (changed in place): the perturbed pair built,
+    play(plus, minus, k) giving the (w, d, l) of plus, theta moved. Answers the
+    iteration's record."""
+    draw = perturb(state, params, rng)
+    w, d, l = play(draw["plus"], draw["minus"], draw["k"])
+    return apply(state, params, draw, w, d, l)
+
+
+def run_async(state, params, play, rng, workers, limit, done_one):
+    """Iterations on workers threads at once, as OpenBench's workers do: each
+    draws its pair from theta as it stands, plays, and moves theta when its games
+    end, while the others play on. No core waits for the slowest game of an
+    iteration. At most limit iterations (0: until the plan's end); done_one(record)
+    after each, under the lock. A failure of one worker stops the others' draws."""
+    lock = threading.Lock()
+    began = [0]
+    failed = []
+
+    def worker():
+        while True:
+            with lock:
+                if failed or state["iteration"] + began[0] >= state["iterations"]:
+                    return
+                if limit and state["iteration"] + began[0] >= limit:
+                    return
+                draw = perturb(state, params, rng)
+                draw["k"] += began[0]
+                began[0] += 1
+            try:
+                w, d, l = play(draw["plus"], draw["minus"], draw["k"])
+            except BaseException as e:  # noqa: BLE001 - handed to the caller below
+                with lock:
+                    began[0] -= 1
+                    failed.append(e)
+                return
+            with lock:
+                began[0] -= 1
+                done_one(apply(state, params, draw, w, d, l))
+
+    threads = [threading.Thread(target=worker, daemon=True) for _ in range(workers)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    if failed:
+        raise failed[0]
 
 
 class GameArgs:
@@ -156,9 +212,11 @@ class GameArgs:
         self.movestogo = 0
 
 
-def match_player(args, fens, rng):
-    """play(plus, minus, k): args.pairs game pairs on args.jobs workers, each pair
-    one opening with the colours swapped."""
+def match_player(args, fens, rng, jobs=None):
+    """play(plus, minus, k): args.pairs game pairs on jobs (by default args.jobs)
+    workers, each pair one opening with the colours swapped."""
+    jobs = jobs or args.jobs
+    draws = threading.Lock()  # the openings' generator, shared by the async workers
     game_args = GameArgs(args.referee, args.max_plies)
     base = [("Threads", 1), ("Hash", args.hash)]
 
@@ -168,10 +226,11 @@ def match_player(args, fens, rng):
         b = sprt.Moteur(args.engine, base + sorted(minus.items()), "minus", strict=True)
         games = []
         for pair in range(args.pairs):
-            fen = rng.choice(fens)
+            with draws:
+                fen = rng.choice(fens)
             for a_white in (True, False):
                 games.append(sprt.Partie(len(games) + 1, fen, a_white, args.tc, game_args))
-        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
             done = list(pool.map(lambda g: g.jouer(a, b), games))
         w = d = l = 0
         for g in done:
@@ -247,6 +306,10 @@ def main(argv=None):
     parser.add_argument("--referee", default=match.DEFAULT_PEER)
     parser.add_argument("--max-plies", type=int, default=400)
     parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--async", dest="asynchrone", action="store_true",
+                        help="jobs / (2 pairs) iterations at once, each moving theta when its "
+                             "games end (OpenBench's way; no core waits for an iteration's "
+                             "slowest game)")
     args = parser.parse_args(argv)
 
     if args.report:
@@ -276,21 +339,28 @@ def main(argv=None):
     for path in args.openings or [sprt.DEFAULT_OPENINGS]:
         fens += match.read_openings(path)
     rng = random.Random(args.seed if args.seed is not None else time.time_ns())
-    play = match_player(args, fens, rng)
+    workers = max(args.jobs // (2 * args.pairs), 1) if args.asynchrone else 1
+    play = match_player(args, fens, rng, 2 * args.pairs if args.asynchrone else args.jobs)
     print(f"{len(params)} numbers, tc {match.format_control(args.tc)}, {args.pairs} pairs "
-          f"an iteration, {args.jobs} at a time, {state['iterations']} iterations", flush=True)
-    done = 0
+          f"an iteration, {args.jobs} at a time"
+          f"{f' ({workers} iterations at once)' if args.asynchrone else ''}, "
+          f"{state['iterations']} iterations", flush=True)
     with open(args.log, "a", encoding="utf-8") as log:
-        while state["iteration"] < state["iterations"]:
-            if args.stop_after and done >= args.stop_after:
-                break
-            record = step(state, params, play, rng)
+        def done_one(record):
             save_state(args.state, state)
             line = log_line(state, record, params)
             print(line, flush=True)
             log.write(line + "\n")
             log.flush()
-            done += 1
+
+        limit = state["iteration"] + args.stop_after if args.stop_after else 0
+        if args.asynchrone:
+            run_async(state, params, play, rng, workers, limit, done_one)
+        else:
+            while state["iteration"] < state["iterations"]:
+                if limit and state["iteration"] >= limit:
+                    break
+                done_one(step(state, params, play, rng))
     print(report(state), end="")
     return 0
 
