@@ -37,6 +37,8 @@ struct TNoeud {
     int32_t IndicePiece;  // colour and type of its piece, 0..11
     int32_t Arrivee;      // its target square 0..63
     TCoupCode Tueurs[2];
+    TCoupCode Exclu;  // the move a singular search leaves out, AucunCoup otherwise
+    int32_t Doubles;  // double extensions on the line down to this node
 };
 
 // The root's lines of a MultiPV search: line k is the best move left once the

@@ -207,7 +207,8 @@ void PreparerFil(TFilModerne& c, TPosition& pos, const TCanal& canal,
     c.ProfondeurRetenue = c.ProfondeurLigne = 0;
     c.BorneRetenue = BorneExacte;
     c.ProfondeurSelective = 0;
-    for (int32_t k = 0; k < 2; ++k) c.Pile[k] = TNoeud{EvalAucune, AucunCoup, 0, 0, {0, 0}};
+    for (int32_t k = 0; k < 2; ++k)
+        c.Pile[k] = TNoeud{EvalAucune, AucunCoup, 0, 0, {0, 0}, AucunCoup, 0};
     c.Pile[2].Tueurs[0] = c.Pile[2].Tueurs[1] = AucunCoup;
     // MultiPV: as many lines as asked, and as there are root moves to search.
     c.LigneCourante = 0;

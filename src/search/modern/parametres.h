@@ -99,6 +99,15 @@ struct TCentiemes {
     X(DiviseurHistoireReduction, TEntier, 8192, 2048, 24576, 512)                                \
     /* Checks extend below this times the root depth */                                          \
     X(PlyExtensionParProfondeur, TEntier, 2, 1, 4, 1)                                            \
+    /* Singular extensions from ProfondeurSinguliere, of a table move at most PlyTableSinguliere \
+       shallower: the other moves at half depth under the table's score less MargeSinguliere    \
+       per ply extend it one ply, two when they stay MargeDouble lower still (at most          \
+       DoublesMax on a line); a table score at beta with the others reaching it: one ply less */ \
+    X(ProfondeurSinguliere, TEntier, 8, 4, 14, 1)                                                \
+    X(PlyTableSinguliere, TEntier, 3, 1, 6, 1)                                                   \
+    X(MargeSinguliere, TEntier, 2, 1, 8, 1)                                                      \
+    X(MargeDouble, TEntier, 20, 0, 80, 4)                                                        \
+    X(DoublesMax, TEntier, 6, 0, 16, 1)                                                          \
     /* Captures ordered by victim times FacteurVictime, less the attacker / DiviseurAttaquant */ \
     X(FacteurVictime, TEntier, 16, 4, 64, 2)                                                     \
     X(DiviseurAttaquant, TEntier, 16, 1, 64, 2)                                                  \

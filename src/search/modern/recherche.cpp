@@ -333,16 +333,19 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         beta = std::min(beta, Mat - ply - 1);
         if (alpha >= beta) return alpha;
     }
-    // Step 5. The table: a cut outside the line when deep enough and the bound decides.
+    // Step 5. The table: a cut outside the line when deep enough and the bound
+    // decides (not in a singular search: the table's move is left out of it).
+    TNoeud& noeud = Noeud(c, ply);
+    const TCoupCode exclu = noeud.Exclu;
     const TSondeModerne t = c.Table->Sonder(pos.CleHachage, ply);
     const TCoupCode coupTable = racine && c.CoupRacine != AucunCoup ? c.CoupRacine : t.Coup;
-    if (!pv && t.Trouve && t.Profondeur >= profondeur &&
+    if (!pv && exclu == AucunCoup && t.Trouve && t.Profondeur >= profondeur &&
         (t.Borne == BorneExacte || (t.Borne == BorneInferieure && t.Score >= beta) ||
          (t.Borne == BorneSuperieure && t.Score <= alpha)))
         return t.Score;
     // Step 6. The static evaluation, corrected by the table's bound; whether it improves.
-    TNoeud& noeud = Noeud(c, ply);
     Noeud(c, ply + 1).Tueurs[0] = Noeud(c, ply + 1).Tueurs[1] = AucunCoup;
+    noeud.Doubles = racine ? 0 : Noeud(c, ply - 1).Doubles;
     int32_t eval = EvalAucune;
     int32_t evalBrute = EvalAucune;
     bool progres = false;
@@ -356,7 +359,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         progres = avant == EvalAucune || evalBrute > avant;
     }
     noeud.Eval = evalBrute;
-    if (!pv && !echec) {
+    if (!pv && !echec && exclu == AucunCoup) {
         // Step 7. Razoring: far below alpha, a quiescence search decides.
         if (profondeur <= c.P.ProfondeurRasoir &&
             eval + c.P.MargeRasoir * profondeur * profondeur < alpha) {
@@ -394,7 +397,8 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         }
     }
     // Step 10. Internal iterative reduction: no table move, a shallower search.
-    if ((pv || coupure) && profondeur >= c.P.ProfondeurReductionInterne && coupTable == AucunCoup)
+    if ((pv || coupure) && exclu == AucunCoup && profondeur >= c.P.ProfondeurReductionInterne &&
+        coupTable == AucunCoup)
         --profondeur;
     // Step 11. The moves, generated and noted as they are reached.
     TSelecteur selecteur;
@@ -413,6 +417,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         const int32_t depart = pos.Pieces[e.Piece].Emplacement;
         const TCoupCode code = CoderCoup(depart, e.Arrivee, e.Promotion);
         if (racine && !EstCoupRacineAutorise(c, e, code)) continue;
+        if (code == exclu) continue;
         const bool calme = !EstTactique(e);
         const int32_t ip = IndicePiece(pos, e.Piece);
         ++nbCoups;
@@ -458,7 +463,32 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
                 continue;
             }
         }
-        // Step 12.2 Make the move; a check extends the line.
+        // Step 12.2 The table move singular: every other move, searched at half
+        // depth, stays well under the table's score. Then it is searched deeper;
+        // when the others beat beta too, the node is cut; when only the table's
+        // score reached beta, the move is searched a ply shallower.
+        int32_t singuliere = 0;
+        if (!racine && !echec && code == t.Coup && exclu == AucunCoup &&
+            profondeur >= c.P.ProfondeurSinguliere && t.Borne != BorneSuperieure &&
+            t.Profondeur >= profondeur - c.P.PlyTableSinguliere && std::abs(t.Score) < SeuilMat &&
+            ply < c.P.PlyExtensionParProfondeur * c.ProfondeurRacine) {
+            const int32_t betaS = t.Score - c.P.MargeSinguliere * profondeur;
+            noeud.Exclu = code;
+            const int32_t v =
+                Chercher(c, betaS - 1, betaS, (profondeur - 1) / 2, ply, false, coupure);
+            noeud.Exclu = AucunCoup;
+            if (c.Arret) return 0;
+            if (v < betaS) {
+                singuliere = 1;
+                if (!pv && v < betaS - c.P.MargeDouble && noeud.Doubles < c.P.DoublesMax)
+                    singuliere = 2;
+            } else if (betaS >= beta) {
+                return betaS;
+            } else if (t.Score >= beta) {
+                singuliere = -1;
+            }
+        }
+        // Step 12.3 Make the move; a check extends the line.
         if (racine && c.ProfondeurRacine > 1 && c.Numero == 0) {
             c.TexteCourant = TexteCoup(pos, depart, e.Arrivee, e.Promotion);
             TRapport r = Rapport(c, TGenreRapport::DebutCoupRacine);
@@ -474,10 +504,14 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         CoupJoueNnue(c.Nnue, ply + 1);
         c.Table->Prechercher(pos.CleHachage);
         const bool donneEchec = RoiEnEchec(pos, pos.Trait);
-        const int32_t extension =
+        const int32_t echecEtendu =
             donneEchec && ply < c.P.PlyExtensionParProfondeur * c.ProfondeurRacine ? 1 : 0;
+        const int32_t extension = singuliere > 0   ? std::max(singuliere, echecEtendu)
+                                  : singuliere < 0 ? echecEtendu - 1
+                                                   : echecEtendu;
+        if (singuliere == 2) ++noeud.Doubles;
         const int32_t nouvelle = profondeur - 1 + extension;
-        // Step 12.3 Late moves first at a reduced depth with a null window; the
+        // Step 12.4 Late moves first at a reduced depth with a null window; the
         // others with a null window; the line's moves with the full window.
         int32_t v = 0;
         if (profondeur >= c.P.ProfondeurReductions && nbCoups > 1 + (pv ? 1 : 0) &&
@@ -500,12 +534,13 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         if (pv && (nbCoups == 1 || (v > alpha && (racine || v < beta))))
             v = -Chercher(c, -beta, -alpha, nouvelle, ply + 1, true, false);
         AnnulerCoup(pos);
+        if (singuliere == 2) --noeud.Doubles;
         if (c.Arret) return 0;
         if (calme && nbCalmes < NbCalmesNotes) {
             calmes[nbCalmes] = code;
             piecesCalmes[nbCalmes++] = ip;
         }
-        // Step 12.4 A better move: the line, alpha, or a cut.
+        // Step 12.5 A better move: the line, alpha, or a cut.
         if (v > meilleur) {
             meilleur = v;
             if (v > alpha) {
@@ -525,14 +560,16 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
             }
         }
     }
-    // Step 13. No move searched: mate or stalemate (or every root move excluded).
-    if (nbCoups == 0) return racine ? alpha : (echec ? -Mat + ply : 0);
+    // Step 13. No move searched: mate or stalemate (or every root move excluded,
+    // or the one move a singular search left out).
+    if (nbCoups == 0) return racine || exclu != AucunCoup ? alpha : (echec ? -Mat + ply : 0);
     if (meilleur == -Infini) meilleur = alpha;  // every move pruned
     // Step 14. The table.
     const uint8_t borne = meilleur >= beta                 ? BorneInferieure
                           : (pv && meilleur > alphaDepart) ? BorneExacte
                                                            : BorneSuperieure;
-    c.Table->Stocker(pos.CleHachage, ply, meilleurCoup, meilleur, evalBrute, profondeur, borne);
+    if (exclu == AucunCoup)
+        c.Table->Stocker(pos.CleHachage, ply, meilleurCoup, meilleur, evalBrute, profondeur, borne);
     return meilleur;
 }
 
