@@ -3,13 +3,15 @@
 # tools/nnue/README.md): the modern search's self-play games with the tapered
 # evaluation and a first network trained on them; the games of that network
 # and a second network trained on both rounds; the games of the second and a
-# third network trained on three rounds; the games of the third and the fourth
-# network, trained on all four, which is the one kept.
+# third network trained on three rounds; the games of the third and a fourth
+# network trained on four; the games of the fourth and the fifth network,
+# trained on all five, which is the one kept.
 # Run from the repo's root after a Release build in build/:
 # sh tools/nnue/refaire.sh DIR (DIR outside the repo gets the data and the
-# checkpoints; a run cut short resumes where it stopped). About 4 hours of
-# games and 15 minutes of training on 6 threads of this machine (the third
-# round's games took 59 minutes on 13 threads, the fourth's 22 on 14).
+# checkpoints; a run cut short resumes where it stopped). About 5.5 hours of
+# games and 25 minutes of training on 6 threads of this machine (the third
+# round's games took 59 minutes on 13 threads, the fourth's 22 on 14, the
+# fifth's about 50 on 7 to 14).
 set -e
 DIR=${1:?usage: sh tools/nnue/refaire.sh DIR}
 mkdir -p "$DIR"
@@ -43,4 +45,11 @@ build/skarvolin-parties 38664 "$DIR/gen4.bin" --modern 1 --bin 1 --depth 30 --no
 build/skarvolin-entraineur "$DIR/net4.nnue" "$DIR/gen1.bin" "$DIR/gen2.bin" "$DIR/gen3.bin" \
   "$DIR/gen4.bin" --epochs 15 --threads 6 --batch 4096 --lr 0.001 --lambda 0.75 --scale 170 \
   --seed 1 --holdout 20
-cp "$DIR/net4.nnue" src/eval/nnue/skarvolin.nnue
+# Round 5: 45,292 games of the search with network 4 (seed 5000000), then a
+# network trained from scratch on the five rounds.
+build/skarvolin-parties 45292 "$DIR/gen5.bin" --modern 1 --bin 1 --depth 30 --nodes 5000 \
+  --threads 6 --openings $OUV --seed 5000000 --nnue "$DIR/net4.nnue" --resume 1
+build/skarvolin-entraineur "$DIR/net5.nnue" "$DIR/gen1.bin" "$DIR/gen2.bin" "$DIR/gen3.bin" \
+  "$DIR/gen4.bin" "$DIR/gen5.bin" --epochs 15 --threads 6 --batch 4096 --lr 0.001 --lambda 0.75 \
+  --scale 170 --seed 1 --holdout 20
+cp "$DIR/net5.nnue" src/eval/nnue/skarvolin.nnue
