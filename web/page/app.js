@@ -36,7 +36,8 @@ const state = {
     tag: 0, // the number of the search whose events are shown; 0 for none
     nextTag: 1,
     search: null, // {purpose: "play" | "analyse", node, fen}
-    lines: [], // the search's MultiPV lines: {score, pv}
+    lines: [], // the search's MultiPV lines shown, {score, pv}: always one whole iteration's
+    pending: [], // the lines of the iteration being reported, shown once all have come
     info: {}, // the search's last depth, seldepth, nodes and nps
     bar: null, // {cp, text}: the evaluation bar's score, White's, and its text
     premove: null, // the person's move made while the engine thinks: {from, to, promotion}
@@ -73,8 +74,9 @@ async function startSearch(purpose, of = null) {
     const tag = state.nextTag++
     const node = of || (purpose === "play" ? tip() : state.shown)
     state.tag = tag
-    state.search = {purpose, node, fen: node.fen, started: Date.now(), left: 0, done: false}
+    state.search = {purpose, node, fen: node.fen, started: Date.now(), left: 0, done: false, wanted: 1}
     state.lines = []
+    state.pending = []
     const body = {
         id: tag,
         fen: state.tree.startFen === START ? "" : state.tree.startFen,
@@ -90,6 +92,8 @@ async function startSearch(purpose, of = null) {
     } else {
         body.elo = 0
         body.lines = purpose === "review" ? 1 : Number($("lines-count").value)
+        // The engine reports as many lines as there are moves, if fewer.
+        state.search.wanted = Math.max(1, Math.min(body.lines, chessAt(node).moves().length))
     }
     const answer = await engine.command("search", body)
     // No answer at all (status 0) is the server gone or the page being left:
@@ -144,8 +148,13 @@ function onInfo(info) {
     for (const key of ["depth", "seldepth", "nodes", "nps"]) if (info[key] !== undefined) state.info[key] = info[key]
     if (info.score && info.pv && info.pv.length) {
         const {purpose, node, fen} = state.search
+        // The lines of an iteration come one report each, the first line first.
+        // Shown only once they have all come: a line of the new iteration beside
+        // one of the last may start with the same move.
         const multipv = info.multipv || 1
-        state.lines[multipv - 1] = {score: info.score, pv: info.pv}
+        if (multipv === 1) state.pending = []
+        state.pending[multipv - 1] = {score: info.score, pv: info.pv}
+        if (state.pending.filter((l) => l).length >= state.search.wanted) state.lines = state.pending.slice()
         if (multipv === 1) {
             state.info.score = scoreText(info.score, fen)
             if (purpose === "play") state.engineScore = info.score
@@ -472,6 +481,7 @@ async function analyseShown() {
 function clearThinking() {
     state.info = {}
     state.lines = []
+    state.pending = []
     drawThinking()
 }
 
