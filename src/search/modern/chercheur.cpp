@@ -15,6 +15,7 @@
 #include "platform/plateforme.h"
 #include "search/modern/fil.h"
 #include "search/modern/iterations.h"
+#include "search/modern/recherche.h"
 
 using namespace moderne;
 
@@ -359,11 +360,7 @@ TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& pos, const
     }
     // The nodes counted after that report: the helpers, not stopped yet, still
     // publish, and the last report must not say fewer nodes than one before it.
-    uint64_t noeuds = c.Noeuds;
-    for (int32_t k = 0; k < s.NbAides; ++k) {
-        const TFilModerne* fil = s.FilsAides[k].load(std::memory_order_acquire);
-        if (fil != nullptr) noeuds += fil->NoeudsPublies.load(std::memory_order_relaxed);
-    }
+    const uint64_t noeuds = c.Noeuds + NoeudsDesAides(c);
 
     // Step 4. The move: the kept line's first, or the first legal move.
     GenererCoups(pos);

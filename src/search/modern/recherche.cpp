@@ -70,9 +70,6 @@ inline void AnnulerNul(TPosition& pos, const TNul& n) {
 
 // ---- Stop and reports -------------------------------------------------------
 
-namespace {
-
-// The helpers' nodes as they last published them.
 uint64_t NoeudsDesAides(const TFilModerne& c) {
     uint64_t n = 0;
     for (int32_t k = 0; k < c.NbAides; ++k) {
@@ -81,8 +78,6 @@ uint64_t NoeudsDesAides(const TFilModerne& c) {
     }
     return n;
 }
-
-}  // namespace
 
 TRapport Rapport(TFilModerne& c, TGenreRapport genre) {
     TRapport r{};
@@ -412,6 +407,8 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     int32_t piecesCalmes[NbCalmesNotes];
     int32_t nbCalmes = 0;
     bool sauterCalmes = false;
+    // Lines are extended (by checks, by singular moves) only this near the root.
+    const bool extensible = ply < c.P.PlyExtensionParProfondeur * c.ProfondeurRacine;
     while (const TEntreeCoup* suivant = CoupSuivant(selecteur, c, ply)) {
         const TEntreeCoup e = *suivant;
         const int32_t depart = pos.Pieces[e.Piece].Emplacement;
@@ -471,7 +468,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         if (!racine && !echec && code == t.Coup && exclu == AucunCoup &&
             profondeur >= c.P.ProfondeurSinguliere && t.Borne != BorneSuperieure &&
             t.Profondeur >= profondeur - c.P.PlyTableSinguliere && std::abs(t.Score) < SeuilMat &&
-            ply < c.P.PlyExtensionParProfondeur * c.ProfondeurRacine) {
+            extensible) {
             const int32_t betaS = t.Score - c.P.MargeSinguliere * profondeur;
             noeud.Exclu = code;
             const int32_t v =
@@ -504,8 +501,7 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         CoupJoueNnue(c.Nnue, ply + 1);
         c.Table->Prechercher(pos.CleHachage);
         const bool donneEchec = RoiEnEchec(pos, pos.Trait);
-        const int32_t echecEtendu =
-            donneEchec && ply < c.P.PlyExtensionParProfondeur * c.ProfondeurRacine ? 1 : 0;
+        const int32_t echecEtendu = donneEchec && extensible ? 1 : 0;
         const int32_t extension = singuliere > 0   ? std::max(singuliere, echecEtendu)
                                   : singuliere < 0 ? echecEtendu - 1
                                                    : echecEtendu;

@@ -18,6 +18,8 @@ namespace moderne {
 TRapport Rapport(TFilModerne& c, TGenreRapport genre);
 // The one place the search asks whether to stop.
 bool DoitArreter(TFilModerne& c);
+// The main thread's helpers' nodes, as they last published them.
+uint64_t NoeudsDesAides(const TFilModerne& c);
 // searchmoves, and in a MultiPV search the moves of the lines found before the
 // current one set aside.
 bool EstCoupRacineAutorise(const TFilModerne& c, const TEntreeCoup& e, TCoupCode code);
