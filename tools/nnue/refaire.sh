@@ -4,14 +4,15 @@
 # evaluation and a first network trained on them; the games of that network
 # and a second network trained on both rounds; the games of the second and a
 # third network trained on three rounds; the games of the third and a fourth
-# network trained on four; the games of the fourth and the fifth network,
-# trained on all five, which is the one kept.
+# network trained on four; the games of the fourth and a fifth network
+# trained on five; the games of the fifth and the sixth network, trained on
+# all six, which is the one kept.
 # Run from the repo's root after a Release build in build/:
 # sh tools/nnue/refaire.sh DIR (DIR outside the repo gets the data and the
-# checkpoints; a run cut short resumes where it stopped). About 5.5 hours of
-# games and 25 minutes of training on 6 threads of this machine (the third
+# checkpoints; a run cut short resumes where it stopped). About 7 hours of
+# games and 40 minutes of training on 6 threads of this machine (the third
 # round's games took 59 minutes on 13 threads, the fourth's 22 on 14, the
-# fifth's about 50 on 7 to 14).
+# fifth's about 50 on 7 to 14, the sixth's 33 on 14).
 set -e
 DIR=${1:?usage: sh tools/nnue/refaire.sh DIR}
 mkdir -p "$DIR"
@@ -52,4 +53,11 @@ build/skarvolin-parties 45292 "$DIR/gen5.bin" --modern 1 --bin 1 --depth 30 --no
 build/skarvolin-entraineur "$DIR/net5.nnue" "$DIR/gen1.bin" "$DIR/gen2.bin" "$DIR/gen3.bin" \
   "$DIR/gen4.bin" "$DIR/gen5.bin" --epochs 15 --threads 6 --batch 4096 --lr 0.001 --lambda 0.75 \
   --scale 170 --seed 1 --holdout 20
-cp "$DIR/net5.nnue" src/eval/nnue/skarvolin.nnue
+# Round 6: 60,000 games of the search with network 5 (seed 6000000), then a
+# network trained from scratch on the six rounds.
+build/skarvolin-parties 60000 "$DIR/gen6.bin" --modern 1 --bin 1 --depth 30 --nodes 5000 \
+  --threads 6 --openings $OUV --seed 6000000 --nnue "$DIR/net5.nnue" --resume 1
+build/skarvolin-entraineur "$DIR/net6.nnue" "$DIR/gen1.bin" "$DIR/gen2.bin" "$DIR/gen3.bin" \
+  "$DIR/gen4.bin" "$DIR/gen5.bin" "$DIR/gen6.bin" --epochs 15 --threads 6 --batch 4096 \
+  --lr 0.001 --lambda 0.75 --scale 170 --seed 1 --holdout 20
+cp "$DIR/net6.nnue" src/eval/nnue/skarvolin.nnue
