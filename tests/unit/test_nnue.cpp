@@ -79,7 +79,8 @@ TEST_F(NnueTest, AccumulateursCoupParCoupEgauxAuCalculComplet) {
                 if (alea() % 2 == 0) continue;  // some nodes are never evaluated
                 TAccumulateurNnue complet;
                 RafraichirNnue(*r, m->Bitboards[m->Ply], complet);
-                ASSERT_EQ(SortieNnue(*r, complet, m->Trait, TCheminNnue::Scalaire),
+                ASSERT_EQ(SortieNnue(*r, complet, m->Trait, SeauNnue(m->Bitboards[m->Ply]),
+                                     TCheminNnue::Scalaire),
                           EvaluerNnue(*e, *m, ply))
                     << depart << " after " << pas << " steps";
                 ASSERT_TRUE(MemesAccumulateurs(complet, e->Pile[ply]))
@@ -112,19 +113,23 @@ TEST_F(NnueTest, CheminsVectorielsEgauxAuScalaire) {
             for (auto& ligne : hasard->Poids)
                 for (int16_t& w : ligne) w = static_cast<int16_t>(u(alea));
             for (int16_t& w : hasard->Biais) w = static_cast<int16_t>(u(alea));
-            for (int16_t& w : hasard->Sortie) w = static_cast<int16_t>(u(alea));
-            hasard->BiaisSortie = u(alea);
+            for (auto& rang : hasard->Sortie)
+                for (int16_t& w : rang) w = static_cast<int16_t>(u(alea));
+            for (int32_t& b : hasard->BiaisSortie) b = u(alea);
         }
         for (const char* fen : Departs) {
             Fen(fen);
             TAccumulateurNnue a;
             RafraichirNnue(n, m->Bitboards[m->Ply], a);
             for (int32_t trait : {Blanc, Noir}) {
-                const int32_t scalaire = SortieNnue(n, a, trait, TCheminNnue::Scalaire);
-                for (TCheminNnue chemin : chemins) {
-                    if (!CheminNnueDisponible(chemin)) continue;
-                    EXPECT_EQ(scalaire, SortieNnue(n, a, trait, chemin))
-                        << fen << " path " << static_cast<int32_t>(chemin) << " network " << essai;
+                for (int32_t seau = 0; seau < NnueSeaux; ++seau) {
+                    const int32_t scalaire = SortieNnue(n, a, trait, seau, TCheminNnue::Scalaire);
+                    for (TCheminNnue chemin : chemins) {
+                        if (!CheminNnueDisponible(chemin)) continue;
+                        EXPECT_EQ(scalaire, SortieNnue(n, a, trait, seau, chemin))
+                            << fen << " path " << static_cast<int32_t>(chemin) << " network "
+                            << essai << " bucket " << seau;
+                    }
                 }
             }
         }
@@ -143,10 +148,13 @@ TEST_F(NnueTest, MiroirDesCouleurs) {
         Fen(fen);
         TAccumulateurNnue a;
         RafraichirNnue(*r, m->Bitboards[m->Ply], a);
-        const int32_t s = SortieNnue(*r, a, m->Trait, TCheminNnue::Scalaire);
+        const int32_t seau = SeauNnue(m->Bitboards[m->Ply]);
+        const int32_t s = SortieNnue(*r, a, m->Trait, seau, TCheminNnue::Scalaire);
         Fen(miroir);
         RafraichirNnue(*r, m->Bitboards[m->Ply], a);
-        EXPECT_EQ(s, SortieNnue(*r, a, m->Trait, TCheminNnue::Scalaire)) << fen;
+        EXPECT_EQ(s, SortieNnue(*r, a, m->Trait, SeauNnue(m->Bitboards[m->Ply]),
+                                TCheminNnue::Scalaire))
+            << fen;
     }
 }
 
@@ -169,23 +177,44 @@ uint64_t NoeudsDe(TChercheurModerne& c, TPosition& m) {
     return RechercherModerne(c, m, CanalMuet, Profondeur(8)).Bilan.NbNoeudsTotal;
 }
 
+// The first format's file of one output: the embedded network's bucket seau.
+std::vector<uint8_t> FichierV1(const std::vector<uint8_t>& v2, int32_t seau) {
+    const size_t debutSortie = 12 + 2 * (NnueEntrees * NnueCachees + NnueCachees);
+    const size_t rang = 2 * 2 * NnueCachees;
+    std::vector<uint8_t> v1(NnueEnteteV1, NnueEnteteV1 + 8);
+    v1.insert(v1.end(), v2.begin() + 8, v2.begin() + static_cast<std::ptrdiff_t>(debutSortie));
+    const auto ligne = v2.begin() + static_cast<std::ptrdiff_t>(debutSortie + seau * rang);
+    v1.insert(v1.end(), ligne, ligne + static_cast<std::ptrdiff_t>(rang));
+    const auto biais = v2.end() - 4 * (NnueSeaux - seau);
+    v1.insert(v1.end(), biais, biais + 4);
+    return v1;
+}
+
 // EvalFile: a missing file, a wrong header, another hidden size, a truncated
-// file and a longer one are refused with what is wrong, and the network in use
-// stays; a good file is taken and evaluates (one with its output bias moved
-// by a hundred pawns searches another tree, and is a hundred pawns above).
+// file and a longer one (of either format) are refused with what is wrong, and
+// the network in use stays; a good file is taken and evaluates (one with its
+// output biases moved by a hundred pawns searches another tree, and is a
+// hundred pawns above).
 TEST_F(NnueTest, FichiersDeReseau) {
     const std::vector<uint8_t> bon(OctetsNnueEmbarque(),
                                    OctetsNnueEmbarque() + TailleNnueEmbarque());
     ASSERT_EQ(static_cast<size_t>(TailleFichierNnue), bon.size());
     std::vector<uint8_t> entete = bon, cachees = bon, court = bon, long_ = bon, decale = bon;
+    std::vector<uint8_t> v1 = FichierV1(bon, 3), courtV1 = v1, longV1 = v1;
+    ASSERT_EQ(static_cast<size_t>(TailleFichierNnueV1), v1.size());
     entete[0] = 'X';
     cachees[9] = 2;  // 512 hidden neurons
     court.pop_back();
     long_.push_back(0);
-    int32_t biais;
-    std::memcpy(&biais, &decale[decale.size() - 4], 4);
-    biais += 100 * NnueQA * NnueQB * 100 / NnueEchelle;
-    std::memcpy(&decale[decale.size() - 4], &biais, 4);
+    courtV1.pop_back();
+    longV1.push_back(0);
+    for (int32_t s = 0; s < NnueSeaux; ++s) {
+        int32_t biais;
+        uint8_t* octets = &decale[decale.size() - 4 * static_cast<size_t>(NnueSeaux - s)];
+        std::memcpy(&biais, octets, 4);
+        biais += 100 * NnueQA * NnueQB * 100 / NnueEchelle;
+        std::memcpy(octets, &biais, 4);
+    }
     const struct {
         std::string Chemin;
         std::string Erreur;
@@ -195,6 +224,8 @@ TEST_F(NnueTest, FichiersDeReseau) {
         {Ecrire("cachees.nnue", cachees), "a network of another hidden size"},
         {Ecrire("court.nnue", court), "the file is truncated"},
         {Ecrire("long.nnue", long_), "the file is too long"},
+        {Ecrire("court1.nnue", courtV1), "the file is truncated"},
+        {Ecrire("long1.nnue", longV1), "the file is too long"},
     };
     TChercheurModerne* c = CreerChercheurModerne(16);
     FixerNnueModerne(*c, true);
@@ -212,8 +243,16 @@ TEST_F(NnueTest, FichiersDeReseau) {
         TAccumulateurNnue a;
         RafraichirNnue(*r, m->Bitboards[m->Ply], a);
         // One centipawn either way: the sum is divided after the bias is added.
-        EXPECT_NEAR(SortieNnue(*r, a, Blanc, TCheminNnue::Scalaire) + 10000,
-                    SortieNnue(*d, a, Blanc, TCheminNnue::Scalaire), 1);
+        for (int32_t s = 0; s < NnueSeaux; ++s)
+            EXPECT_NEAR(SortieNnue(*r, a, Blanc, s, TCheminNnue::Scalaire) + 10000,
+                        SortieNnue(*d, a, Blanc, s, TCheminNnue::Scalaire), 1);
+        // A file of the first format: its one output in every bucket.
+        ASSERT_EQ("", LireNnue(v1.data(), v1.size(), *d));
+        for (int32_t s = 0; s < NnueSeaux; ++s)
+            EXPECT_EQ(SortieNnue(*r, a, Noir, 3, TCheminNnue::Scalaire),
+                      SortieNnue(*d, a, Noir, s, TCheminNnue::Scalaire));
+        EXPECT_NE(SortieNnue(*r, a, Noir, 3, TCheminNnue::Scalaire),
+                  SortieNnue(*r, a, Noir, 7, TCheminNnue::Scalaire));
     }
     EXPECT_NE(avant, NoeudsDe(*c, *m));
     EXPECT_EQ("", ChargerNnueModerne(*c, Ecrire("bon.nnue", bon)));

@@ -7,7 +7,8 @@
 //
 // The network: 768 inputs per side (colour from that side's view, type, square
 // mirrored for black), a hidden layer of 256 shared by both sides, the squared
-// clipped ReLU, and one output on the two halves (the side to move's first).
+// clipped ReLU, and an output on the two halves (the side to move's first), one
+// of eight chosen by the number of men on the board.
 // The loss is the squared error of sigmoid(cp / scale) against
 // lambda * sigmoid(score / scale) + (1 - lambda) * result, cp the output in
 // centipawns as the engine reads it (NnueEchelle a unit). The default scale,
@@ -32,6 +33,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "eval/nnue/format_nnue.h"
@@ -42,6 +44,7 @@ namespace {
 
 constexpr int32_t E = NnueEntrees;  // 768
 constexpr int32_t H = NnueCachees;  // 256
+constexpr int32_t S = NnueSeaux;    // 8
 
 struct TReglages {
     std::string Sortie, Point;
@@ -60,16 +63,16 @@ struct TReglages {
 
 // The float network and its gradient share one flat layout.
 struct TPoids {
-    std::vector<float> V;  // W1[E][H], B1[H], W2[2H], B2
-    TPoids() : V(static_cast<size_t>(E) * H + H + 2 * H + 1, 0.0f) {}
+    std::vector<float> V;  // W1[E][H], B1[H], W2[S][2H], B2[S]
+    TPoids() : V(static_cast<size_t>(E) * H + H + S * (2 * H + 1), 0.0f) {}
     float* W1() { return V.data(); }
     float* B1() { return V.data() + static_cast<size_t>(E) * H; }
-    float* W2() { return B1() + H; }
-    float* B2() { return W2() + 2 * H; }
+    float* W2(int32_t s) { return B1() + H + s * 2 * H; }
+    float* B2() { return B1() + H + S * 2 * H; }
     const float* W1() const { return V.data(); }
     const float* B1() const { return V.data() + static_cast<size_t>(E) * H; }
-    const float* W2() const { return B1() + H; }
-    const float* B2() const { return W2() + 2 * H; }
+    const float* W2(int32_t s) const { return B1() + H + s * 2 * H; }
+    const float* B2() const { return B1() + H + S * 2 * H; }
 };
 
 constexpr float BorneSortie = 127.0f / NnueQB;  // output weights fit the int16 product v * w
@@ -78,7 +81,8 @@ constexpr float BorneSortie = 127.0f / NnueQB;  // output weights fit the int16 
 struct TEntree {
     int16_t F[2][32];
     int32_t N;
-    float Cible;  // the blend of score and result, side to move's view
+    int32_t Seau;  // the output bucket
+    float Cible;   // the blend of score and result, side to move's view
 };
 
 void Decoder(const TEnregistrementNnue& e, const TReglages& r, TEntree& x) {
@@ -96,6 +100,7 @@ void Decoder(const TEnregistrementNnue& e, const TReglages& r, TEntree& x) {
         ++n;
     }
     x.N = n;
+    x.Seau = SeauNnue(n);
     const double res = e.Resultat / 2.0;
     const double resTrait = trait == 0 ? res : 1.0 - res;
     const double s = 1.0 / (1.0 + std::exp(-e.Score / r.Echelle));
@@ -115,8 +120,8 @@ double Passe(const TPoids& p, const TEntree& x, TPoids* g, float* a, int32_t mir
             for (int32_t j = 0; j < H; ++j) acc[j] += w[j];
         }
     }
-    float sortie = p.B2()[0];
-    const float* w2 = p.W2();
+    float sortie = p.B2()[x.Seau];
+    const float* w2 = p.W2(x.Seau);
     for (int32_t j = 0; j < 2 * H; ++j) {
         const float c = std::clamp(a[j], 0.0f, 1.0f);
         sortie += c * c * w2[j];
@@ -125,8 +130,8 @@ double Passe(const TPoids& p, const TEntree& x, TPoids* g, float* a, int32_t mir
     const double ecart = pr - x.Cible;
     if (g == nullptr) return ecart * ecart;
     const float d = static_cast<float>(2.0 * ecart * pr * (1.0 - pr) * ks);
-    g->B2()[0] += d;
-    float* gw2 = g->W2();
+    g->B2()[x.Seau] += d;
+    float* gw2 = g->W2(x.Seau);
     float* gb1 = g->B1();
     for (int32_t j = 0; j < 2 * H; ++j) {
         const float c = std::clamp(a[j], 0.0f, 1.0f);
@@ -156,15 +161,21 @@ void Initialiser(TPoids& p, uint64_t graine) {
     std::normal_distribution<float> n2(0.0f, 1.0f / std::sqrt(static_cast<float>(2 * H)));
     for (size_t i = 0; i < static_cast<size_t>(E) * H; ++i) p.W1()[i] = n1(alea) * 0.5f;
     for (int32_t j = 0; j < H; ++j) p.B1()[j] = 0.1f;
-    for (int32_t j = 0; j < 2 * H; ++j) p.W2()[j] = n2(alea);
-    p.B2()[0] = 0.0f;
+    for (int32_t s = 0; s < S; ++s) {
+        for (int32_t j = 0; j < 2 * H; ++j) p.W2(s)[j] = n2(alea);
+        p.B2()[s] = 0.0f;
+    }
 }
+
+// The checkpoint's first word: the layout with the eight output buckets (a
+// checkpoint of the one-output layout is not taken up).
+constexpr uint32_t MarqueReprise = 0x3253504eu;
 
 bool Sauver(const std::string& chemin, const TPoids& p, const TAdam& a, int32_t epoque) {
     const std::string tmp = chemin + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (f == nullptr) return false;
-    const uint32_t en[2] = {0x4b504e4eu, static_cast<uint32_t>(epoque)};
+    const uint32_t en[2] = {MarqueReprise, static_cast<uint32_t>(epoque)};
     bool ok = std::fwrite(en, sizeof(en), 1, f) == 1 &&
               std::fwrite(&a.T, sizeof(a.T), 1, f) == 1 &&
               std::fwrite(p.V.data(), sizeof(float), p.V.size(), f) == p.V.size() &&
@@ -174,18 +185,25 @@ bool Sauver(const std::string& chemin, const TPoids& p, const TAdam& a, int32_t 
     return ok && std::rename(tmp.c_str(), chemin.c_str()) == 0;
 }
 
-bool Reprendre(const std::string& chemin, TPoids& p, TAdam& a, int32_t& epoque) {
+// p and a are left as they were unless the whole checkpoint reads.
+bool Reprendre(const std::string& chemin, TPoids& poids, TAdam& adam, int32_t& epoque) {
     std::FILE* f = std::fopen(chemin.c_str(), "rb");
     if (f == nullptr) return false;
+    TPoids p = poids;
+    TAdam a = adam;
     uint32_t en[2];
-    bool ok = std::fread(en, sizeof(en), 1, f) == 1 && en[0] == 0x4b504e4eu &&
+    bool ok = std::fread(en, sizeof(en), 1, f) == 1 && en[0] == MarqueReprise &&
               std::fread(&a.T, sizeof(a.T), 1, f) == 1 &&
               std::fread(p.V.data(), sizeof(float), p.V.size(), f) == p.V.size() &&
               std::fread(a.M.data(), sizeof(float), a.M.size(), f) == a.M.size() &&
               std::fread(a.V.data(), sizeof(float), a.V.size(), f) == a.V.size();
+    ok = ok && std::fgetc(f) == EOF;
     std::fclose(f);
-    if (ok) epoque = static_cast<int32_t>(en[1]);
-    return ok;
+    if (!ok) return false;
+    epoque = static_cast<int32_t>(en[1]);
+    poids = std::move(p);
+    adam = std::move(a);
+    return true;
 }
 
 int16_t Entier16(float x, float q) {
@@ -210,12 +228,16 @@ bool Exporter(const std::string& chemin, const TPoids& p) {
         const int16_t v = Entier16(p.B1()[j], NnueQA);
         ajouter(&v, 2);
     }
-    for (int32_t j = 0; j < 2 * H; ++j) {
-        const int16_t v = Entier16(p.W2()[j], NnueQB);
-        ajouter(&v, 2);
+    for (int32_t s = 0; s < S; ++s) {
+        for (int32_t j = 0; j < 2 * H; ++j) {
+            const int16_t v = Entier16(p.W2(s)[j], NnueQB);
+            ajouter(&v, 2);
+        }
     }
-    const int32_t b2 = static_cast<int32_t>(std::lround(p.B2()[0] * NnueQA * NnueQB));
-    ajouter(&b2, 4);
+    for (int32_t s = 0; s < S; ++s) {
+        const int32_t b2 = static_cast<int32_t>(std::lround(p.B2()[s] * NnueQA * NnueQB));
+        ajouter(&b2, 4);
+    }
     if (o.size() != static_cast<size_t>(TailleFichierNnue)) return false;
     const std::string tmp = chemin + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
@@ -244,15 +266,16 @@ void ComparerExport(const std::string& chemin, const TPoids& p,
         }
         TAccumulateurNnue acc;
         RafraichirNnue(*q, b, acc);
-        const int32_t entier = SortieNnue(*q, acc, e.Trait == 0 ? Blanc : Noir, TCheminNnue::Scalaire);
         TEntree x;
         Decoder(e, r, x);
+        const int32_t entier =
+            SortieNnue(*q, acc, e.Trait == 0 ? Blanc : Noir, x.Seau, TCheminNnue::Scalaire);
         Passe(p, x, nullptr, a.data(), 0, 1.0);
         // The float output again, from the accumulators Passe left in a.
-        float sortie = p.B2()[0];
+        float sortie = p.B2()[x.Seau];
         for (int32_t j = 0; j < 2 * H; ++j) {
             const float c = std::clamp(a[j], 0.0f, 1.0f);
-            sortie += c * c * p.W2()[j];
+            sortie += c * c * p.W2(x.Seau)[j];
         }
         const double ecart = std::abs(entier - static_cast<double>(sortie) * NnueEchelle);
         somme += ecart;
@@ -404,8 +427,11 @@ int main(int argc, char** argv) {
                     }
                 });
             for (auto& f : fils) f.join();
-            float* w2 = p.W2();
-            for (int32_t j = 0; j < 2 * H; ++j) w2[j] = std::clamp(w2[j], -BorneSortie, BorneSortie);
+            for (int32_t s = 0; s < S; ++s) {
+                float* w2 = p.W2(s);
+                for (int32_t j = 0; j < 2 * H; ++j)
+                    w2[j] = std::clamp(w2[j], -BorneSortie, BorneSortie);
+            }
         }
         const double secondes =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

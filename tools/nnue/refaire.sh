@@ -6,7 +6,10 @@
 # third network trained on three rounds; the games of the third and a fourth
 # network trained on four; the games of the fourth and a fifth network
 # trained on five; the games of the fifth and the sixth network, trained on
-# all six, which is the one kept.
+# all six, which is the one kept. The trainer gives every network eight output
+# buckets; networks 1 to 6 were trained with one output, so the networks this
+# script makes on the way are not those that played rounds 2 to 6 (the one
+# kept was trained with the buckets).
 # Run from the repo's root after a Release build in build/:
 # sh tools/nnue/refaire.sh DIR (DIR outside the repo gets the data and the
 # checkpoints; a run cut short resumes where it stopped). About 7 hours of

@@ -38,8 +38,8 @@ void Noter(int32_t (&liste)[2][32], int32_t& n, int32_t couleur, int32_t type, i
 // The final sum of both halves, and its scale to centipawns; the same
 // integer operations on every path (the product v * w kept to 16 bits as the
 // vector paths keep it).
-int32_t Echelonner(const TReseauNnue& r, int64_t somme) {
-    const int64_t sortie = somme / NnueQA + r.BiaisSortie;
+int32_t Echelonner(const TReseauNnue& r, int32_t seau, int64_t somme) {
+    const int64_t sortie = somme / NnueQA + r.BiaisSortie[seau];
     return static_cast<int32_t>(sortie * NnueEchelle / (NnueQA * NnueQB));
 }
 
@@ -100,28 +100,39 @@ __attribute__((target("avx2"))) int64_t SommeAvx2(const int16_t* a0, const int16
 }  // namespace
 
 std::string_view LireNnue(const uint8_t* octets, size_t taille, TReseauNnue& r) {
-    if (taille < sizeof(NnueEntete) || std::memcmp(octets, NnueEntete, sizeof(NnueEntete)) != 0)
-        return "not a Skarvolin network (wrong header)";
+    const auto entete = [&](const char (&e)[8]) {
+        return taille >= sizeof(e) && std::memcmp(octets, e, sizeof(e)) == 0;
+    };
+    const bool v1 = entete(NnueEnteteV1);
+    if (!v1 && !entete(NnueEntete)) return "not a Skarvolin network (wrong header)";
     if (taille < 12 || Lire32(octets + 8) != static_cast<uint32_t>(NnueCachees))
         return "a network of another hidden size";
-    if (taille != static_cast<size_t>(TailleFichierNnue))
-        return taille < static_cast<size_t>(TailleFichierNnue) ? "the file is truncated"
-                                                               : "the file is too long";
+    const auto attendue = static_cast<size_t>(v1 ? TailleFichierNnueV1 : TailleFichierNnue);
+    if (taille != attendue)
+        return taille < attendue ? "the file is truncated" : "the file is too long";
     const uint8_t* p = octets + 12;
     for (int32_t f = 0; f < NnueEntrees; ++f)
         for (int32_t j = 0; j < NnueCachees; ++j, p += 2) r.Poids[f][j] = Lire16(p);
     for (int32_t j = 0; j < NnueCachees; ++j, p += 2) r.Biais[j] = Lire16(p);
-    for (int32_t j = 0; j < 2 * NnueCachees; ++j, p += 2) r.Sortie[j] = Lire16(p);
-    r.BiaisSortie = static_cast<int32_t>(Lire32(p));
+    const int32_t rangs = v1 ? 1 : NnueSeaux;
+    for (int32_t s = 0; s < rangs; ++s)
+        for (int32_t j = 0; j < 2 * NnueCachees; ++j, p += 2) r.Sortie[s][j] = Lire16(p);
+    for (int32_t s = 0; s < rangs; ++s, p += 4) r.BiaisSortie[s] = static_cast<int32_t>(Lire32(p));
+    // The first format's one output serves every bucket.
+    for (int32_t s = rangs; s < NnueSeaux; ++s) {
+        std::memcpy(r.Sortie[s], r.Sortie[0], sizeof(r.Sortie[0]));
+        r.BiaisSortie[s] = r.BiaisSortie[0];
+    }
     return {};
 }
 
 std::string_view ChargerFichierNnue(const char* chemin, TReseauNnue& r) {
     std::FILE* f = std::fopen(chemin, "rb");
     if (f == nullptr) return "the file cannot be opened";
-    // One byte more than a network, so that a longer file is seen.
-    std::unique_ptr<uint8_t[]> octets(new uint8_t[TailleFichierNnue + 1]);
-    const size_t n = std::fread(octets.get(), 1, TailleFichierNnue + 1, f);
+    // One byte more than the larger format, so that a longer file is seen.
+    constexpr size_t Taille = std::max(TailleFichierNnue, TailleFichierNnueV1) + 1;
+    std::unique_ptr<uint8_t[]> octets(new uint8_t[Taille]);
+    const size_t n = std::fread(octets.get(), 1, Taille, f);
     std::fclose(f);
     std::unique_ptr<TReseauNnue> lu(new TReseauNnue);
     const std::string_view erreur = LireNnue(octets.get(), n, *lu);
@@ -216,19 +227,19 @@ void MettreAJourNnue(const TReseauNnue& r, const TBitboards& avant, const TBitbo
     }
 }
 
-int32_t SortieNnue(const TReseauNnue& r, const TAccumulateurNnue& a, int32_t trait,
+int32_t SortieNnue(const TReseauNnue& r, const TAccumulateurNnue& a, int32_t trait, int32_t seau,
                    TCheminNnue chemin) {
     const int16_t* nous = a.V[trait == Blanc ? 0 : 1];
     const int16_t* eux = a.V[trait == Blanc ? 1 : 0];
-    const int16_t* w0 = r.Sortie;
-    const int16_t* w1 = r.Sortie + NnueCachees;
+    const int16_t* w0 = r.Sortie[seau];
+    const int16_t* w1 = r.Sortie[seau] + NnueCachees;
 #ifdef SKARVOLIN_NNUE_X86
-    if (chemin == TCheminNnue::Avx2) return Echelonner(r, SommeAvx2(nous, eux, w0, w1));
-    if (chemin == TCheminNnue::Sse2) return Echelonner(r, SommeSse2(nous, eux, w0, w1));
+    if (chemin == TCheminNnue::Avx2) return Echelonner(r, seau, SommeAvx2(nous, eux, w0, w1));
+    if (chemin == TCheminNnue::Sse2) return Echelonner(r, seau, SommeSse2(nous, eux, w0, w1));
 #else
     (void)chemin;
 #endif
-    return Echelonner(r, SommeScalaire(nous, w0) + SommeScalaire(eux, w1));
+    return Echelonner(r, seau, SommeScalaire(nous, w0) + SommeScalaire(eux, w1));
 }
 
 int32_t EvaluerNnue(TEtatNnue& e, const TPosition& m, int32_t ply) {
@@ -236,7 +247,7 @@ int32_t EvaluerNnue(TEtatNnue& e, const TPosition& m, int32_t ply) {
     if (ply >= PlyMaxNnue) {
         TAccumulateurNnue a;
         RafraichirNnue(r, m.Bitboards[m.Ply], a);
-        return SortieNnue(r, a, m.Trait, e.Chemin);
+        return SortieNnue(r, a, m.Trait, SeauNnue(m.Bitboards[m.Ply]), e.Chemin);
     }
     // The nearest good entry on the line, then each move after it in turn.
     int32_t bon = ply;
@@ -262,5 +273,5 @@ int32_t EvaluerNnue(TEtatNnue& e, const TPosition& m, int32_t ply) {
         std::abort();
     }
 #endif
-    return SortieNnue(r, e.Pile[ply], m.Trait, e.Chemin);
+    return SortieNnue(r, e.Pile[ply], m.Trait, SeauNnue(m.Bitboards[m.Ply]), e.Chemin);
 }

@@ -1,6 +1,6 @@
 // The network evaluation of the modern search: 768 inputs per side, a hidden
 // layer of 256 per side shared by both, the squared clipped ReLU and one
-// output, in integers (format_nnue.h). Each search thread keeps a stack of
+// output of eight, chosen by the number of men on the board, in integers (format_nnue.h). Each search thread keeps a stack of
 // accumulators by ply: a move made marks the child's entry stale, and an
 // evaluation brings the stale entries up to date from the nearest good one by
 // the pieces the moves changed (read from the position's bitboards of each
@@ -14,13 +14,14 @@
 #include <string_view>
 
 #include "eval/nnue/format_nnue.h"
+#include "position/bitboards.h"
 #include "position/position.h"
 
 struct TReseauNnue {
     alignas(64) int16_t Poids[NnueEntrees][NnueCachees];  // feature weights
     alignas(64) int16_t Biais[NnueCachees];
-    alignas(64) int16_t Sortie[2 * NnueCachees];  // the side to move's half first
-    int32_t BiaisSortie;
+    alignas(64) int16_t Sortie[NnueSeaux][2 * NnueCachees];  // the side to move's half first
+    int32_t BiaisSortie[NnueSeaux];
 };
 
 // The hidden layer before its activation, from white's view and from black's.
@@ -50,8 +51,12 @@ void RafraichirNnue(const TReseauNnue& r, const TBitboards& b, TAccumulateurNnue
 // both sides of the move (a null move changes nothing).
 void MettreAJourNnue(const TReseauNnue& r, const TBitboards& avant, const TBitboards& apres,
                      const TAccumulateurNnue& de, TAccumulateurNnue& vers);
-// The output in centipawns for the side to move (Blanc or Noir).
-int32_t SortieNnue(const TReseauNnue& r, const TAccumulateurNnue& a, int32_t trait,
+// The output bucket of a board.
+inline int32_t SeauNnue(const TBitboards& b) {
+    return SeauNnue(Compte(b.Camp[Blanc] | b.Camp[Noir]));
+}
+// The output of a bucket in centipawns for the side to move (Blanc or Noir).
+int32_t SortieNnue(const TReseauNnue& r, const TAccumulateurNnue& a, int32_t trait, int32_t seau,
                    TCheminNnue chemin);
 
 inline constexpr int32_t PlyMaxNnue = 160;  // search plies of one thread's stack
