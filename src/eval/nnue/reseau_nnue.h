@@ -1,12 +1,13 @@
 // The network evaluation of the modern search: 768 inputs per side, a hidden
 // layer of 256 per side shared by both, the squared clipped ReLU and one
-// output of eight, chosen by the number of men on the board, in integers (format_nnue.h). Each search thread keeps a stack of
-// accumulators by ply: a move made marks the child's entry stale, and an
-// evaluation brings the stale entries up to date from the nearest good one by
-// the pieces the moves changed (read from the position's bitboards of each
-// ply), so a node never sums its board from scratch unless nothing above it
-// was computed. The output is computed by the widest vector path the machine
-// has; every path gives the same integer.
+// output of eight, chosen by the number of men on the board, in integers
+// (format_nnue.h). Each search thread keeps a stack of accumulators by ply: a
+// move made marks the child's entry stale, and an evaluation brings the stale
+// entries up to date from the nearest good one by the pieces the moves changed
+// (read from the position's bitboards of each ply), so a node never sums its
+// board from scratch unless nothing above it was computed. The output is
+// computed by the widest vector path the machine has; every path gives the
+// same integer.
 #pragma once
 
 #include <cstddef>
