@@ -9,11 +9,12 @@ namespace {
 
 // win = logistic((s - a) / b), loss = logistic((-s - a) / b), draw the rest, with
 // a and b cubic in x = material / 78 (coefficients of 1, x, x^2, x^3). Fitted by
-// maximum likelihood to 4000 self-play games of the modern search: python3
-// tools/tuning/wdl.py remakes them (tools/tuning/wdl.md has the command, the data and the fit).
-// a runs from 490 (no material) down to 80 (all of it); b stays between 67 and 143.
-inline constexpr double A[4] = {490.13, -1743.55, 2586.73, -1253.64};
-inline constexpr double B[4] = {142.56, -435.12, 777.15, -401.09};
+// maximum likelihood to 60,000 self-play games of the modern search with the
+// network: python3 tools/tuning/wdl.py remakes them (tools/tuning/wdl.md has the
+// command, the data and the fit). a runs from 316 (no material) down to 87 (all
+// of it); b from 29 to 110.
+inline constexpr double A[4] = {316.14, -745.47, 920.63, -404.19};
+inline constexpr double B[4] = {29.46, 211.59, -239.59, 108.45};
 inline constexpr double MaterielDepart = 78.0;
 
 double Logistique(double z) {

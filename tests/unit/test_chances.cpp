@@ -32,6 +32,8 @@ TEST(Chances, PerMilleSymmetricAndRising) {
     EXPECT_GT(ChancesDuScore(500, 45).Gain, 900);
     EXPECT_GT(ChancesDuScore(500, 78).Gain, 900);
     EXPECT_LT(ChancesDuScore(150, 2).Gain, ChancesDuScore(150, 78).Gain);
+    // A pawn about to queen against the bare king, as the network scores it.
+    EXPECT_GT(ChancesDuScore(450, 1).Gain, 900);
 }
 
 TEST(Chances, MatesAreCertain) {

@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """Fits the win/draw/loss model of UCI_ShowWDL to Skarvolin's own games.
 
-  python3 tools/tuning/wdl.py DATA [--play GAMES] [--threads N] [--nodes N] [--seed S] [--build DIR]
+  python3 tools/tuning/wdl.py DATA [--play GAMES] [--threads N] [--nodes N] [--seed S]
+                              [--nnue FILE] [--build DIR]
 
 With --play, first plays GAMES self-play games with the modern search (build/
-skarvolin-parties --modern 1 --wdl 1, a fixed node budget a move) into DATA;
+skarvolin-parties --modern 1 --wdl 1, a fixed node budget a move, evaluating
+with the network the full mode uses by default, or --nnue FILE; --nnue none
+plays with the tapered evaluation) into DATA;
 without it, reads DATA as that tool wrote it: "FEN;result;score;game", the
-result for white, the score the search's for the side to move.
+result for white, the score the search's for the side to move. A DATA ending in
+.bin is read as the network's training records instead (skarvolin-parties --bin
+1, tools/nnue/donnees.h: quiet positions only, and no ply, so the ply models are
+left out).
 
 The model, for a score s (centipawns, side to move) and the material m on the
 board (pawn 1, knight and bishop 3, rook 5, queen 9, both sides: 78 at the
@@ -30,6 +36,7 @@ import argparse
 import collections
 import math
 import os
+import struct
 import subprocess
 import sys
 
@@ -43,6 +50,8 @@ def jouer(args):
     commande = [os.path.join(args.build, "skarvolin-parties"), str(args.play), args.data,
                 "--threads", str(args.threads), "--depth", "30", "--nodes", str(args.nodes),
                 "--seed", str(args.seed), "--modern", "1", "--wdl", "1"]
+    if args.nnue != "none":
+        commande += ["--nnue", args.nnue]
     print("playing:", " ".join(commande), flush=True)
     subprocess.run(commande, check=True)
 
@@ -63,6 +72,26 @@ def lire(chemin):
             pour_blanc = {"1": 0, "0.5": 1, "0": 2}[resultat]
             issue = pour_blanc if trait_blanc else 2 - pour_blanc
             positions.append((int(partie), int(score), materiel, ply, issue))
+    return positions
+
+
+# The network's record: occupied squares, 16 bytes of piece nibbles, the score
+# (side to move), the result for white (0 lost, 1 drawn, 2 won), the side to
+# move (0 white), the game's number.
+ENREGISTREMENT = struct.Struct("<Q16shbBI")
+VALEUR_CODE = [1, 3, 3, 5, 9, 0] * 2  # a nibble's code: colour * 6 + type - 1
+
+
+def lire_bin(chemin):
+    positions = []
+    with open(chemin, "rb") as f:
+        donnees = f.read()
+    donnees = donnees[:len(donnees) - len(donnees) % ENREGISTREMENT.size]
+    for occupees, pieces, score, resultat, trait, partie in ENREGISTREMENT.iter_unpack(donnees):
+        n = bin(occupees).count("1")
+        materiel = sum(VALEUR_CODE[(pieces[i // 2] >> (4 * (i % 2))) & 15] for i in range(n))
+        issue = 2 - resultat if trait == 0 else resultat
+        positions.append((partie, score, materiel, 0, issue))
     return positions
 
 
@@ -204,13 +233,16 @@ def main():
                         help="play so many games into DATA first")
     parser.add_argument("--threads", type=int, default=8)
     parser.add_argument("--nodes", type=int, default=20000)
+    parser.add_argument("--nnue", default="<embedded>",
+                        help="the network the games are played with; none: the tapered evaluation")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--build", default=os.path.join(REPO, "build"))
     args = parser.parse_args()
     if args.play:
         jouer(args)
 
-    positions = lire(args.data)
+    binaire = args.data.endswith(".bin")
+    positions = lire_bin(args.data) if binaire else lire(args.data)
     parties = {p[0] for p in positions}
     appris = [p for p in positions if p[0] % 10 != 0]
     gardes = [p for p in positions if p[0] % 10 == 0]
@@ -220,6 +252,8 @@ def main():
 
     resultats = []
     for nom, termes in MODELES.items():
+        if binaire and nom not in SANS_PLY:
+            continue
         theta, ll = ajuster(cellules(appris, termes))
         perte = -vraisemblance(theta, cellules(gardes, termes)) / len(gardes)
         resultats.append((perte, nom, theta))
