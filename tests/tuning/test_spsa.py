@@ -151,6 +151,16 @@ class Async(unittest.TestCase):
             end = abs(state["theta"][x.name] - best[x.name])
             self.assertLess(end, start / 3, f"{x.name}: {state['theta'][x.name]:.1f}")
 
+    def test_a_draw_ahead_has_the_gains_of_its_own_k(self):
+        p = params()
+        state = spsa.new_state(p, 100)
+        state["iteration"] = 20
+        draw = spsa.perturb(state, p, random.Random(3), ahead=4)
+        self.assertEqual(draw["k"], 25)
+        for x in p:
+            s = spsa.Schedule(x.c_end, x.r_end, 100)
+            self.assertEqual(draw["gains"][x.name], (s.c_k(25), s.r_k(25)))
+
     def test_a_limit_and_a_failure_stop_the_workers(self):
         p = params()
         state = spsa.new_state(p, 100)

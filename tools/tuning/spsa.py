@@ -122,10 +122,12 @@ def load_state(path):
         return json.load(f)
 
 
-def perturb(state, params, rng):
+def perturb(state, params, rng, ahead=0):
     """The perturbed pair of the next iteration from the current theta: a draw
-    with its iteration number k, plus, minus, and each number's sign and gains."""
-    k = state["iteration"] + 1
+    with its iteration number k, plus, minus, and each number's sign and gains.
+    ahead: iterations drawn before it and not yet ended (the async workers'),
+    so that its gains are those of its own k."""
+    k = state["iteration"] + 1 + ahead
     n = state["iterations"]
     theta = state["theta"]
     draw = {"k": k, "plus": {}, "minus": {}, "signs": {}, "gains": {}}
@@ -182,8 +184,7 @@ def run_async(state, params, play, rng, workers, limit, done_one):
                     return
                 if limit and state["iteration"] + began[0] >= limit:
                     return
-                draw = perturb(state, params, rng)
-                draw["k"] += began[0]
+                draw = perturb(state, params, rng, began[0])
                 began[0] += 1
             try:
                 w, d, l = play(draw["plus"], draw["minus"], draw["k"])
