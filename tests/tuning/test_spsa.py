@@ -246,6 +246,23 @@ class Report(unittest.TestCase):
         self.assertIn("+    X(MargeRasoir, TEntier, 263, 50, 600, 25) \\", diff)
         self.assertNotIn("MargeDelta, TEntier, 2", diff.replace(" X(MargeDelta", ""))
 
+    def test_a_value_of_another_width_keeps_the_continuations_column(self):
+        header = ("#define LIST(X)                                 \\\n"
+                  "    X(MargeDelta, TEntier, 200, 50, 500, 20)    \\\n"
+                  "    X(ReductionBase, TCentiemes, 98, 0, 200, 8) \\\n"
+                  "    X(MargeRasoir, TEntier, 250, 50, 600, 25)\n")
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "p.h")
+            with open(path, "w") as f:
+                f.write(header)
+            new, _ = spsa.header_rows({"MargeDelta": 95.2, "ReductionBase": 101.0,
+                                       "MargeRasoir": 9.0}, path)
+        lines = new.splitlines()
+        self.assertEqual(lines[1], "    X(MargeDelta, TEntier, 95, 50, 500, 20)     \\")
+        self.assertEqual(lines[2], "    X(ReductionBase, TCentiemes, 101, 0, 200, 8) \\")
+        self.assertEqual(lines[3], "    X(MargeRasoir, TEntier, 9, 50, 600, 25)")
+        self.assertEqual(len(lines[1]), len(lines[0]))
+
     def test_the_header_rows_are_the_engines_numbers(self):
         # Every row of the real header is found by the report's pattern: a
         # tuned value is never left out of the paste.

@@ -261,12 +261,17 @@ def header_rows(theta, header=HEADER):
     """The header's text with the tuned values as the rows' defaults: (new text, old text)."""
     with open(header, encoding="utf-8") as f:
         old = f.read()
-    row = re.compile(r"X\((\w+), (\w+), (-?\d+), (-?\d+), (-?\d+), (\d+)\)")
+    row = re.compile(r"X\((\w+), (\w+), (-?\d+), (-?\d+), (-?\d+), (\d+)\)( *\\)?")
 
     def replace(m):
         if m[1] not in theta:
             return m[0]
-        return f"X({m[1]}, {m[2]}, {round(theta[m[1]])}, {m[4]}, {m[5]}, {m[6]})"
+        text = f"X({m[1]}, {m[2]}, {round(theta[m[1]])}, {m[4]}, {m[5]}, {m[6]})"
+        if not m[7]:
+            return text
+        # The line's continuation stays in its column, as the formatter put it.
+        width = len(m[0]) - 1
+        return text + " " * max(1, width - len(text)) + "\\"
 
     return row.sub(replace, old), old
 
