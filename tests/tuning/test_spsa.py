@@ -228,17 +228,23 @@ class Resume(unittest.TestCase):
         self.assertEqual([l.split()[1] for l in lines], ["1/2", "2/2"])
 
 
+def with_header(text, use):
+    """use(path) of a parameters header holding text."""
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "p.h")
+        with open(path, "w") as f:
+            f.write(text)
+        return use(path)
+
+
 class Report(unittest.TestCase):
     def test_rows_and_diff_of_the_tuned_values(self):
         header = ("#define LIST(X) \\\n"
                   "    X(MargeRasoir, TEntier, 250, 50, 600, 25) \\\n"
                   "    X(ReductionBase, TCentiemes, 75, 0, 200, 8) \\\n"
                   "    X(MargeDelta, TEntier, 200, 50, 500, 20)\n")
-        with tempfile.TemporaryDirectory() as d:
-            path = os.path.join(d, "p.h")
-            with open(path, "w") as f:
-                f.write(header)
-            text = spsa.report({"theta": {"MargeRasoir": 262.6, "ReductionBase": 74.2}}, path)
+        text = with_header(header, lambda path: spsa.report(
+            {"theta": {"MargeRasoir": 262.6, "ReductionBase": 74.2}}, path))
         rows, _, diff = text.partition("\n\n")
         self.assertEqual(rows.splitlines(), ["X(MargeRasoir, TEntier, 263, 50, 600, 25)",
                                              "X(ReductionBase, TCentiemes, 74, 0, 200, 8)"])
@@ -251,12 +257,8 @@ class Report(unittest.TestCase):
                   "    X(MargeDelta, TEntier, 200, 50, 500, 20)    \\\n"
                   "    X(ReductionBase, TCentiemes, 98, 0, 200, 8) \\\n"
                   "    X(MargeRasoir, TEntier, 250, 50, 600, 25)\n")
-        with tempfile.TemporaryDirectory() as d:
-            path = os.path.join(d, "p.h")
-            with open(path, "w") as f:
-                f.write(header)
-            new, _ = spsa.header_rows({"MargeDelta": 95.2, "ReductionBase": 101.0,
-                                       "MargeRasoir": 9.0}, path)
+        new, _ = with_header(header, lambda path: spsa.header_rows(
+            {"MargeDelta": 95.2, "ReductionBase": 101.0, "MargeRasoir": 9.0}, path))
         lines = new.splitlines()
         self.assertEqual(lines[1], "    X(MargeDelta, TEntier, 95, 50, 500, 20)     \\")
         self.assertEqual(lines[2], "    X(ReductionBase, TCentiemes, 101, 0, 200, 8) \\")
