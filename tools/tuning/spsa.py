@@ -297,6 +297,9 @@ def main(argv=None):
                         metavar="BASE+INC", help="seconds, e.g. 5+0.05 (default)")
     parser.add_argument("--iterations", type=int, default=1000,
                         help="planned iterations N, which the schedule ends at")
+    parser.add_argument("--r-end", type=float, default=None, metavar="R",
+                        help="the learning rate at the plan's end for every number, in place "
+                             "of the engine's (give it again when resuming)")
     parser.add_argument("--pairs", type=int, default=1, help="game pairs per iteration")
     parser.add_argument("--jobs", "-j", type=int, default=2, help="games played at once")
     parser.add_argument("--hash", type=int, default=16, help="each engine's Hash in MiB")
@@ -333,6 +336,11 @@ def main(argv=None):
             parser.error(f"unknown numbers {', '.join(unknown)}; the engine lists "
                          f"{', '.join(sorted(known))}")
         params = [p for p in params if p.name in wanted]
+    if args.r_end is not None:
+        if args.r_end <= 0:
+            parser.error("--r-end must be above zero")
+        for p in params:
+            p.r_end = args.r_end
     if os.path.exists(args.state) and not args.restart:
         state = load_state(args.state)
         missing = [p.name for p in params if p.name not in state["theta"]]
