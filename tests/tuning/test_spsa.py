@@ -191,26 +191,36 @@ class Resume(unittest.TestCase):
 
     def test_a_stopped_run_goes_on(self):
         # Two runs of one iteration each, then a third with nothing left: the
-        # state counts on from where the last stopped, the log has each line once.
-        calls = []
+        # state counts on from where the last stopped, the log has each line once,
+        # and the runs resumed from the state alone keep the first one's plan
+        # (numbers, clock, pairs, r_end).
+        calls, plans = [], []
 
         def player(args, fens, rng, jobs=None):
+            plans.append((spsa.match.format_control(args.tc), args.pairs))
+
             def play(plus, minus, k):
                 calls.append(k)
                 return 1, 1, 0
             return play
 
-        old_read, old_player = spsa.read_params, spsa.match_player
+        def perturb(state, params, rng, ahead=0):
+            plans.append(tuple((p.name, p.r_end) for p in params))
+            return old_perturb(state, params, rng, ahead)
+
+        old_read, old_player, old_perturb = spsa.read_params, spsa.match_player, spsa.perturb
         spsa.read_params, spsa.match_player = (lambda engine: params()), player
+        spsa.perturb = perturb
         try:
             with tempfile.TemporaryDirectory() as d:
                 state, log = os.path.join(d, "s.json"), os.path.join(d, "s.log")
-                common = ["--state", state, "--log", log, "--iterations", "2", "--seed", "1",
-                          "--params", "MargeRasoir,ReductionBase"]
+                common = ["--state", state, "--log", log, "--seed", "1"]
                 with open(os.devnull, "w") as null:
                     old_out, sys.stdout = sys.stdout, null
                     try:
-                        spsa.main(common + ["--stop-after", "1"])
+                        spsa.main(common + ["--stop-after", "1", "--iterations", "2", "--params",
+                                            "MargeRasoir,ReductionBase", "--r-end", "0.01",
+                                            "--tc", "2+0.02", "--pairs", "2"])
                         first = spsa.load_state(state)
                         spsa.main(common + ["--stop-after", "1"])
                         spsa.main(common)
@@ -221,11 +231,48 @@ class Resume(unittest.TestCase):
                     lines = f.read().splitlines()
         finally:
             spsa.read_params, spsa.match_player = old_read, old_player
+            spsa.perturb = old_perturb
         self.assertEqual(calls, [1, 2])
         self.assertEqual(first["iteration"], 1)
         self.assertEqual((last["iteration"], last["games"], last["w"], last["d"]), (2, 4, 2, 2))
         self.assertEqual(sorted(last["theta"]), ["MargeRasoir", "ReductionBase"])
         self.assertEqual([l.split()[1] for l in lines], ["1/2", "2/2"])
+        tuned = (("MargeRasoir", 0.01), ("ReductionBase", 0.01))
+        self.assertEqual(plans, [("2+0.02", 2), tuned, ("2+0.02", 2), tuned, ("2+0.02", 2)])
+
+    def test_a_run_by_name_keeps_its_state_in_the_repo(self):
+        # --run NAME: the state in tools/tuning/runs, the log in the data folder;
+        # a name that would leave the folder is refused.
+        def player(args, fens, rng, jobs=None):
+            return lambda plus, minus, k: (0, 2, 0)
+
+        old = spsa.read_params, spsa.match_player, spsa.RUNS, os.environ.get("SKARVOLIN_DATA")
+        with tempfile.TemporaryDirectory() as d:
+            spsa.read_params, spsa.match_player = (lambda engine: params()), player
+            spsa.RUNS = os.path.join(d, "runs")
+            os.environ["SKARVOLIN_DATA"] = os.path.join(d, "data")
+            try:
+                with open(os.devnull, "w") as null:
+                    old_out, old_err, sys.stdout, sys.stderr = sys.stdout, sys.stderr, null, null
+                    try:
+                        spsa.main(["--run", "essai", "--iterations", "1", "--seed", "1"])
+                        with self.assertRaises(SystemExit):
+                            spsa.main(["--run", "../essai", "--iterations", "1"])
+                    finally:
+                        sys.stdout, sys.stderr = old_out, old_err
+                state = spsa.load_state(os.path.join(d, "runs", "essai.json"))
+                with open(os.path.join(d, "data", "spsa", "essai.log")) as f:
+                    lines = f.read().splitlines()
+            finally:
+                spsa.read_params, spsa.match_player, spsa.RUNS = old[:3]
+                if old[3] is None:
+                    del os.environ["SKARVOLIN_DATA"]
+                else:
+                    os.environ["SKARVOLIN_DATA"] = old[3]
+            self.assertEqual(sorted(os.listdir(d)), ["data", "runs"])
+        self.assertEqual((state["iteration"], state["d"]), (1, 2))
+        self.assertEqual(state["plan"]["params"], [p.name for p in params()])
+        self.assertEqual(len(lines), 1)
 
 
 def with_header(text, use):

@@ -33,45 +33,12 @@ import argparse
 import os
 import random
 import shlex
-import subprocess
 import sys
+
+import uci
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 STOCKFISH = "/usr/games/stockfish"
-
-
-class Uci:
-    def __init__(self, argv):
-        self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        self.send("uci")
-        self.until("uciok")
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-
-    def until(self, prefix):
-        lines = []
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise RuntimeError("the engine ended")
-            line = line.strip()
-            lines.append(line)
-            if line.startswith(prefix):
-                return lines
-
-    def ready(self):
-        self.send("isready")
-        self.until("readyok")
-
-    def quit(self):
-        try:
-            self.send("quit")
-            self.proc.wait(timeout=5)
-        except Exception:
-            self.proc.kill()
 
 
 def engine_argv(command):
@@ -125,8 +92,8 @@ def collect(args):
     openings = read_openings()
     rng = random.Random(args.seed)
     nodes = [int(n) for n in args.nodes.split(",")]
-    sf = Uci([STOCKFISH])
-    players = [Uci(engine_argv(args.engine)), Uci(engine_argv(args.engine))]
+    sf = uci.Engine([STOCKFISH])
+    players = [uci.Engine(engine_argv(args.engine)), uci.Engine(engine_argv(args.engine))]
     positions = []
     for g in range(args.games):
         start = openings[(args.seed * 7 + g // 2) % len(openings)]
@@ -193,7 +160,7 @@ def referee(args):
     for path in args.positions:
         with open(path, encoding="utf-8") as f:
             fens += [line.split(";")[0].strip() for line in f if line.strip()]
-    sf = Uci([STOCKFISH])
+    sf = uci.Engine([STOCKFISH])
     found, distinct = referee_mates(sf, fens, args)
     sf.quit()
     write_mates(args.out, found)
@@ -202,7 +169,7 @@ def referee(args):
 
 
 def count_found(argv, entries, depth):
-    engine = Uci(argv)
+    engine = uci.Engine(argv)
     mates = shortest = 0
     for fen, distance in entries:
         engine.send("ucinewgame")

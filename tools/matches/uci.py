@@ -1,10 +1,14 @@
-"""The parts every UCI driver of the project shares: a child process spoken to
-line by line (each output line stamped with its arrival time), the handshake,
-the rules referee (a Stockfish asked "go perft 1" and "d"), the checks of
-"info" lines, and the end of a game by the rules.
+"""The project's one UCI client, which every Python tool speaks to an engine
+with: a child process spoken to line by line (each output line stamped with its
+arrival time), the handshake, an engine asked questions without a clock
+(Engine), the rules referee (a Stockfish asked "go perft 1" and "d"), the checks
+of "info" lines, and the end of a game by the rules.
 
-Used by the match driver (match.py), the SPRT driver (sprt.py) and the full-UCI
-sessions (tests/uci_complet/uci_complet.py). Python 3 standard library only.
+Used by the match and SPRT drivers (match.py, sprt.py), the SPSA tuner
+(tools/tuning/spsa.py), the mates' collector (mats.py), the speed measures
+(tools/speed/vitesse.py, fils.py) and the full-UCI sessions
+(tests/uci_complet/uci_complet.py). A tool elsewhere in tools/ imports it with
+tools/matches on its path. Python 3 standard library only.
 """
 
 import collections
@@ -92,11 +96,13 @@ class UciProcess:
                           f"{self.proc.poll()})")
 
     def read(self, deadline, waiting_for):
-        """Next line as (arrival time, text without its LF); raises on EOF or deadline."""
+        """Next line as (arrival time, text without its LF); raises on EOF or deadline
+        (None: no deadline)."""
         if self.ended:
             raise Failure("crash", f"{self.name} ended its output while {waiting_for}")
+        wait = None if deadline is None else max(0.0, deadline - time.monotonic())
         try:
-            arrival, raw = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            arrival, raw = self.lines.get(timeout=wait)
         except queue.Empty:
             raise Failure("nobestmove" if waiting_for == "thinking" else "protocol",
                           f"{self.name} gave no answer in time while {waiting_for}")
@@ -158,6 +164,34 @@ def sync(process, waiting_for, strict=False):
             return
         if strict:
             raise Failure("protocol", f"{process.name} wrote {line!r} while {waiting_for}")
+
+
+class Engine(UciProcess):
+    """An engine asked questions without a clock: after the handshake (with its
+    options), commands and the lines up to an answer. A search waits as long as it
+    takes unless seconds is given."""
+
+    def __init__(self, argv, name=None, options=()):
+        super().__init__(argv, name or os.path.basename(argv[0]))
+        try:
+            handshake(self, options)
+        except Failure:
+            self.kill()
+            raise
+
+    def until(self, prefix, seconds=None):
+        """The lines (stripped) up to the first that starts with prefix, that one
+        included."""
+        deadline = None if seconds is None else time.monotonic() + seconds
+        lines = []
+        while True:
+            line = self.read(deadline, f"waiting for {prefix!r}")[1].strip()
+            lines.append(line)
+            if line.startswith(prefix):
+                return lines
+
+    def ready(self):
+        sync(self, "waiting for readyok")
 
 
 def position_command(start, moves):

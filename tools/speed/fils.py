@@ -15,7 +15,11 @@ import argparse
 import os
 import resource
 import statistics
-import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "matches"))
+import uci  # noqa: E402  (the project's one UCI client)
 
 POSITIONS = [
     "startpos",
@@ -29,40 +33,19 @@ def mesurer(moteur, fils, movetime, hash_mo):
     """The nodes and the time of the last report of each position, summed, and
     the engine's processor seconds."""
     avant = resource.getrusage(resource.RUSAGE_CHILDREN)
-    p = subprocess.Popen([moteur, "--full-uci"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         text=True, bufsize=1)
-
-    def envoyer(ligne):
-        p.stdin.write(ligne + "\n")
-        p.stdin.flush()
-
-    def attendre(debut):
-        lignes = []
-        while True:
-            ligne = p.stdout.readline()
-            if not ligne:
-                raise RuntimeError("the engine ended")
-            lignes.append(ligne.strip())
-            if ligne.startswith(debut):
-                return lignes
-
-    envoyer("uci")
-    attendre("uciok")
-    envoyer(f"setoption name Hash value {hash_mo}")
-    envoyer(f"setoption name Threads value {fils}")
+    p = uci.Engine([moteur, "--full-uci"], "skarvolin",
+                   [("Hash", hash_mo), ("Threads", fils)])
     noeuds = temps = 0
     for position in POSITIONS:
-        envoyer("ucinewgame")
-        envoyer("position " + position)
-        envoyer("isready")
-        attendre("readyok")
-        envoyer(f"go movetime {movetime}")
-        lignes = attendre("bestmove")
+        p.send("ucinewgame")
+        p.send("position " + position)
+        p.ready()
+        p.send(f"go movetime {movetime}")
+        lignes = p.until("bestmove")
         mots = lignes[-2].split()
         noeuds += int(mots[mots.index("nodes") + 1])
         temps += int(mots[mots.index("time") + 1])
-    envoyer("quit")
-    p.wait()
+    p.quit()
     apres = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = apres.ru_utime + apres.ru_stime - avant.ru_utime - avant.ru_stime
     return noeuds, temps, cpu

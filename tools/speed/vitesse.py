@@ -25,6 +25,10 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "matches"))
+import uci  # noqa: E402  (the project's one UCI client)
+
 
 def lancer(commande):
     return subprocess.run(commande, capture_output=True, text=True, check=True).stdout
@@ -42,48 +46,22 @@ def perft_skarvolin(construction):
     return int(m.group(1)), int(m.group(2))
 
 
-class MoteurUci:
-    """One UCI engine over pipes (Stockfish, or Skarvolin's full mode), Threads 1."""
+class MoteurUci(uci.Engine):
+    """One UCI engine (Stockfish, or Skarvolin's full mode), Threads 1."""
 
     def __init__(self, commande):
-        self.p = subprocess.Popen(commande, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  text=True, bufsize=1)
-        self.envoyer("uci")
-        self.attendre("uciok")
-        self.envoyer("setoption name Threads value 1")
-
-    def envoyer(self, ligne):
-        self.p.stdin.write(ligne + "\n")
-        self.p.stdin.flush()
-
-    def attendre(self, debut):
-        lignes = []
-        while True:
-            ligne = self.p.stdout.readline()
-            if not ligne:
-                raise RuntimeError(f"{self.p.args[0]} ended")
-            lignes.append(ligne)
-            if ligne.startswith(debut):
-                return lignes
-
-    def pret(self):
-        self.envoyer("isready")
-        self.attendre("readyok")
-
-    def fermer(self):
-        self.envoyer("quit")
-        self.p.wait()
+        super().__init__(commande, options=[("Threads", 1)])
 
     def bench(self, positions, movetime):
         """Nodes and milliseconds over the positions, each searched movetime ms."""
         noeuds = millisecondes = 0
         for position in positions:
-            self.envoyer("ucinewgame")
-            self.envoyer(position)
-            self.pret()
-            self.envoyer(f"go movetime {movetime}")
+            self.send("ucinewgame")
+            self.send(position)
+            self.ready()
+            self.send(f"go movetime {movetime}")
             dernier = None
-            for ligne in self.attendre("bestmove"):
+            for ligne in self.until("bestmove"):
                 if " nodes " in ligne and " time " in ligne:
                     dernier = ligne
             noeuds += int(re.search(r" nodes (\d+)", dernier).group(1))
@@ -91,11 +69,11 @@ class MoteurUci:
         return noeuds, millisecondes
 
     def perft(self, profondeur):
-        self.envoyer("position startpos")
-        self.pret()
+        self.send("position startpos")
+        self.ready()
         debut = time.perf_counter()
-        self.envoyer(f"go perft {profondeur}")
-        lignes = self.attendre("Nodes searched")
+        self.send(f"go perft {profondeur}")
+        lignes = self.until("Nodes searched")
         duree = (time.perf_counter() - debut) * 1000
         return int(lignes[-1].split(":")[1]), round(duree)
 
@@ -106,16 +84,15 @@ def demarrage_et_memoire(construction):
     moteur = os.path.join(construction, "skarvolin")
     duree = []
     for _ in range(21):
-        debut = time.perf_counter()
-        p = subprocess.Popen([moteur], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        p.stdin.write("uci\n")
-        p.stdin.flush()
-        while not p.stdout.readline().startswith("uciok"):
-            pass
-        duree.append((time.perf_counter() - debut) * 1000)
-        p.stdin.write("quit\n")
-        p.stdin.flush()
-        p.wait()
+        debut = time.monotonic()
+        p = uci.UciProcess([moteur], "skarvolin")
+        p.send("uci")
+        while True:
+            arrivee, ligne = p.read(debut + uci.GRACE_REPLY, "waiting for uciok")
+            if ligne.startswith("uciok"):
+                break
+        duree.append((arrivee - debut) * 1000)
+        p.quit()
     session = "uci\nucinewgame\nposition startpos moves e2e4\ngo wtime 3000 btime 3000\nquit\n"
     r = subprocess.run(["/usr/bin/time", "-f", "%M", moteur], input=session, text=True,
                        capture_output=True, check=True)
@@ -167,9 +144,9 @@ def main():
         perft["stockfish"].append(ms)
         print(f"round {tour} stockfish perft 6 nodes {n} time {ms} ms")
         sys.stdout.flush()
-    sf.fermer()
+    sf.quit()
     if moderne:
-        moderne.fermer()
+        moderne.quit()
 
     print("medians:")
     mediane = {nom: statistics.median(v) for nom, v in nps.items()}

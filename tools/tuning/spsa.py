@@ -15,17 +15,23 @@ and r_end and the planned number of iterations N:
     theta_i += R_k * c_k * (W - L) * delta_i     (W, L: the wins and losses of theta + c_k delta)
 so that at k = N the perturbation is c_end and the learning rate r_end.
 
-A state file, written after every iteration (iteration, theta, games and W/D/L),
-lets a run stopped at any point go on where it was: the same command resumes it.
-Each iteration is one line on stdout and in the log file. --report prints the
+A state file, written after every iteration (iteration, theta, games and W/D/L,
+and the plan: the numbers tuned, the clock, the pairs, r_end), lets a run
+stopped at any point go on where it was, on this machine or another. A run's
+state lives in the repo, tools/tuning/runs/NAME.json (--run NAME), and is
+committed as the run goes, so that the next session resumes it with
+"--run NAME" alone: the plan comes from the state. Its log, one line an
+iteration, goes to the data folder ($SKARVOLIN_DATA, by default
+~/.local/share/skarvolin/data, under spsa/NAME.log). --report prints the
 rows of src/search/modern/parametres.h with the tuned values, and the diff.
 
 Games are played by tools/matches/sprt.py's game loop (real clocks, a Stockfish
 as referee of the rules); a game lost on time or by an illegal move counts as
 lost, a game that could not be set up is not counted.
 
-    tools/tuning/spsa.py --engine build-reglage/skarvolin --tc 5+0.05 -j 6 \\
-        --iterations 2000 --pairs 3 --params MargeRasoir,MargeRetourFutilite
+    tools/tuning/spsa.py --run NAME --engine "build-reglage/skarvolin --full-uci" \\
+        --tc 5+0.05 -j 6 --iterations 2000 --pairs 3 --params MargeRasoir,MargeRetourFutilite
+    tools/tuning/spsa.py --run NAME -j 6        # the same run, resumed
 
 Python 3 standard library only.
 """
@@ -51,6 +57,7 @@ import uci  # noqa: E402
 
 DEFAULT_ENGINE = os.path.join(REPO, "build-reglage", "skarvolin")
 HEADER = os.path.join(REPO, "src", "search", "modern", "parametres.h")
+RUNS = os.path.join(REPO, "tools", "tuning", "runs")
 LINE = re.compile(r"(\w+), int, (-?\d+), (-?\d+), (-?\d+), ([0-9.]+), ([0-9.]+)")
 ALPHA, GAMMA = 0.602, 0.101
 
@@ -103,10 +110,21 @@ class Schedule:
         return self.a / (self.big_a + k) ** ALPHA / self.c_k(k) ** 2
 
 
-def new_state(params, iterations):
-    return {"iteration": 0, "iterations": iterations,
-            "theta": {p.name: float(p.value) for p in params},
-            "games": 0, "w": 0, "d": 0, "l": 0}
+def new_state(params, iterations, plan=None):
+    """plan: what resuming the run needs besides theta (the numbers, the clock,
+    the pairs, r_end), kept as given."""
+    state = {"iteration": 0, "iterations": iterations,
+             "theta": {p.name: float(p.value) for p in params},
+             "games": 0, "w": 0, "d": 0, "l": 0}
+    if plan is not None:
+        state["plan"] = plan
+    return state
+
+
+def data_dir():
+    """The folder outside the repo that keeps what lasts while the machine does."""
+    return os.environ.get("SKARVOLIN_DATA") or os.path.join(
+        os.path.expanduser("~"), ".local", "share", "skarvolin", "data")
 
 
 def save_state(path, state):
@@ -293,18 +311,23 @@ def main(argv=None):
                         help="the tuning build, a command line (default: %(default)s)")
     parser.add_argument("--params", default="",
                         help="NAME,NAME: only these numbers (default: every one listed)")
-    parser.add_argument("--tc", type=match.parse_control, default=match.Control(5000, 50, None),
-                        metavar="BASE+INC", help="seconds, e.g. 5+0.05 (default)")
+    parser.add_argument("--tc", type=match.parse_control, default=None,
+                        metavar="BASE+INC", help="seconds, e.g. 5+0.05 (default; a resumed "
+                        "run's own)")
     parser.add_argument("--iterations", type=int, default=1000,
                         help="planned iterations N, which the schedule ends at")
     parser.add_argument("--r-end", type=float, default=None, metavar="R",
                         help="the learning rate at the plan's end for every number, in place "
-                             "of the engine's (give it again when resuming)")
-    parser.add_argument("--pairs", type=int, default=1, help="game pairs per iteration")
+                             "of the engine's (a resumed run keeps its own)")
+    parser.add_argument("--pairs", type=int, default=None,
+                        help="game pairs per iteration (default 1; a resumed run's own)")
     parser.add_argument("--jobs", "-j", type=int, default=2, help="games played at once")
     parser.add_argument("--hash", type=int, default=16, help="each engine's Hash in MiB")
-    parser.add_argument("--state", default="spsa-state.json", help="resume file")
-    parser.add_argument("--log", default="spsa.log", help="one line per iteration")
+    parser.add_argument("--run", metavar="NAME",
+                        help="the run's state in tools/tuning/runs/NAME.json, its log in the "
+                             "data folder's spsa/NAME.log")
+    parser.add_argument("--state", help="resume file, in place of --run's")
+    parser.add_argument("--log", help="one line per iteration, in place of --run's")
     parser.add_argument("--restart", action="store_true", help="ignore an existing state file")
     parser.add_argument("--stop-after", type=int, default=0, metavar="K",
                         help="stop after K iterations of this run (the state stays)")
@@ -320,6 +343,15 @@ def main(argv=None):
                              "games end (OpenBench's way; no core waits for an iteration's "
                              "slowest game)")
     args = parser.parse_args(argv)
+    if args.run:
+        if args.state or not re.fullmatch(r"[\w.+-]+", args.run):
+            parser.error("--run takes a plain NAME (letters, digits, . + -), without --state")
+        args.state = os.path.join(RUNS, args.run + ".json")
+        if not args.log:
+            args.log = os.path.join(data_dir(), "spsa", args.run + ".log")
+    elif not args.state:
+        parser.error("give --run NAME (tools/tuning/runs/NAME.json) or --state FILE")
+    args.log = args.log or os.path.splitext(args.state)[0] + ".log"
 
     if args.report:
         if not os.path.exists(args.state):
@@ -327,6 +359,20 @@ def main(argv=None):
         print(report(load_state(args.state)), end="")
         return 0
 
+    state = None
+    if os.path.exists(args.state) and not args.restart:
+        state = load_state(args.state)
+        # A resumed run keeps its plan unless told otherwise.
+        plan = state.get("plan", {})
+        args.params = args.params or ",".join(plan.get("params", []))
+        if args.r_end is None:
+            args.r_end = plan.get("r_end")
+        if args.tc is None and plan.get("tc"):
+            args.tc = match.parse_control(plan["tc"])
+        if args.pairs is None:
+            args.pairs = plan.get("pairs")
+    args.tc = args.tc or match.Control(5000, 50, None)
+    args.pairs = args.pairs or 1
     params = read_params(args.engine)
     if args.params:
         wanted = [n.strip() for n in args.params.split(",") if n.strip()]
@@ -341,14 +387,15 @@ def main(argv=None):
             parser.error("--r-end must be above zero")
         for p in params:
             p.r_end = args.r_end
-    if os.path.exists(args.state) and not args.restart:
-        state = load_state(args.state)
+    if state is not None:
         missing = [p.name for p in params if p.name not in state["theta"]]
         if missing:
             parser.error(f"{args.state} has no value for {', '.join(missing)} (--restart?)")
         print(f"resuming {args.state} after iteration {state['iteration']}", flush=True)
     else:
-        state = new_state(params, args.iterations)
+        state = new_state(params, args.iterations,
+                          {"params": [p.name for p in params], "r_end": args.r_end,
+                           "tc": match.format_control(args.tc), "pairs": args.pairs})
     fens = []
     for path in args.openings or [sprt.DEFAULT_OPENINGS]:
         fens += match.read_openings(path)
@@ -359,6 +406,8 @@ def main(argv=None):
           f"an iteration, {args.jobs} at a time"
           f"{f' ({workers} iterations at once)' if args.asynchrone else ''}, "
           f"{state['iterations']} iterations", flush=True)
+    for path in (args.state, args.log):
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(args.log, "a", encoding="utf-8") as log:
         def done_one(record):
             save_state(args.state, state)
