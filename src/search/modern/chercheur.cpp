@@ -13,6 +13,7 @@
 
 #include "movegen/generation.h"
 #include "platform/plateforme.h"
+#include "search/modern/etat_chercheur.h"
 #include "search/modern/fil.h"
 #include "search/modern/iterations.h"
 #include "search/modern/recherche.h"

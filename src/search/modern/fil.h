@@ -1,23 +1,16 @@
-// One thread's state of the modern search (TFilModerne), the searcher that
-// holds the threads (TChercheurModerne), and the small helpers every part of
-// the search uses on them.
+// One thread's state of the modern search (TFilModerne): its histories, line
+// tables, counts and published result, and the small helpers every part of
+// the search uses on it. The searcher that holds the threads is
+// search/modern/etat_chercheur.h.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <mutex>
-#include <thread>
 
-#include "eval/modern/evaluation.h"
 #include "eval/nnue/reseau_nnue.h"
-#include "movegen/attaques.h"
-#include "movegen/see.h"
 #include "platform/plateforme.h"
-#include "position/bitboards.h"
 #include "position/position.h"
 #include "search/canal.h"
 #include "search/modern/coup.h"
@@ -26,9 +19,7 @@
 #include "search/modern/table.h"
 #include "search/modern/temps.h"
 
-using namespace moderne;
-
-// ---- The searcher's state ---------------------------------------------------
+// ---- A thread's state -------------------------------------------------------
 
 // One node of the current line.
 struct TNoeud {
@@ -73,8 +64,8 @@ struct TFilModerne {
     TCoupCode ContreCoups[12][64];   // [previous piece][its target] the reply that cut
     const int8_t (*Reductions)[64];  // the searcher's late-move reductions
     // The tuned numbers: the searcher's, copied at each search's start.
-    const TParametres* ParametresChercheur;
-    TParametres P;
+    const moderne::TParametres* ParametresChercheur;
+    moderne::TParametres P;
     TNoeud Pile[PlyMaxModerne + 4];                      // [ply + 2], two sentinels before the root
     TCoupCode Pv[PlyMaxModerne + 1][PlyMaxModerne + 1];  // triangular line table
     int32_t LongueurPv[PlyMaxModerne + 1];
@@ -138,45 +129,6 @@ struct TFilModerne {
     TLigneRacine Lignes[NbLignesMax];
 };
 
-// A helper thread: its own position and state, both made on the thread itself
-// (null when the memory was not there: the helper then only counts itself out).
-struct TAideModerne {
-    TFilModerne* Fil;
-    TPosition* Position;
-    std::thread Thread;
-};
-
-// The modern search: the shared table, the main thread's state, the helpers
-// (made when the thread count is set, waiting between searches).
-struct TChercheurModerne {
-    TTableModerne Table;
-    int8_t Reductions[64][64];  // [depth][move number] late-move reduction, shared by the threads
-    TParametres Parametres;     // the tuned numbers every thread copies
-    TPartageModerne Partage;
-    TFilModerne* Principal;
-    TAideModerne* Aides;
-    // The helpers' states as each is ready, null before: a search does not wait for them.
-    std::atomic<TFilModerne*>* FilsAides;
-    int32_t NbAides;
-
-    // The helpers' start and end: a new search number wakes them; each counts
-    // itself out when it has stopped.
-    std::mutex Verrou;
-    std::condition_variable Reveil;
-    std::condition_variable FinAides;
-    uint64_t Generation;
-    int32_t AidesActifs;
-    int32_t AidesFaits;  // helpers whose state is made (or could not be)
-    bool Fermeture;
-    TPosition* RacineAides;        // the root, copied for the helpers to copy in their turn
-    TDemandeModerne DemandeAides;  // the request, kept for helpers that outlive the call
-    int32_t ProfondeurMaxAides;
-    int32_t ScoreDernier;  // the score of the last search's move
-    // The network evaluation: the network loaded, and whether it evaluates.
-    std::unique_ptr<TReseauNnue> Reseau;
-    const TReseauNnue* ReseauEnUsage = nullptr;  // Reseau when on, null when off
-};
-
 namespace moderne {
 
 // ---- Small helpers ----------------------------------------------------------
@@ -202,73 +154,6 @@ inline int32_t IndicePiece(const TPosition& pos, int32_t piece) {
 
 inline uint32_t Ecoule(const TFilModerne& c) {
     return c.Horloge() - c.Depart;
-}
-
-inline bool EstTactique(const TEntreeCoup& e) {
-    return e.Prise != 0 || e.Promotion == Dame;
-}
-
-// Whether a move gives check, told before it is made: the piece from its new
-// square, or a slider of the side behind the square it leaves. Castling and
-// en passant are taken as checks (rare; the answer only spares them pruning).
-inline bool DonneEchec(const TPosition& pos, const TEntreeCoup& e) {
-    const TBitboards& b = pos.Bitboards[pos.Ply];
-    const int32_t camp = pos.Trait, adverse = 3 - pos.Trait;
-    const int32_t roi = PremiereCase(b.Types[Roi] & b.Camp[adverse]);
-    const int32_t de = pos.Pieces[e.Piece].Emplacement, vers = e.Arrivee;
-    const int32_t type = e.Promotion != AucunePromotion ? e.Promotion : pos.Pieces[e.Piece].Type;
-    if (type == Roi && std::abs(ColonneCase(de) - ColonneCase(vers)) == 2) return true;
-    if (e.Prise != 0 && pos.Echiquier[vers] == 0) return true;
-    const uint64_t occupees = (Occupees(b) & ~Bit(de)) | Bit(vers);
-    const uint64_t cible = Bit(roi);
-    switch (type) {
-        case Pion:
-            if ((Masques.PionAttaque[adverse][roi] & Bit(vers)) != 0) return true;
-            break;
-        case Cavalier:
-            if ((Masques.Cavalier[vers] & cible) != 0) return true;
-            break;
-        case Fou:
-            if ((AttaquesFou(vers, occupees) & cible) != 0) return true;
-            break;
-        case Tour:
-            if ((AttaquesTour(vers, occupees) & cible) != 0) return true;
-            break;
-        case Dame:
-            if (((AttaquesFou(vers, occupees) | AttaquesTour(vers, occupees)) & cible) != 0)
-                return true;
-            break;
-        default:
-            break;
-    }
-    const uint64_t nous = b.Camp[camp] & ~Bit(de);
-    if ((AttaquesFou(roi, occupees) & (b.Types[Fou] | b.Types[Dame]) & nous) != 0) return true;
-    return (AttaquesTour(roi, occupees) & (b.Types[Tour] | b.Types[Dame]) & nous) != 0;
-}
-
-// Whether the opponent's queen has just come to attack a square next to the
-// side to move's king: a threat a static evaluation does not see, a mate
-// among them.
-inline bool MenaceRoi(const TPosition& pos, const TNoeud& precedent) {
-    if (precedent.Coup == AucunCoup || precedent.IndicePiece % 6 + 1 != Dame) return false;
-    const TBitboards& b = pos.Bitboards[pos.Ply];
-    const uint64_t zone = Masques.Roi[PremiereCase(b.Types[Roi] & b.Camp[pos.Trait])];
-    const int32_t c = precedent.Arrivee + 1;
-    const uint64_t occupees = Occupees(b);
-    return ((AttaquesFou(c, occupees) | AttaquesTour(c, occupees)) & zone) != 0;
-}
-
-// The value of what a move takes (en passant takes a pawn).
-inline int32_t ValeurPrise(const TPosition& pos, const TEntreeCoup& e) {
-    const int32_t x = pos.Echiquier[e.Arrivee];
-    if (x != 0) return ValeurSee[pos.Pieces[x].Type];
-    return e.Prise != 0 ? ValeurSee[Pion] : 0;
-}
-
-inline int32_t EvalStatique(TFilModerne& c, const TPosition& pos, int32_t ply) {
-    const int32_t e =
-        c.Nnue.Reseau != nullptr ? EvaluerNnue(c.Nnue, pos, ply) : EvaluerModerne(pos);
-    return std::clamp<int32_t>(e, -EvalMax, EvalMax);
 }
 
 }  // namespace moderne

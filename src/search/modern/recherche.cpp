@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "eval/modern/evaluation.h"
 #include "movegen/attaques.h"
 #include "movegen/generation.h"
+#include "movegen/predicats.h"
 #include "position/bitboards.h"
 #include "position/coups.h"
 #include "position/notation.h"
@@ -25,6 +27,26 @@ bool EstNulleModerne(const TPosition& pos) {
 namespace moderne {
 
 namespace {
+
+// The static evaluation: the network's when it is on, the tapered one otherwise,
+// kept clear of mate scores.
+inline int32_t EvalStatique(TFilModerne& c, const TPosition& pos, int32_t ply) {
+    const int32_t e =
+        c.Nnue.Reseau != nullptr ? EvaluerNnue(c.Nnue, pos, ply) : EvaluerModerne(pos);
+    return std::clamp<int32_t>(e, -EvalMax, EvalMax);
+}
+
+// Whether the opponent's queen has just come to attack a square next to the
+// side to move's king: a threat a static evaluation does not see, a mate
+// among them.
+inline bool MenaceRoi(const TPosition& pos, const TNoeud& precedent) {
+    if (precedent.Coup == AucunCoup || precedent.IndicePiece % 6 + 1 != Dame) return false;
+    const TBitboards& b = pos.Bitboards[pos.Ply];
+    const uint64_t zone = Masques.Roi[PremiereCase(b.Types[Roi] & b.Camp[pos.Trait])];
+    const int32_t c = precedent.Arrivee + 1;
+    const uint64_t occupees = Occupees(b);
+    return ((AttaquesFou(c, occupees) | AttaquesTour(c, occupees)) & zone) != 0;
+}
 
 // The score of a drawn node: 0, unless the move that reached the hundredth
 // half-move mated (a mate ends the game before the draw can be claimed).

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "movegen/generation.h"
+#include "movegen/predicats.h"
 #include "search/modern/histoires.h"
 
 namespace moderne {
