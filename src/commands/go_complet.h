@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "position/position.h"
-#include "search/chercheur.h"
+#include "search/drapeaux.h"
 #include "search/limites.h"
 #include "search/modern/chercheur.h"
 

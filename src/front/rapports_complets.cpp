@@ -5,7 +5,7 @@
 #include "front/texte_score.h"
 #include "position/notation.h"
 #include "search/chances.h"
-#include "search/rapports.h"
+#include "search/canal.h"
 #include "search/scores.h"
 
 namespace {

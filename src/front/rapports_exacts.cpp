@@ -4,7 +4,7 @@
 
 #include "front/texte_score.h"
 #include "position/notation.h"
-#include "search/rapports.h"
+#include "search/canal.h"
 #include "search/scores.h"
 
 TTexteRapport RapportRacine(TRedacteurExact& redacteur, const TRapport& rapport) {

@@ -38,6 +38,14 @@ struct TRapport {
     const TPosition* Position;    // the position searched: read it, never play on it
 };
 
+// Nodes a second: nodes divided by the elapsed ms, times 1000, truncated; 0
+// when no millisecond has passed (a protocol may show that its own way).
+inline uint64_t NoeudsParSeconde(uint64_t noeuds, uint32_t ecoule) {
+    if (ecoule == 0) return 0;
+    return static_cast<uint64_t>(static_cast<double>(noeuds) / static_cast<double>(ecoule) *
+                                 1000.0);
+}
+
 struct TCanal {
     void* Contexte;
     // Writes one line made of the pieces, and its line feed, in one write.

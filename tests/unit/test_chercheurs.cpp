@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "position/fen.h"
-#include "search/chercheur.h"
+#include "search/classic/chercheur.h"
 #include "search/classic/reflechir.h"
 #include "search/classic/tables_hachage.h"
 

@@ -6,7 +6,7 @@
 
 #include "front/rapports_exacts.h"
 #include "recherche_commun.h"
-#include "search/rapports.h"
+#include "search/classic/rapports.h"
 
 namespace {
 

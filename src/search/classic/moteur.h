@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "position/position.h"
-#include "search/chercheur.h"
+#include "search/classic/chercheur.h"
+#include "search/classic/limites.h"
 #include "search/classic/tables_hachage.h"
-#include "search/limites.h"
 
 struct TSkarvolin {
     TPosition Position;                    // the game's position

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "search/chercheur.h"
+#include "search/classic/chercheur.h"
 
 int32_t NoteCoup(const TChercheur& ch, int32_t i);
 int32_t NoteCoupQ(const TChercheur& ch, int32_t i);

@@ -8,10 +8,10 @@
 #include "movegen/generation.h"
 #include "position/coups.h"
 #include "search/canal.h"
-#include "search/chercheur.h"
+#include "search/classic/chercheur.h"
 #include "search/classic/ordre.h"
+#include "search/classic/rapports.h"
 #include "search/classic/tables_hachage.h"
-#include "search/rapports.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "position/position.h"
-#include "search/chercheur.h"
+#include "search/classic/chercheur.h"
 #include "search/scores.h"
 
 int16_t AlphaBeta(const TChercheur& ch, int16_t profondeur, int16_t alpha, int16_t beta,

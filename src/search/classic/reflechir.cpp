@@ -7,8 +7,8 @@
 #include "platform/plateforme.h"
 #include "position/coups.h"
 #include "position/notation.h"
+#include "search/classic/rapports.h"
 #include "search/classic/recherche.h"
-#include "search/rapports.h"
 #include "search/scores.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "position/position.h"
 #include "search/canal.h"
-#include "search/chercheur.h"
+#include "search/classic/chercheur.h"
+#include "search/classic/limites.h"
 #include "search/classic/moteur.h"
-#include "search/limites.h"
 #include "search/resultat.h"
 
 // Searches the searcher's position within the limits, reporting through canal

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/plateforme.h"
-#include "search/chercheur.h"
+#include "search/classic/chercheur.h"
 
 namespace {
 

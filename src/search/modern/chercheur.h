@@ -11,7 +11,7 @@
 
 #include "position/position.h"
 #include "search/canal.h"
-#include "search/chercheur.h"
+#include "search/drapeaux.h"
 #include "search/modern/demande.h"
 #include "search/modern/parametres.h"
 #include "search/resultat.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "position/position.h"
-#include "search/chercheur.h"
+#include "search/drapeaux.h"
 #include "search/limites.h"
 
 inline constexpr int32_t PlyMaxModerne = 128;  // plies below the root a line may reach

@@ -3,21 +3,14 @@
 // a global, so two searchers run side by side without sharing by accident.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "position/position.h"
-#include "search/limites.h"
+#include "search/classic/limites.h"
+#include "search/drapeaux.h"
 
 struct TCanal;
 struct TTablesHachage;
-
-// What the front end tells a running search: set by the front end, read by the
-// search at its clock test.
-struct TDrapeaux {
-    std::atomic<bool> Arret;      // "stop", "quit", or a line that needs the search ended
-    std::atomic<bool> PonderHit;  // the opponent played the move pondered on
-};
 
 // The state of one search, beside its position.
 struct TEtatRecherche {

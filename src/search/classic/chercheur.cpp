@@ -1,4 +1,4 @@
-#include "search/chercheur.h"
+#include "search/classic/chercheur.h"
 
 #include "platform/plateforme.h"
 

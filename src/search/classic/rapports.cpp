@@ -1,4 +1,4 @@
-#include "search/rapports.h"
+#include "search/classic/rapports.h"
 
 #include "search/classic/tables_hachage.h"
 
