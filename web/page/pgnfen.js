@@ -1,0 +1,77 @@
+// PGN and FEN in and out: export, import, set up, copy.
+import * as view from "./view.js"
+import {Chess, validateFen} from "./vendor/chess.js/chess.js"
+import {newTree} from "./tree.js"
+import {other} from "./game.js"
+import {pgnText, readPgn} from "./pgn.js"
+import {loadTree, showMessage, state} from "./state.js"
+import {engine} from "./search.js"
+import {render} from "./app.js"
+
+const $ = view.$
+
+// ---- PGN and FEN --------------------------------------------------------------
+
+export function currentPgn() {
+    const names = {w: "?", b: "?"}
+    if (state.clock) {
+        names[state.person] = "You"
+        names[other(state.person)] = engine.name
+    }
+    return pgnText(state.tree, {result: state.result, white: names.w, black: names.b,
+        timeControl: state.timeControl, headers: state.headers})
+}
+
+export function clearPgnBox() {
+    $("pgn").value = ""
+    const link = $("download")
+    if (link.href) URL.revokeObjectURL(link.href)
+    link.removeAttribute("href")
+    link.hidden = true
+}
+
+export function exportPgn() {
+    const pgn = currentPgn()
+    $("pgn").value = pgn
+    const link = $("download")
+    if (link.href) URL.revokeObjectURL(link.href)
+    link.href = URL.createObjectURL(new Blob([pgn + "\n"], {type: "application/x-chess-pgn"}))
+    link.hidden = false
+}
+
+
+export function importPgn() {
+    const game = readPgn($("pgn").value)
+    if (game.error) {
+        showMessage(`Bad PGN: ${game.error}`)
+        return
+    }
+    loadTree(game.tree, game.shown, `Game imported (${game.plies} half-moves, result ${game.result}).`,
+        game.result, game.headers)
+}
+
+export function setupFen() {
+    const fen = $("fen").value.trim()
+    const check = validateFen(fen)
+    if (!check.ok) {
+        showMessage(`Bad FEN: ${check.error}`)
+        return
+    }
+    const tree = newTree(new Chess(fen).fen())
+    clearPgnBox()
+    loadTree(tree, tree.root, "Position set up from the FEN.")
+}
+
+// The clipboard where the browser gives it (a page on 127.0.0.1 is a secure
+// context), else the text selected for Ctrl-C.
+export async function copy(text, what) {
+    try {
+        await navigator.clipboard.writeText(text)
+        state.note = `${what} copied.`
+    } catch (e) {
+        $("pgn").value = text
+        $("pgn").select()
+        state.note = `${what} selected in the PGN box: Ctrl-C copies it.`
+    }
+    render()
+}

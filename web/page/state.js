@@ -1,0 +1,318 @@
+// The page's one state, and the transitions that alone change it: a new game, a
+// move, the end of a game, analysis on or off, a game or a position from
+// outside, a take-back, a look at another position, a review. Each ends in
+// settle: the state saved, then drawn. The rules of the game's flow are
+// game.js's; the other modules read the state and call these.
+import {Chess} from "./vendor/chess.js/chess.js"
+import {START} from "./helpers.js"
+import * as clocks from "./clock.js"
+import {newTree, play, lineEnd, mainLine, cut, toData, fromData} from "./tree.js"
+import {positionEnd, endAfter, flagEnd, resignation, drawTaken, takeBackCut, markReview} from "./game.js"
+import {makeSound, moveSound} from "./sound.js"
+import {loadGame, saveGame} from "./storage.js"
+import * as view from "./view.js"
+import {analyseShown, clearThinking, engine, startSearch, stopSearch} from "./search.js"
+import {board} from "./input.js"
+import {chosenTimeControl} from "./settings.js"
+import {clearPgnBox} from "./pgnfen.js"
+import {ask, drawClocks, drawReview, orient, render} from "./app.js"
+
+const $ = view.$
+
+export const state = {
+    tree: newTree(START),
+    shown: null, // the node on the board
+    mode: "idle", // idle | play | analyse | over
+    person: "w",
+    orientation: "w", // the side at the bottom, as last asked for
+    elo: 0, // the engine's level in the game (0: full strength)
+    timeControl: "",
+    clock: null, // see clock.js
+    result: "*",
+    headers: {}, // the tags of an imported game, kept through Export PGN
+    note: "", // a word on the last thing done (a draw declined), until the next move
+    tag: 0, // the number of the search whose events are shown; 0 for none
+    nextTag: 1,
+    search: null, // {purpose: "play" | "analyse", node, fen}
+    lines: [], // the search's MultiPV lines shown, {score, pv}: always one whole iteration's
+    pending: [], // the lines of the iteration being reported, shown once all have come
+    info: {}, // the search's last depth, seldepth, nodes and nps
+    bar: null, // {cp, text}: the evaluation bar's score, White's, and its text
+    premove: null, // the person's move made while the engine thinks: {from, to, promotion}
+    review: null, // while the game is reviewed: {done, total} positions
+    reviewed: null, // the last review's figures per side (game.js's markReview)
+    engineScore: null, // the engine's own score in its last game search
+    infoCount: 0,
+}
+state.shown = state.tree.root
+
+export const sound = makeSound()
+
+// The node at the end of the game: a game's moves always go there.
+export const tip = () => lineEnd(state.tree.root)
+export const chessAt = (node) => new Chess(node.fen)
+
+export function showMessage(text) {
+    const box = $("message")
+    box.textContent = text
+    box.hidden = !text
+}
+
+// ---- Transitions ----------------------------------------------------------------
+
+// Every change of the game's state goes through one of these: a new game, a
+// move, the end of a game, analysis on or off, a game or position from outside,
+// a take-back, a look at another position. Each ends in settle: the state
+// saved, then drawn. The rules of the game's flow are game.js's.
+
+export function settle(animate = false) {
+    persist()
+    render(animate)
+}
+
+// A new game: the person's side, the level and the clock as chosen, from fen.
+export function startGame(fen, {person, elo, control}) {
+    view.hideResult()
+    state.premove = null
+    state.review = null
+    state.reviewed = null
+    Object.assign(state, {mode: "play", person, elo, timeControl: control.text, tree: newTree(fen), result: "*",
+        headers: {}, note: "", engineScore: null, bar: null, clock: clocks.makeClock(control.base, control.inc)})
+    state.shown = state.tree.root
+    clearPgnBox()
+    showMessage("")
+    clearThinking()
+    orient(person)
+    const turn = new Chess(fen).turn()
+    clocks.start(state.clock, turn)
+    if (turn !== person) startSearch("play")
+    settle()
+}
+
+// A move, the person's or the engine's, to the node child: in a game its
+// clock and its end, in analysis the search of the new position.
+export function makeMove(child, animate = false) {
+    state.shown = child
+    state.note = ""
+    sound.play(moveSound(child.move))
+    if (state.mode === "over") state.mode = "idle" // a finished game explored: its moves, not a game
+    if (state.mode === "play") {
+        clocks.afterMove(state.clock, child.move.color)
+        const end = endAfter(state.tree, child)
+        if (end) return finishGame(end)
+        if (chessAt(child).turn() !== state.person) startSearch("play")
+    } else if (state.mode === "analyse") {
+        analyseShown()
+    }
+    settle(animate)
+}
+
+// The end of a game: [result, text]; flagged, the side whose flag fell.
+export function finishGame([result, text], flagged = null) {
+    clocks.stop(state.clock)
+    if (flagged && state.clock) state.clock.flagged = flagged
+    if (state.tag) stopSearch()
+    const wasGame = state.mode === "play"
+    state.premove = null
+    state.mode = "over"
+    state.result = result
+    $("status").textContent = text
+    sound.play("end")
+    settle()
+    if (wasGame) view.showResult(result, text)
+}
+
+// Analysis on (of the position shown, and of each one shown after it) or off.
+export async function setAnalysis(on, status = "") {
+    if (on === (state.mode === "analyse") || state.mode === "play") return
+    state.mode = on ? "analyse" : "idle"
+    if (status) $("status").textContent = status
+    const searched = on ? analyseShown() : stopSearch()
+    settle()
+    if (!(await searched) && on) render()
+}
+
+// A game or a position from outside replaces the tree; no game runs then.
+export async function loadTree(tree, shown, text, result = "*", headers = {}) {
+    view.hideResult()
+    state.premove = null
+    state.review = null
+    state.reviewed = null
+    await stopSearch()
+    clocks.stop(state.clock)
+    Object.assign(state, {clock: null, timeControl: "", headers, tree, shown, result, mode: "idle", bar: null})
+    showMessage("")
+    clearThinking()
+    $("status").textContent = text
+    settle()
+}
+
+// Take back: in a game the person's last move (the engine's reply with it);
+// otherwise the last move of the line shown. A finished game stays as it ended.
+export function takeBack() {
+    if (state.mode === "over") return
+    state.premove = null
+    if (state.mode === "play") {
+        const first = takeBackCut(state.tree, state.person)
+        if (!first) {
+            showMessage("There is no move of yours to take back.")
+            return
+        }
+        stopSearch()
+        state.shown = first.parent
+        cut(first)
+        clocks.start(state.clock, state.person)
+    } else {
+        const end = lineEnd(state.shown)
+        if (!end.parent) return
+        state.shown = end.parent
+        cut(end)
+        if (state.mode === "analyse") analyseShown()
+    }
+    clearThinking()
+    settle()
+}
+
+// Another position of the tree shown; in analysis, searched.
+export function goTo(node) {
+    if (!node || node === state.shown) return
+    state.shown = node
+    view.clearAnnotations(board)
+    if (state.mode === "analyse") analyseShown()
+    settle()
+}
+
+// The review of the game, in one pass: each position of its main line searched
+// for the budget chosen, shown as it goes (the plot fills in), then each move
+// classed and marked (game.js) and each side's accuracy shown.
+export async function reviewGame() {
+    if (state.mode === "play" || state.review) return
+    view.hideResult()
+    await setAnalysis(false)
+    const nodes = [state.tree.root, ...mainLine(state.tree)]
+    const budget = Number($("review-time").value) * 1000
+    state.review = {done: 0, total: nodes.length}
+    state.reviewed = null
+    settle()
+    for (const node of nodes) {
+        if (!state.review) return // a new game or position ended it
+        node.best = null
+        const chess = chessAt(node)
+        if (chess.moves().length === 0) {
+            node.score = chess.isCheckmate() ? (chess.turn() === "w" ? -1000 : 1000) : 0
+        } else if (await startSearch("review", node)) {
+            const tag = state.tag
+            await new Promise((resolve) => setTimeout(resolve, budget))
+            if (state.tag === tag) await stopSearch() // unless something else took the engine meanwhile
+        }
+        state.review.done++
+        drawReview()
+    }
+    state.reviewed = markReview(state.tree)
+    state.review = null
+    $("status").textContent = "Game reviewed: the marks and the better lines are in the moves and the PGN."
+    settle()
+}
+
+// ---- The person's game actions ------------------------------------------------
+
+// The person's move on the board: in a game at its end; otherwise from the
+// position shown, a new move there starting a variation.
+export function personMoved(move) {
+    const child = play(state.mode === "play" ? tip() : state.shown, move)
+    if (child) makeMove(child)
+}
+
+// New game (from the start) or Play from here (from the position shown), once
+// the engine has a new game; a game in progress is given up only if the person says so.
+export async function newGame(fromShown, retried = false) {
+    if (!retried && state.mode === "play" && !(await ask("Abandon the game in progress for a new one?"))) return
+    const fen = fromShown ? state.shown.fen : START
+    if (positionEnd(new Chess(fen))) {
+        showMessage("The game is already over in that position.")
+        return
+    }
+    const control = chosenTimeControl()
+    if (!control) {
+        showMessage("Bad time control: minutes above 0 (up to 180), increment from 0 to 600 seconds.")
+        return
+    }
+    await stopSearch()
+    if (!(await engine.ensure())) return
+    const answer = await engine.command("new")
+    if (!answer.ok) {
+        // An engine found dead just now is replaced once.
+        if (answer.status === 410 && !retried && (await engine.ensure())) return newGame(fromShown, true)
+        return
+    }
+    const colour = $("colour").value
+    const person = colour === "random" ? (Math.random() < 0.5 ? "w" : "b") : colour
+    startGame(fen, {person, elo: Number($("level").value), control})
+}
+
+export async function resign() {
+    if (state.mode !== "play" || !(await ask("Resign this game?")) || state.mode !== "play") return
+    finishGame(resignation(state.person))
+}
+
+// The engine takes a draw by its own last score, or declines it.
+export function offerDraw() {
+    if (state.mode !== "play") return
+    const taken = drawTaken(state.engineScore, tip(), engine.name)
+    if (taken) return finishGame(taken)
+    state.note = `${engine.name} declines the draw.`
+    render()
+}
+
+// ---- Clocks -------------------------------------------------------------------
+
+export function tick() {
+    const c = state.clock
+    if (c && c.running && state.mode === "play" && clocks.remaining(c, c.running) <= 0) {
+        const loser = c.running
+        clocks.stop(c)
+        c[loser] = 0
+        finishGame(flagEnd(tip().fen, loser), loser)
+    }
+    drawClocks()
+}
+
+let leaving = false // once the page goes, what it sees as it goes is not saved
+
+// The page goes: its state saved a last time, and nothing after.
+export function leave() {
+    persist()
+    leaving = true
+}
+
+export function persist() {
+    if (leaving) return
+    saveGame({
+        tree: toData(state.tree, state.shown),
+        mode: state.mode === "analyse" ? "idle" : state.mode,
+        person: state.person, orientation: state.orientation, elo: state.elo, timeControl: state.timeControl,
+        clock: state.clock, result: state.result, headers: state.headers, status: $("status").textContent,
+    })
+}
+
+// The game of the last visit, as it was (its clock ran meanwhile); read before
+// the page first saves its state.
+export function restoreGame() {
+    const saved = loadGame()
+    const restored = saved && saved.tree && fromData(saved.tree)
+    if (!restored) return
+    Object.assign(state, {tree: restored.tree, shown: restored.shown, mode: saved.mode, person: saved.person,
+        elo: saved.elo, timeControl: saved.timeControl, clock: saved.clock, result: saved.result,
+        headers: saved.headers || {}})
+    if (state.mode === "play") state.shown = tip()
+    $("status").textContent = saved.status
+    state.orientation = saved.orientation || state.person
+}
+
+// A game goes on with a new engine, which is asked to move if it is its turn.
+export async function continueGame() {
+    if (state.mode !== "play") return
+    if (!(await engine.ensure()) || !(await engine.command("new")).ok || state.mode !== "play") return
+    if (chessAt(tip()).turn() !== state.person) startSearch("play")
+    render()
+}
