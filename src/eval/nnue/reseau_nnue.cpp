@@ -54,53 +54,73 @@ int64_t SommeScalaire(const int16_t* acc, const int16_t* poids) {
 }
 
 #ifdef SKARVOLIN_NNUE_X86
-__attribute__((target("sse2"))) int64_t SommeSse2(const int16_t* a0, const int16_t* a1,
-                                                 const int16_t* w0, const int16_t* w1) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i qa = _mm_set1_epi16(NnueQA);
-    __m128i s = _mm_setzero_si128();
-    for (int32_t h = 0; h < 2; ++h) {
-        const int16_t* a = h == 0 ? a0 : a1;
-        const int16_t* w = h == 0 ? w0 : w1;
-        for (int32_t j = 0; j < NnueCachees; j += 8) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
-            v = _mm_min_epi16(_mm_max_epi16(v, zero), qa);
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + j));
-            s = _mm_add_epi32(s, _mm_madd_epi16(_mm_mullo_epi16(v, p), v));
-        }
+// The output's sum over vectors of a width: each step clamps a vector of the
+// accumulator to 0..QA, multiplies it by the weights kept to 16 bits, then by
+// itself in pairs added to 32-bit lanes (the scalar path's operations, lane by
+// lane). A width is a record of its three steps, compiled for its instruction
+// set; the loop over both halves is one template, inlined into each path.
+// The accumulator goes by reference, never by value, between them.
+struct TSse2 {
+    using V = __m128i;
+    static constexpr int32_t Largeur = 8;
+    __attribute__((target("sse2"))) static void Zero(V& s) { s = _mm_setzero_si128(); }
+    __attribute__((target("sse2"))) static void Ajouter(V& s, const int16_t* a, const int16_t* w) {
+        V v = _mm_loadu_si128(reinterpret_cast<const V*>(a));
+        v = _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(NnueQA));
+        const V p = _mm_loadu_si128(reinterpret_cast<const V*>(w));
+        s = _mm_add_epi32(s, _mm_madd_epi16(_mm_mullo_epi16(v, p), v));
     }
-    alignas(16) int32_t t[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(t), s);
-    return int64_t{t[0]} + t[1] + t[2] + t[3];
+    __attribute__((target("sse2"))) static int64_t Total(const V& s) {
+        alignas(16) int32_t t[4];
+        _mm_store_si128(reinterpret_cast<V*>(t), s);
+        return int64_t{t[0]} + t[1] + t[2] + t[3];
+    }
+};
+
+struct TAvx2 {
+    using V = __m256i;
+    static constexpr int32_t Largeur = 16;
+    __attribute__((target("avx2"))) static void Zero(V& s) { s = _mm256_setzero_si256(); }
+    __attribute__((target("avx2"))) static void Ajouter(V& s, const int16_t* a, const int16_t* w) {
+        V v = _mm256_loadu_si256(reinterpret_cast<const V*>(a));
+        v = _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()),
+                             _mm256_set1_epi16(NnueQA));
+        const V p = _mm256_loadu_si256(reinterpret_cast<const V*>(w));
+        s = _mm256_add_epi32(s, _mm256_madd_epi16(_mm256_mullo_epi16(v, p), v));
+    }
+    __attribute__((target("avx2"))) static int64_t Total(const V& s) {
+        alignas(32) int32_t t[8];
+        _mm256_store_si256(reinterpret_cast<V*>(t), s);
+        int64_t total = 0;
+        for (const int32_t x : t) total += x;
+        return total;
+    }
+};
+
+template <class L>
+__attribute__((always_inline)) inline int64_t SommeVecteurs(const int16_t* a0, const int16_t* a1,
+                                                            const int16_t* w0, const int16_t* w1) {
+    typename L::V s;
+    L::Zero(s);
+    for (int32_t j = 0; j < NnueCachees; j += L::Largeur) L::Ajouter(s, a0 + j, w0 + j);
+    for (int32_t j = 0; j < NnueCachees; j += L::Largeur) L::Ajouter(s, a1 + j, w1 + j);
+    return L::Total(s);
 }
 
+__attribute__((target("sse2"))) int64_t SommeSse2(const int16_t* a0, const int16_t* a1,
+                                                  const int16_t* w0, const int16_t* w1) {
+    return SommeVecteurs<TSse2>(a0, a1, w0, w1);
+}
 __attribute__((target("avx2"))) int64_t SommeAvx2(const int16_t* a0, const int16_t* a1,
-                                                 const int16_t* w0, const int16_t* w1) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i qa = _mm256_set1_epi16(NnueQA);
-    __m256i s = _mm256_setzero_si256();
-    for (int32_t h = 0; h < 2; ++h) {
-        const int16_t* a = h == 0 ? a0 : a1;
-        const int16_t* w = h == 0 ? w0 : w1;
-        for (int32_t j = 0; j < NnueCachees; j += 16) {
-            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + j));
-            v = _mm256_min_epi16(_mm256_max_epi16(v, zero), qa);
-            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + j));
-            s = _mm256_add_epi32(s, _mm256_madd_epi16(_mm256_mullo_epi16(v, p), v));
-        }
-    }
-    alignas(32) int32_t t[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(t), s);
-    int64_t total = 0;
-    for (const int32_t x : t) total += x;
-    return total;
+                                                  const int16_t* w0, const int16_t* w1) {
+    return SommeVecteurs<TAvx2>(a0, a1, w0, w1);
 }
 #endif
 
 }  // namespace
 
 std::string_view LireNnue(const uint8_t* octets, size_t taille, TReseauNnue& r) {
-    const auto entete = [&](const char (&e)[8]) {
+    const auto entete = [&](const char(&e)[8]) {
         return taille >= sizeof(e) && std::memcmp(octets, e, sizeof(e)) == 0;
     };
     const bool v1 = entete(NnueEnteteV1);

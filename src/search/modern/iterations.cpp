@@ -16,7 +16,7 @@ namespace {
 // searching the same one; what one finds reaches the others through the table.
 bool SauteProfondeur(int32_t numero, int32_t profondeur) {
     if (numero == 0) return false;
-    const int32_t i = (numero - 1) % 20;
+    const int32_t i = (numero - 1) % NbSauts;
     return ((profondeur + PhaseSaut[i]) / TailleSaut[i]) % 2 != 0;
 }
 

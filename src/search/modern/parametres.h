@@ -97,11 +97,18 @@ struct TCentiemes {
     X(ReductionBase, TCentiemes, 75, 0, 200, 8)                                                  \
     X(ReductionDiviseur, TCentiemes, 225, 100, 450, 12)                                          \
     X(DiviseurHistoireReduction, TEntier, 8192, 2048, 24576, 512)                                \
+    /* ... one ply more off a node outside the line, a cut node, a node whose evaluation         \
+       does not improve; one ply less for a move that checks and for a capture */                \
+    X(ReductionHorsLigne, TEntier, 1, 0, 3, 1)                                                   \
+    X(ReductionCoupure, TEntier, 1, 0, 3, 1)                                                     \
+    X(ReductionSansProgres, TEntier, 1, 0, 3, 1)                                                 \
+    X(ReductionEchec, TEntier, 1, 0, 3, 1)                                                       \
+    X(ReductionPrise, TEntier, 1, 0, 3, 1)                                                       \
     /* Checks extend below this times the root depth */                                          \
     X(PlyExtensionParProfondeur, TEntier, 2, 1, 4, 1)                                            \
     /* Singular extensions from ProfondeurSinguliere, of a table move at most PlyTableSinguliere \
-       shallower: the other moves at half depth under the table's score less MargeSinguliere    \
-       per ply extend it one ply, two when they stay MargeDouble lower still (at most          \
+       shallower: the other moves at half depth under the table's score less MargeSinguliere     \
+       per ply extend it one ply, two when they stay MargeDouble lower still (at most            \
        DoublesMax on a line); a table score at beta with the others reaching it: one ply less */ \
     X(ProfondeurSinguliere, TEntier, 8, 4, 14, 1)                                                \
     X(PlyTableSinguliere, TEntier, 3, 1, 6, 1)                                                   \
@@ -214,11 +221,22 @@ inline int32_t SeuilCoupsTardifs(const TParametres& p, int32_t profondeur, bool 
     return (p.BaseCoupsTardifs + profondeur * profondeur) / (progres ? 1 : 2);
 }
 
+// ---- The table --------------------------------------------------------------
+
+// Replacement in a bucket: the entry of least depth - PoidsAnciennete x its
+// age (in searches) goes first; the position's own entry of this search keeps
+// a deeper bound against a result more than MargeProfondeurTable plies shallower.
+// The table stores without the thread's numbers: constants in every build.
+inline constexpr int32_t PoidsAnciennete = 8;
+inline constexpr int32_t MargeProfondeurTable = 3;
+
 // ---- Threads ----------------------------------------------------------------
 
 // Lazy SMP: helper k (1..) leaves out the depths d with (d + PhaseSaut[i]) /
-// TailleSaut[i] odd, i = (k - 1) mod 20.
+// TailleSaut[i] odd, i = (k - 1) mod NbSauts: the 21st helper skips as the first.
 constexpr int32_t TailleSaut[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
 constexpr int32_t PhaseSaut[] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+inline constexpr int32_t NbSauts = static_cast<int32_t>(sizeof(TailleSaut) / sizeof(TailleSaut[0]));
+static_assert(sizeof(PhaseSaut) == sizeof(TailleSaut), "one phase per block size");
 
 }  // namespace moderne

@@ -534,14 +534,14 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
         int32_t v = 0;
         if (profondeur >= c.P.ProfondeurReductions && nbCoups > 1 + (pv ? 1 : 0) &&
             (calme || e.Score < NoteBonnePrise)) {
-            if (!pv) ++reduction;
-            if (coupure) ++reduction;
-            if (!progres) ++reduction;
-            if (donneEchec) --reduction;
+            if (!pv) reduction += c.P.ReductionHorsLigne;
+            if (coupure) reduction += c.P.ReductionCoupure;
+            if (!progres) reduction += c.P.ReductionSansProgres;
+            if (donneEchec) reduction -= c.P.ReductionEchec;
             if (calme)
                 reduction -= histoire / c.P.DiviseurHistoireReduction;
             else
-                --reduction;
+                reduction -= c.P.ReductionPrise;
             reduction = std::clamp(reduction, 0, nouvelle - 1);
             v = -Chercher(c, -alpha - 1, -alpha, nouvelle - reduction, ply + 1, false, true);
             if (v > alpha && reduction > 0)

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "position/position.h"
+#include "search/modern/parametres.h"
 #include "search/scores.h"
 
 namespace {
@@ -127,7 +128,7 @@ void TTableModerne::Stocker(uint64_t cle, int32_t ply, TCoupCode coup, int32_t s
             break;
         }
         const int32_t anciennete = (Age - AgeDe(d)) & 63;
-        const int32_t valeur = ProfondeurDe(d) - 8 * anciennete;
+        const int32_t valeur = ProfondeurDe(d) - moderne::PoidsAnciennete * anciennete;
         if (valeur < pire) {
             pire = valeur;
             cible = &e;
@@ -137,7 +138,8 @@ void TTableModerne::Stocker(uint64_t cle, int32_t ply, TCoupCode coup, int32_t s
     if (ancienne != 0) {
         // The same position: a shallower non-exact result of this search keeps the deeper one.
         if (borne != BorneExacte && AgeDe(ancienne) == Age &&
-            profondeur + DecalageProfondeur + 3 < ProfondeurDe(ancienne))
+            profondeur + DecalageProfondeur + moderne::MargeProfondeurTable <
+                ProfondeurDe(ancienne))
             return;
         if (coup == AucunCoup) coup = CoupDe(ancienne);
     }
