@@ -20,7 +20,7 @@ int32_t IndexDansListe(const TPosition& pos, int32_t depart, int32_t arrivee, in
 
 }  // namespace
 
-bool CoupLegalDuTexte(TPosition& pos, std::string_view texte, TCoupLigne& coup) {
+bool CoupLegalDuTexte(TPosition& pos, std::string_view texte, TCoupLigne& coup, bool chess960) {
     if (texte.size() != 4 && texte.size() != 5) return false;
     const int32_t depart = TexteVersCase(texte.substr(0, 2));
     const int32_t arrivee = TexteVersCase(texte.substr(2, 2));
@@ -32,18 +32,31 @@ bool CoupLegalDuTexte(TPosition& pos, std::string_view texte, TCoupLigne& coup) 
     if (depart == AucuneCase || arrivee == AucuneCase || pos.Ply < 1 || pos.Ply >= PlyMaximum)
         return false;
     GenererCoups(pos);
-    const int32_t i = IndexDansListe(pos, depart, arrivee, promotion);
-    if (i == 0) return false;
-    coup = TCoupLigne{pos.ListeCoups[pos.Ply].Coups[i].Piece, arrivee, promotion, depart};
-    return true;
+    if (!chess960 && pos.RoqueSurTour == 0) {
+        const int32_t i = IndexDansListe(pos, depart, arrivee, promotion);
+        if (i == 0) return false;
+        coup = TCoupLigne{pos.ListeCoups[pos.Ply].Coups[i].Piece, arrivee, promotion, depart};
+        return true;
+    }
+    // Castling may be written otherwise than coded: each move compared as written.
+    const TListeCoups& liste = pos.ListeCoups[pos.Ply];
+    for (int32_t k = 1; k <= liste.NbCoups; ++k) {
+        const TEntreeCoup& e = liste.Coups[k];
+        if (pos.Pieces[e.Piece].Emplacement != depart || e.Promotion != promotion ||
+            ArriveeUci(pos, depart, e.Arrivee, chess960) != arrivee)
+            continue;
+        coup = TCoupLigne{e.Piece, e.Arrivee, promotion, depart};
+        return true;
+    }
+    return false;
 }
 
-std::string_view JouerCoupsTexte(TPosition& pos, std::string_view coups) {
+std::string_view JouerCoupsTexte(TPosition& pos, std::string_view coups, bool chess960) {
     size_t i = 0;
     for (std::string_view texte = MotSuivant(coups, i); !texte.empty();
          texte = MotSuivant(coups, i)) {
         TCoupLigne coup;
-        if (!CoupLegalDuTexte(pos, texte, coup)) return texte;
+        if (!CoupLegalDuTexte(pos, texte, coup, chess960)) return texte;
         JouerCoup(pos, coup.Depart, coup.Arrivee, coup.Promotion);
     }
     return {};

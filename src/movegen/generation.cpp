@@ -1,5 +1,6 @@
 #include "movegen/generation.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
@@ -162,6 +163,41 @@ void GenererPion(TContexte& c, int32_t piece, int32_t s) {
     }
 }
 
+// Chess960 castling, king side first: king and rook end on g and f (c and d);
+// every square from either's start to its end is empty but for these two; no
+// square the king passes or lands on is attacked. The rook is taken off the
+// board for the test (a slider may look through its old square), and the king
+// too (it does not shield the squares beyond it).
+// Kept out of line: standard chess never comes here.
+[[gnu::cold, gnu::noinline]] void GenererRoquesSurTour(TContexte& c, int32_t roi, int32_t de) {
+    TPosition& pos = c.Pos;
+    const bool blanc = c.Side == Blanc;
+    const int32_t premiere = blanc ? 0 : 56;
+    const auto roquer = [&](int32_t droit, int32_t tour, int32_t roiVers, int32_t tourVers) {
+        if (droit == -1) return;
+        const int32_t tourDe = pos.Pieces[tour].Emplacement;
+        const int32_t bas = std::min({de, tourDe, roiVers, tourVers});
+        const int32_t haut = std::max({de, tourDe, roiVers, tourVers});
+        const uint64_t lui = Bit(de) | Bit(tourDe);
+        const uint64_t etendue = Masques.Entre[bas][haut] | Bit(bas) | Bit(haut);
+        if ((c.Occupees & etendue & ~lui) != 0) return;
+        const uint64_t occupees = c.Occupees & ~lui;
+        const int32_t pas = roiVers > de ? 1 : -1;
+        for (int32_t k = de + pas; k != roiVers + pas; k += pas)
+            if (CaseAttaquee(c.B, k, c.Side, occupees, c.Ennemis)) return;
+        if (roiVers == de) {
+            // The king stays: only the rook's leaving could uncover it.
+            if (CaseAttaquee(c.B, de, c.Side, (occupees | Bit(de) | Bit(tourVers)), c.Ennemis))
+                return;
+        }
+        AjouterCoup(pos, c.Ply, roi, false, AucunePromotion, tourDe);
+    };
+    roquer(blanc ? pos.RoquePetitBlanc : pos.RoquePetitNoir, blanc ? 14 : 30, premiere + 7,
+           premiere + 6);
+    roquer(blanc ? pos.RoqueGrandBlanc : pos.RoqueGrandNoir, blanc ? 13 : 29, premiere + 3,
+           premiere + 4);
+}
+
 void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
     TPosition& pos = c.Pos;
     const int32_t autreRoi = piece == RoiBlanc ? RoiNoir : RoiBlanc;
@@ -176,6 +212,10 @@ void GenererRoi(TContexte& c, int32_t piece, int32_t s) {
 
     // Castling: never out of check; the king steps square by square, tested at each.
     if (c.EnEchec) return;
+    if (pos.RoqueSurTour != 0) {
+        GenererRoquesSurTour(c, piece, s);
+        return;
+    }
     const bool blanc = c.Side == Blanc;
     const int32_t e1 = blanc ? 5 : 61;
     const auto roquer = [&](int32_t pas) {
@@ -500,6 +540,10 @@ bool CoupLegal(TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotio
                 return false;
             break;
         case Roi:
+            if (pos.RoqueSurTour != 0 && (b.Camp[side] & cible) != 0) {
+                special = true;  // onto its own rook: Chess960 castling
+                break;
+            }
             if ((Masques.Roi[depart] & cible) != 0) break;
             if (std::abs(arrivee - depart) != 2 || RangeeCase(arrivee) != RangeeCase(depart))
                 return false;

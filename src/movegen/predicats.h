@@ -24,7 +24,9 @@ inline bool DonneEchec(const TPosition& pos, const TEntreeCoup& e) {
     const int32_t roi = PremiereCase(b.Types[Roi] & b.Camp[adverse]);
     const int32_t de = pos.Pieces[e.Piece].Emplacement, vers = e.Arrivee;
     const int32_t type = e.Promotion != AucunePromotion ? e.Promotion : pos.Pieces[e.Piece].Type;
-    if (type == Roi && std::abs(ColonneCase(de) - ColonneCase(vers)) == 2) return true;
+    if (type == Roi && (std::abs(ColonneCase(de) - ColonneCase(vers)) == 2 ||
+                        (b.Camp[camp] & Bit(vers)) != 0))
+        return true;  // castling, the king's two-square step or onto its rook (Chess960)
     if (e.Prise != 0 && pos.Echiquier[vers] == 0) return true;
     const uint64_t occupees = (Occupees(b) & ~Bit(de)) | Bit(vers);
     const uint64_t cible = Bit(roi);

@@ -31,8 +31,11 @@ int32_t EchangeStatique(const TPosition& pos, int32_t depart, int32_t arrivee, i
     const TBitboards& b = pos.Bitboards[pos.Ply];
     const int32_t mobile = pos.Echiquier[depart];
     int32_t typeMobile = pos.Pieces[mobile].Type;
-    // Castling moves no piece onto an attacked square worth counting.
-    if (typeMobile == Roi && (arrivee - depart == 2 || depart - arrivee == 2)) return 0;
+    // Castling moves no piece onto an attacked square worth counting (the king's
+    // two-square step, or in Chess960 the king onto its own rook).
+    if (typeMobile == Roi && (arrivee - depart == 2 || depart - arrivee == 2 ||
+                              (b.Camp[EstBlanche(mobile) ? Blanc : Noir] & Bit(arrivee)) != 0))
+        return 0;
     uint64_t occ = Occupees(b);
     int32_t prise = ValeurSee[pos.Pieces[pos.Echiquier[arrivee]].Type];
     if (typeMobile == Pion && arrivee == pos.PriseEnPassant) {

@@ -80,6 +80,46 @@ void DeplacerTour(TPosition& pos, TJournaliseur& journal, TBitboards& b, int32_t
     journal.Affecter(pos.Pieces[r].Emplacement, vers);
 }
 
+// Chess960 castling, coded as the king moving onto its own rook: king and rook
+// go to the g- and f-files (c- and d-files on the queen side) whatever their
+// start. Squares may coincide (the king already on its end square, king and rook
+// trading places), so each square of the board is written once.
+// Kept out of line: standard chess never comes here.
+[[gnu::cold, gnu::noinline]] void JouerRoqueSurTour(TPosition& pos, TJournaliseur& journal,
+                                                    int32_t roi, int32_t de, int32_t tourDe) {
+    const int32_t ply = pos.Ply;
+    const int32_t camp = EstBlanche(roi) ? Blanc : Noir;
+    const int32_t tour = pos.Echiquier[tourDe];
+    const int32_t premiere = camp == Blanc ? 0 : 56;
+    const bool petit = tourDe > de;
+    const int32_t roiVers = premiere + (petit ? 7 : 3);
+    const int32_t tourVers = premiere + (petit ? 6 : 4);
+    TBitboards& b = pos.Bitboards[ply + 1];  // already the parent's
+    Retirer(b, camp, Roi, de);
+    Retirer(b, camp, Tour, tourDe);
+    Poser(b, camp, Roi, roiVers);
+    Poser(b, camp, Tour, tourVers);
+    pos.CleHachage ^= pos.ClesPieces[roi][de] ^ pos.ClesPieces[roi][roiVers] ^
+                      pos.ClesPieces[tour][tourDe] ^ pos.ClesPieces[tour][tourVers];
+    const bool blanc = camp == Blanc;
+    PerdreRoque(pos, journal, blanc ? pos.RoquePetitBlanc : pos.RoquePetitNoir,
+                blanc ? pos.CleRoquePetitBlanc : pos.CleRoquePetitNoir);
+    PerdreRoque(pos, journal, blanc ? pos.RoqueGrandBlanc : pos.RoqueGrandNoir,
+                blanc ? pos.CleRoqueGrandBlanc : pos.CleRoqueGrandNoir);
+    journal.Affecter(blanc ? pos.RoqueFaitBlanc : pos.RoqueFaitNoir, 1);
+    const int32_t cases[4] = {de, tourDe, roiVers, tourVers};
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t c = cases[i];
+        bool deja = false;
+        for (int32_t j = 0; j < i; ++j) deja = deja || cases[j] == c;
+        if (deja) continue;
+        journal.Affecter(pos.Echiquier[c], c == roiVers ? roi : c == tourVers ? tour : 0);
+    }
+    journal.Affecter(pos.Pieces[roi].Emplacement, roiVers);
+    journal.Affecter(pos.Pieces[tour].Emplacement, tourVers);
+    journal.Affecter(pos.PriseEnPassant, -1);
+}
+
 }  // namespace
 
 void JouerCoup(TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion) {
@@ -100,6 +140,19 @@ void JouerCoup(TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotio
     TBitboards& b = pos.Bitboards[ply + 1];
     b = pos.Bitboards[ply];
     const int32_t camp = EstBlanche(piece) ? Blanc : Noir;
+
+    // The king onto its own rook: Chess960 castling.
+    if (t == Roi && prise && EstBlanche(x) == (camp == Blanc)) [[unlikely]] {
+        JouerRoqueSurTour(pos, journal, piece, depart, arrivee);
+        journal.Affecter(pos.DemiCoups, pos.DemiCoups + 1);
+        journal.Affecter(pos.Trait, adv);
+        pos.CleHachage ^= pos.CleTrait;
+        journal.Affecter(pos.Ply, ply + 1);
+        pos.HistoriqueCles[ply + 1] = pos.CleHachage;
+        record.NbEcritures = journal.Nombre();
+        VerifierPosition(pos, "a move");
+        return;
+    }
 
     // Material is recorded before anything can change it.
     journal.Journaliser(pos.Materiel);

@@ -92,7 +92,8 @@ std::string_view LirePlacement(std::string_view champ, TPlacement* pieces, int32
 // Gives every piece its number: rooks on their corners the corner's number, every
 // other piece the first free number of its type, extra pieces a free pawn number
 // as if they had been promoted. The empty text, or what is wrong.
-std::string_view Numeroter(TPlacement* pieces, int32_t nombre, TPiece* table) {
+std::string_view Numeroter(TPlacement* pieces, int32_t nombre, TPiece* table,
+                           const int32_t* toursRoque) {
     for (int32_t n = 1; n <= 32; ++n) {
         const int32_t type = TypeDeNumero(n);
         table[n] = TPiece{-1, type, ValeurType[type]};
@@ -109,12 +110,20 @@ std::string_view Numeroter(TPlacement* pieces, int32_t nombre, TPiece* table) {
         if (pieces[i].Type == Roi) ++rois[pieces[i].Blanc ? Blanc : Noir];
     }
     if (rois[Blanc] != 1 || rois[Noir] != 1) return "each side needs exactly one king";
+    // Rooks with a castling right first (13 and 14, 29 and 30), then the corners'.
     for (int32_t i = 0; i < nombre; ++i) {
         TPlacement& p = pieces[i];
         if (p.Type != Tour) continue;
+        for (int32_t n = 13; n <= 30; ++n) {
+            if (toursRoque[n] == p.Case && EstBlanche(n) == p.Blanc) prendre(p, n);
+        }
+    }
+    for (int32_t i = 0; i < nombre; ++i) {
+        TPlacement& p = pieces[i];
+        if (p.Type != Tour || p.Numerote) continue;
         const int32_t decalage = p.Blanc ? 0 : 16;
-        if (p.Case == (p.Blanc ? 1 : 57)) prendre(p, 13 + decalage);
-        if (p.Case == (p.Blanc ? 8 : 64)) prendre(p, 14 + decalage);
+        if (p.Case == (p.Blanc ? 1 : 57) && !pris[13 + decalage]) prendre(p, 13 + decalage);
+        if (p.Case == (p.Blanc ? 8 : 64) && !pris[14 + decalage]) prendre(p, 14 + decalage);
     }
     for (int32_t i = 0; i < nombre; ++i) {
         TPlacement& p = pieces[i];
@@ -139,6 +148,64 @@ std::string_view Numeroter(TPlacement* pieces, int32_t nombre, TPiece* table) {
     return {};
 }
 
+// The castling rights of a Chess960 reading: Shredder-FEN (the rooks' files,
+// HAha) or X-FEN (KQkq for the outermost rook on that side, a file letter for
+// an inner one). Each right's rook square goes in toursRoque[13, 14, 29, 30],
+// 0 for none. K, Q, k and q with no king on the first rank or no rook on that
+// side name no right, as in a standard FEN; a file letter must name a rook.
+std::string_view LireRoques960(std::string_view champ, const TPlacement* pieces, int32_t nombre,
+                               int32_t* toursRoque) {
+    if (champ == "-") return {};
+    int32_t caseRoi[3] = {0, 0, 0};
+    int32_t occupant[65] = {};  // 1 white rook, 2 black rook, 0 anything else
+    for (int32_t i = 0; i < nombre; ++i) {
+        if (pieces[i].Type == Roi) caseRoi[pieces[i].Blanc ? Blanc : Noir] = pieces[i].Case;
+        if (pieces[i].Type == Tour) occupant[pieces[i].Case] = pieces[i].Blanc ? Blanc : Noir;
+    }
+    int32_t droits[3] = {0, 0, 0};
+    for (const char lettre : champ) {
+        const bool blanc = lettre >= 'A' && lettre <= 'Z';
+        const int32_t side = blanc ? Blanc : Noir;
+        const char l = static_cast<char>(lettre | 0x20);
+        const int32_t premiere = blanc ? 0 : 56;
+        const int32_t roi = caseRoi[side];
+        const bool roiEnPlace = roi > premiere && roi <= premiere + 8;
+        int32_t tour = 0;
+        if (l == 'k' || l == 'q') {
+            if (!roiEnPlace) continue;
+            const int32_t pas = l == 'k' ? 1 : -1;
+            for (int32_t c = roi + pas; c > premiere && c <= premiere + 8; c += pas)
+                if (occupant[c] == side) tour = c;
+            if (tour == 0) continue;
+        } else if (l >= 'a' && l <= 'h') {
+            tour = premiere + (l - 'a' + 1);
+            if (occupant[tour] != side) return "a castling right with no rook on its file";
+            if (!roiEnPlace || roi == tour)
+                return "a castling right with no king on the first rank between the rooks";
+        } else {
+            return "unknown letter in the castling rights";
+        }
+        if (++droits[side] > 2) return "more than two castling rights for a side";
+        const int32_t numero = (tour > roi ? 14 : 13) + (blanc ? 0 : 16);
+        if (toursRoque[numero] != 0 && toursRoque[numero] != tour)
+            return "two castling rights on one side of the king";
+        toursRoque[numero] = tour;
+    }
+    return {};
+}
+
+// A right's key: the corner rook's, or for a rook on another file that key mixed
+// with the file, so that rights of different rooks make different positions.
+uint64_t CleDeDroit(const TPosition& pos, int32_t indice, int32_t caseTour) {
+    const uint64_t base = pos.ClesRoqueDeBase[indice];
+    const int32_t coin = indice % 2 == 0 ? 8 : 1;
+    if (caseTour == 0 || ColonneCase(caseTour) == coin) return base;
+    uint64_t z = base + 0x9E3779B97F4A7C15u * static_cast<uint64_t>(ColonneCase(caseTour));
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
 }  // namespace
 
 uint64_t CleCalculee(const TPosition& pos) {
@@ -155,7 +222,7 @@ uint64_t CleCalculee(const TPosition& pos) {
     return cle;
 }
 
-std::string_view ChargerFen(TPosition& pos, std::string_view fen) {
+std::string_view ChargerFen(TPosition& pos, std::string_view fen, bool chess960) {
     // Fields and their defaults.
     TChampsFen f;
     if (!Decouper(fen, f)) return "more than six fields";
@@ -170,11 +237,18 @@ std::string_view ChargerFen(TPosition& pos, std::string_view fen) {
     TPlacement pieces[32];
     int32_t nombre = 0;
     if (const std::string_view e = LirePlacement(f.Champs[0], pieces, nombre); !e.empty()) return e;
+    int32_t toursRoque[33] = {};
+    if (chess960) {
+        if (const std::string_view e = LireRoques960(roques, pieces, nombre, toursRoque);
+            !e.empty())
+            return e;
+    }
     TPiece table[33];
-    if (const std::string_view e = Numeroter(pieces, nombre, table); !e.empty()) return e;
+    if (const std::string_view e = Numeroter(pieces, nombre, table, toursRoque); !e.empty())
+        return e;
     if (trait != "w" && trait != "b") return "the side to move must be w or b";
     const int32_t side = trait == "w" ? Blanc : Noir;
-    if (roques != "-") {
+    if (!chess960 && roques != "-") {
         for (const char c : roques) {
             if (c != 'K' && c != 'Q' && c != 'k' && c != 'q')
                 return "castling rights are KQkq or -";
@@ -214,10 +288,28 @@ std::string_view ChargerFen(TPosition& pos, std::string_view fen) {
                            pos.Pieces[tour].Emplacement == caseTour;
         return garde ? 0 : -1;
     };
-    pos.RoquePetitBlanc = droit('K', RoiBlanc, 5, 14, 8);
-    pos.RoqueGrandBlanc = droit('Q', RoiBlanc, 5, 13, 1);
-    pos.RoquePetitNoir = droit('k', RoiNoir, 61, 30, 64);
-    pos.RoqueGrandNoir = droit('q', RoiNoir, 61, 29, 57);
+    int32_t* droits[4] = {&pos.RoquePetitBlanc, &pos.RoqueGrandBlanc, &pos.RoquePetitNoir,
+                          &pos.RoqueGrandNoir};
+    uint64_t* cles[4] = {&pos.CleRoquePetitBlanc, &pos.CleRoqueGrandBlanc, &pos.CleRoquePetitNoir,
+                         &pos.CleRoqueGrandNoir};
+    pos.RoqueSurTour = 0;
+    if (chess960) {
+        constexpr int32_t Tours[4] = {14, 13, 30, 29};
+        constexpr int32_t Coins[4] = {8, 1, 64, 57};
+        for (int32_t k = 0; k < 4; ++k) {
+            const int32_t tour = toursRoque[Tours[k]];
+            *droits[k] = tour != 0 ? 0 : -1;
+            *cles[k] = CleDeDroit(pos, k, tour);
+            const int32_t roi = pos.Pieces[k < 2 ? RoiBlanc : RoiNoir].Emplacement;
+            if (tour != 0 && (tour != Coins[k] || roi != (k < 2 ? 5 : 61))) pos.RoqueSurTour = 1;
+        }
+    } else {
+        pos.RoquePetitBlanc = droit('K', RoiBlanc, 5, 14, 8);
+        pos.RoqueGrandBlanc = droit('Q', RoiBlanc, 5, 13, 1);
+        pos.RoquePetitNoir = droit('k', RoiNoir, 61, 30, 64);
+        pos.RoqueGrandNoir = droit('q', RoiNoir, 61, 29, 57);
+        for (int32_t k = 0; k < 4; ++k) *cles[k] = pos.ClesRoqueDeBase[k];
+    }
     pos.NbPieces[Blanc] = pos.NbPieces[Noir] = 0;
     pos.Materiel = 0;
     for (int32_t n = 1; n <= 32; ++n) {
@@ -259,10 +351,22 @@ TTexteFen EcrireFen(const TPosition& pos) {
     }
     f.Ajouter(pos.Trait == Blanc ? " w " : " b ");
     const int32_t avant = f.Longueur;
-    if (pos.RoquePetitBlanc == 0) f.Ajouter('K');
-    if (pos.RoqueGrandBlanc == 0) f.Ajouter('Q');
-    if (pos.RoquePetitNoir == 0) f.Ajouter('k');
-    if (pos.RoqueGrandNoir == 0) f.Ajouter('q');
+    if (pos.RoqueSurTour != 0) {
+        // Shredder-FEN: the castling rooks' files.
+        constexpr int32_t Tours[4] = {14, 13, 30, 29};
+        const int32_t droits[4] = {pos.RoquePetitBlanc, pos.RoqueGrandBlanc, pos.RoquePetitNoir,
+                                   pos.RoqueGrandNoir};
+        for (int32_t k = 0; k < 4; ++k) {
+            if (droits[k] != 0) continue;
+            const char lettre =
+                static_cast<char>('a' + ColonneCase(pos.Pieces[Tours[k]].Emplacement) - 1);
+            f.Ajouter(k < 2 ? static_cast<char>(lettre & ~0x20) : lettre);
+        }
+    }
+    if (pos.RoqueSurTour == 0 && pos.RoquePetitBlanc == 0) f.Ajouter('K');
+    if (pos.RoqueSurTour == 0 && pos.RoqueGrandBlanc == 0) f.Ajouter('Q');
+    if (pos.RoqueSurTour == 0 && pos.RoquePetitNoir == 0) f.Ajouter('k');
+    if (pos.RoqueSurTour == 0 && pos.RoqueGrandNoir == 0) f.Ajouter('q');
     if (f.Longueur == avant) f.Ajouter('-');
     f.Ajouter(' ');
     f.Ajouter(pos.PriseEnPassant == AucuneCase ? std::string_view("-")

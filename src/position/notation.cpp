@@ -63,3 +63,21 @@ int32_t TypeDeLettre(char c) {
             return 0;
     }
 }
+
+int32_t ArriveeUci(const TPosition& pos, int32_t depart, int32_t arrivee, bool chess960) {
+    const int32_t roi = pos.Echiquier[depart];
+    if (roi != RoiBlanc && roi != RoiNoir) return arrivee;
+    if (pos.RoqueSurTour != 0) {
+        const int32_t x = pos.Echiquier[arrivee];
+        if (chess960 || x == 0 || EstBlanche(x) != EstBlanche(roi)) return arrivee;
+        const int32_t premiere = roi == RoiBlanc ? 0 : 56;
+        return premiere + (arrivee > depart ? 7 : 3);
+    }
+    if (!chess960 || (arrivee - depart != 2 && depart - arrivee != 2)) return arrivee;
+    return arrivee > depart ? depart + 3 : depart - 4;  // the corner's rook
+}
+
+TTexteCoup TexteCoupUci(const TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion,
+                        bool chess960) {
+    return TexteCoup(pos, depart, ArriveeUci(pos, depart, arrivee, chess960), promotion);
+}

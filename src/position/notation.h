@@ -29,3 +29,13 @@ std::string_view TextePromotion(int32_t type);
 
 // From-square, to-square and promotion letter: e2e4, e7e8q.
 TTexteCoup TexteCoup(const TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion);
+
+// A move's target square as UCI writes it. Castling is coded in the position as
+// RoqueSurTour says (the king onto its rook, or its two-square step); with
+// chess960 it is written as the king taking its own rook (e1h1), otherwise as the
+// king's end square (e1g1). Every other move is written as it is coded.
+int32_t ArriveeUci(const TPosition& pos, int32_t depart, int32_t arrivee, bool chess960);
+
+// TexteCoup with castling in the UCI form above.
+TTexteCoup TexteCoupUci(const TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion,
+                        bool chess960);

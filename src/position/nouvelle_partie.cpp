@@ -51,6 +51,11 @@ void PositionInitiale(TPosition& pos) {
     pos.PaireFousBlanc = 1;
     pos.PaireFousNoir = 1;
     pos.NumeroCoupDepart = 1;
+    pos.RoqueSurTour = 0;
+    pos.CleRoquePetitBlanc = pos.ClesRoqueDeBase[0];
+    pos.CleRoqueGrandBlanc = pos.ClesRoqueDeBase[1];
+    pos.CleRoquePetitNoir = pos.ClesRoqueDeBase[2];
+    pos.CleRoqueGrandNoir = pos.ClesRoqueDeBase[3];
 
     // The key: it holds the 32 piece keys alone.
     pos.CleHachage = 0;

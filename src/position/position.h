@@ -198,6 +198,12 @@ struct TPosition {
     uint64_t CleRoqueGrandNoir;
     int32_t Materiel;          // white minus black, kings excluded
     int32_t NumeroCoupDepart;  // move number of the position at ply 1 (1, or a FEN's)
+    // Chess960: 1 when a castling right of the position has its king or rook off
+    // the standard squares; castling is then coded as the king moving onto its own
+    // rook (Arrivee the rook's square), otherwise as the king's two-square step.
+    // The castling rooks are always pieces 13 and 14 (29 and 30), queen side first.
+    int32_t RoqueSurTour;
+    uint64_t ClesRoqueDeBase[4];  // the four right keys with the rooks on the corners
 };
 
 // A zero-filled position with its fixed tables built; no position is set up

@@ -93,4 +93,8 @@ void ConstruireTables(TPosition& pos) {
     pos.CleRoqueGrandBlanc = Cle(generateur, 4294967293u, false);
     pos.CleRoquePetitNoir = Cle(generateur, 4294967293u, false);
     pos.CleRoqueGrandNoir = Cle(generateur, 4294967293u, false);
+    pos.ClesRoqueDeBase[0] = pos.CleRoquePetitBlanc;
+    pos.ClesRoqueDeBase[1] = pos.CleRoqueGrandBlanc;
+    pos.ClesRoqueDeBase[2] = pos.CleRoquePetitNoir;
+    pos.ClesRoqueDeBase[3] = pos.CleRoqueGrandNoir;
 }

@@ -1,5 +1,8 @@
 // skarvolin-perft DEPTH [FEN]: counts the leaves of the legal-move tree, built
-// from the engine's own move generation, making and taking back.
+// from the engine's own move generation, making and taking back. Chess960
+// positions read in Shredder-FEN or X-FEN; castling is printed as the king taking
+// its rook (e1h1) for a Chess960 position or a Shredder-FEN, else as e1g1.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,23 @@ int Usage(const char* message) {
     return 2;
 }
 
+// Whether the castling field (the third) names a rook's file: Shredder-FEN.
+bool ShredderFen(const std::string& fen) {
+    size_t i = 0;
+    for (int champ = 0; champ < 2; ++champ) {
+        i = fen.find(' ', fen.find_first_not_of(' ', i));
+        if (i == std::string::npos) return false;
+    }
+    const size_t debut = fen.find_first_not_of(' ', i);
+    if (debut == std::string::npos) return false;
+    const size_t fin = std::min(fen.find(' ', debut), fen.size());
+    for (size_t k = debut; k < fin; ++k) {
+        const char c = static_cast<char>(fen[k] | 0x20);
+        if (c >= 'a' && c <= 'h') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,14 +50,18 @@ int main(int argc, char** argv) {
 
     TPosition* pos = CreerPosition();
     PositionInitiale(*pos);
+    bool chess960 = false;  // castling written as the king taking its rook
     if (argc > 2) {
         std::string fen;
         for (int i = 2; i < argc; ++i) fen += std::string(i > 2 ? " " : "") + argv[i];
-        const std::string erreur(ChargerFen(*pos, fen));
-        if (!erreur.empty()) {
+        // Chess960 rights in either notation; a standard FEN whose rights do not
+        // read so (a right whose rook has gone) reads as it always has.
+        const std::string erreur(ChargerFen(*pos, fen, true));
+        if (!erreur.empty() && !ChargerFen(*pos, fen).empty()) {
             DetruirePosition(pos);
             return Usage(("bad FEN: " + erreur).c_str());
         }
+        chess960 = pos->RoqueSurTour != 0 || ShredderFen(fen);
     }
 
     const auto debut = std::chrono::steady_clock::now();
@@ -47,7 +71,7 @@ int main(int argc, char** argv) {
     for (int32_t i = 1; i <= racine.NbCoups; ++i) {
         const TEntreeCoup& e = racine.Coups[i];
         const int32_t depart = pos->Pieces[e.Piece].Emplacement;
-        const TTexteCoup texte = TexteCoup(*pos, depart, e.Arrivee, e.Promotion);
+        const TTexteCoup texte = TexteCoupUci(*pos, depart, e.Arrivee, e.Promotion, chess960);
         uint64_t n = 1;
         if (profondeur > 1) {
             JouerCoup(*pos, depart, e.Arrivee, e.Promotion);
