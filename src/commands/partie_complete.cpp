@@ -14,28 +14,29 @@ namespace {
 // since then played again, so that the game stands low in the per-ply arrays
 // with its recent positions still known to the repetition test. debuts[p] is
 // where the move played at ply p starts in coups; it is renumbered the same way.
-void Reenraciner(TPosition& pos, std::string_view coups, size_t* debuts) {
+void Reenraciner(TPosition& pos, std::string_view coups, size_t* debuts, bool chess960) {
     const int32_t recul = std::min({pos.DemiCoups, pos.Ply - 1, ReculRacinementMax});
     const int32_t plyRecul = pos.Ply - recul;
     for (int32_t k = 0; k < recul; ++k) AnnulerCoup(pos);
     const TTexteFen fen = EcrireFen(pos);
-    ChargerFen(pos, fen.Vue());  // a position the game reached: it always loads
+    ChargerFen(pos, fen.Vue(), chess960);  // a position the game reached: it always loads
     for (int32_t k = 0; k < recul; ++k) debuts[1 + k] = debuts[plyRecul + k];
     for (int32_t k = 0; k < recul; ++k) {
         size_t i = debuts[1 + k];
         TCoupLigne coup;
-        CoupLegalDuTexte(pos, MotSuivant(coups, i), coup);
+        CoupLegalDuTexte(pos, MotSuivant(coups, i), coup, chess960);
         JouerCoup(pos, coup.Depart, coup.Arrivee, coup.Promotion);
     }
 }
 
 }  // namespace
 
-TRefusPosition PoserPosition(TPosition& pos, std::string_view fen, std::string_view coups) {
+TRefusPosition PoserPosition(TPosition& pos, std::string_view fen, std::string_view coups,
+                             bool chess960) {
     // The position the moves start from.
     if (fen.empty()) {
         PositionInitiale(pos);
-    } else if (const std::string_view e = ChargerFen(pos, fen); !e.empty()) {
+    } else if (const std::string_view e = ChargerFen(pos, fen, chess960); !e.empty()) {
         return TRefusPosition{e, fen};
     }
     // The moves, each checked; a long game is moved down the per-ply arrays.
@@ -43,9 +44,10 @@ TRefusPosition PoserPosition(TPosition& pos, std::string_view fen, std::string_v
     size_t i = 0;
     for (std::string_view texte = MotSuivant(coups, i); !texte.empty();
          texte = MotSuivant(coups, i)) {
-        if (pos.Ply >= PlyRacinement) Reenraciner(pos, coups, debuts);
+        if (pos.Ply >= PlyRacinement) Reenraciner(pos, coups, debuts, chess960);
         TCoupLigne coup;
-        if (!CoupLegalDuTexte(pos, texte, coup)) return TRefusPosition{"illegal move", texte};
+        if (!CoupLegalDuTexte(pos, texte, coup, chess960))
+            return TRefusPosition{"illegal move", texte};
         debuts[pos.Ply] = static_cast<size_t>(texte.data() - coups.data());
         JouerCoup(pos, coup.Depart, coup.Arrivee, coup.Promotion);
     }

@@ -23,4 +23,7 @@ inline constexpr int32_t ReculRacinementMax = 150;
 // Sets up the starting position (fen empty) or the FEN, keeping the tables, then
 // plays the blank-separated coordinate moves, each checked against the legal
 // moves. On a refusal the position is not usable: the caller sets up another.
-TRefusPosition PoserPosition(TPosition& pos, std::string_view fen, std::string_view coups);
+// With chess960 the FEN reads in Chess960's notations and castling moves are
+// the king taking its rook (e1h1).
+TRefusPosition PoserPosition(TPosition& pos, std::string_view fen, std::string_view coups,
+                             bool chess960 = false);

@@ -58,6 +58,11 @@ bool AppliquerViderHash(TSessionComplete& s, std::string_view, int64_t) {
 bool AppliquerRecherche(TSessionComplete& s, std::string_view choix, int64_t) {
     const bool classique = choix == "Classic";
     if (classique == s.Uci.RechercheClassique) return true;
+    if (classique && s.Uci.Chess960) {
+        Ecrire(s, {"info string Search Classic does not play Chess960 (UCI_Chess960 is on); "
+                   "the search is kept Modern"});
+        return false;
+    }
     if (!DimensionnerTables(s, s.Uci.HashMo, classique)) {
         Ecrire(s, {"info string Search ", choix, ": its table of ", Nombre(s.Uci.HashMo).Vue(),
                    " MiB cannot be allocated; the search is not changed"});
@@ -85,6 +90,17 @@ bool AppliquerOui(TSessionComplete& s, std::string_view, int64_t oui) {
 bool AppliquerFils(TSessionComplete& s, std::string_view, int64_t n) {
     FixerFilsModerne(*s.Uci.Moderne, static_cast<int32_t>(n));
     s.Uci.Fils = static_cast<int32_t>(n);
+    return true;
+}
+
+// UCI_Chess960: Chess960 positions and castling as the king taking its rook.
+// Search Classic knows standard castling only: the modern search plays them.
+bool AppliquerChess960(TSessionComplete& s, std::string_view, int64_t oui) {
+    if (oui != 0 && s.Uci.RechercheClassique) {
+        if (!AppliquerRecherche(s, "Modern", 0)) return false;
+        Ecrire(s, {"info string Search Classic does not play Chess960: the search is now Modern"});
+    }
+    s.Uci.Chess960 = oui != 0;
     return true;
 }
 
@@ -159,6 +175,7 @@ const TOptionUci OptionsUci[] = {
     {"Skill Level", TGenreOption::Spin, "20", 0, SkillMax, "", AppliquerNombre<&TEtatUci::Skill>},
     {"UCI_ShowWDL", TGenreOption::Check, "false", 0, 0, "",
      AppliquerOui<&TEtatUci::MontrerChances>},
+    {"UCI_Chess960", TGenreOption::Check, "false", 0, 0, "", AppliquerChess960},
     {"Use NNUE", TGenreOption::Check, NnueParDefaut ? "true" : "false", 0, 0, "", AppliquerNnue},
     {"EvalFile", TGenreOption::Texte, NnueEmbarque, 0, 0, "", AppliquerFichierNnue},
 #ifdef SKARVOLIN_REGLAGE
@@ -270,6 +287,7 @@ void OptionsParDefaut(TSessionComplete& s) {
     // default, as the Classic choice of Search has them.
     s.Uci.HashMo = static_cast<int32_t>(HashDefaut);
     s.Uci.RechercheClassique = true;
+    s.Uci.Chess960 = false;
     for (const TOptionUci& o : OptionsUci) {
         int64_t n = 0;
         if (o.Appliquer == AppliquerHash || o.Genre == TGenreOption::Bouton) continue;

@@ -1,8 +1,9 @@
 #include "front/rapports_complets.h"
 
 #include "front/mots.h"
-#include "movegen/coups_legaux.h"
 #include "front/texte_score.h"
+#include "movegen/coups_legaux.h"
+#include "position/coups.h"
 #include "position/notation.h"
 #include "search/chances.h"
 #include "search/canal.h"
@@ -26,6 +27,35 @@ struct TLigneInfo {
     uint64_t Remplissage;
     uint32_t Temps;
 };
+
+// The text of move k of a legal line. Castling reads the board: with Chess960
+// notation the moves before it are made on the copy, then taken back.
+TTexteCoup TexteCoupEcrit(const TRedacteurUci& redacteur, const TLigne& legale, int32_t k) {
+    TPosition& copie = *redacteur.Copie;
+    const TCoupLigne& c = legale.CoupsLigne[k];
+    if (!redacteur.Chess960 && copie.RoqueSurTour == 0)
+        return TexteCoup(copie, c.Depart, c.Arrivee, c.Promotion);
+    for (int32_t i = 0; i < k; ++i) {
+        const TCoupLigne& d = legale.CoupsLigne[i];
+        JouerCoup(copie, d.Depart, d.Arrivee, d.Promotion);
+    }
+    const TTexteCoup texte =
+        TexteCoupUci(copie, c.Depart, c.Arrivee, c.Promotion, redacteur.Chess960);
+    for (int32_t i = 0; i < k; ++i) AnnulerCoup(copie);
+    return texte;
+}
+
+// A root move's text from the search (currmove), castling as the notation writes it.
+TTexteCoup TexteRacineEcrit(const TRedacteurUci& redacteur, std::string_view texte) {
+    TTexteCoup t;
+    t.Affecter(texte);
+    const TPosition& copie = *redacteur.Copie;
+    if (!redacteur.Chess960 && copie.RoqueSurTour == 0) return t;
+    if (texte.size() < 4) return t;
+    const int32_t de = TexteVersCase(texte.substr(0, 2)), vers = TexteVersCase(texte.substr(2, 2));
+    if (de == AucuneCase || vers == AucuneCase) return t;
+    return TexteCoupUci(copie, de, vers, AucunePromotion, redacteur.Chess960);
+}
 
 void EcrireInfo(const TRedacteurUci& redacteur, const TLigneInfo& info, const TLigne& legale,
                 const TCanal& canal) {
@@ -61,15 +91,15 @@ void EcrireInfo(const TRedacteurUci& redacteur, const TLigneInfo& info, const TL
     if (legale.Longueur > 0) {
         t.Ajouter(" pv");
         for (int32_t k = 0; k < legale.Longueur; ++k) {
-            const TCoupLigne& c = legale.CoupsLigne[k];
             t.Ajouter(' ');
-            t.Ajouter(TexteCoup(*redacteur.Copie, c.Depart, c.Arrivee, c.Promotion).Vue());
+            t.Ajouter(TexteCoupEcrit(redacteur, legale, k).Vue());
         }
     }
     canal.Ecrire(t.Vue());
 }
 
 // "info depth ... pv ...": the line's legal part, a bound when the score is one.
+// (TexteCoupEcrit is above EcrireInfo.)
 void EcrireLigneRecherche(TRedacteurUci& redacteur, const TRapport& r, bool avecLigne,
                           const TCanal& canal) {
     TLigne legale;
@@ -80,16 +110,17 @@ void EcrireLigneRecherche(TRedacteurUci& redacteur, const TRapport& r, bool avec
     EcrireInfo(redacteur, info, legale, canal);
     if (r.IndiceLigne > 0) redacteur.PlusieursLignes = true;
     if (legale.Longueur > 0 && r.IndiceLigne <= 1) {
-        const TCoupLigne& c = legale.CoupsLigne[0];
-        redacteur.DernierMeilleur = TexteCoup(*redacteur.Copie, c.Depart, c.Arrivee, c.Promotion);
+        redacteur.DernierMeilleur = TexteCoupEcrit(redacteur, legale, 0);
     }
 }
 
 }  // namespace
 
-void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine, bool chances) {
+void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine, bool chances,
+                      bool chess960) {
     CopierPosition(*redacteur.Copie, racine);
     redacteur.AvecChances = chances;
+    redacteur.Chess960 = chess960;
     redacteur.Materiel = MaterielChances(racine);
     redacteur.DernierPeriodique = 0;
     redacteur.DernierMeilleur.Vider();
@@ -108,9 +139,9 @@ void EcrireRapportUci(TRedacteurUci& redacteur, const TRapport& r, const TCanal&
             break;
         case TGenreRapport::DebutCoupRacine:
             if (r.Temps >= IntervalleRapports) {
-                canal.Ecrire({"info depth ", Nombre(r.Profondeur).Vue(), " currmove ", r.TexteCoup,
-                              " currmovenumber ", Nombre(r.NumeroCoup).Vue(), " time ",
-                              Nombre(r.Temps).Vue()});
+                canal.Ecrire({"info depth ", Nombre(r.Profondeur).Vue(), " currmove ",
+                              TexteRacineEcrit(redacteur, r.TexteCoup).Vue(), " currmovenumber ",
+                              Nombre(r.NumeroCoup).Vue(), " time ", Nombre(r.Temps).Vue()});
             }
             break;
         case TGenreRapport::CoupRacine:
@@ -121,7 +152,7 @@ void EcrireRapportUci(TRedacteurUci& redacteur, const TRapport& r, const TCanal&
             // A new best move within the iteration; the iteration's end gives the
             // rest (at depth 1 every move is new: its end alone is shown).
             if (r.NouvelleLigne && r.Profondeur > 1 &&
-                r.TexteCoup != redacteur.DernierMeilleur.Vue())
+                TexteRacineEcrit(redacteur, r.TexteCoup).Vue() != redacteur.DernierMeilleur.Vue())
                 EcrireLigneRecherche(redacteur, r, true, canal);
             break;
         case TGenreRapport::Periodique:
@@ -162,12 +193,10 @@ void EcrireFinRecherche(TRedacteurUci& redacteur, const TResultatRecherche& resu
                           temps};
     EcrireInfo(redacteur, info, legale, canal);
     // The bestmove, and the move after it to ponder on.
-    const TCoupLigne& c = legale.CoupsLigne[0];
-    const TTexteCoup coup = TexteCoup(*redacteur.Copie, c.Depart, c.Arrivee, c.Promotion);
+    const TTexteCoup coup = TexteCoupEcrit(redacteur, legale, 0);
     if (legale.Longueur >= 2) {
-        const TCoupLigne& d = legale.CoupsLigne[1];
-        canal.Ecrire({"bestmove ", coup.Vue(), " ponder ",
-                      TexteCoup(*redacteur.Copie, d.Depart, d.Arrivee, d.Promotion).Vue()});
+        canal.Ecrire(
+            {"bestmove ", coup.Vue(), " ponder ", TexteCoupEcrit(redacteur, legale, 1).Vue()});
     } else {
         canal.Ecrire({"bestmove ", coup.Vue()});
     }

@@ -23,11 +23,14 @@ struct TRedacteurUci {
     bool PlusieursLignes;         // MultiPV lines were reported: the last report is line 1
     bool AvecChances;             // UCI_ShowWDL: "wdl W D L" after every score
     int32_t Materiel;             // the root's material, the phase of those chances
+    bool Chess960;                // UCI_Chess960: castling written as the king taking its rook
 };
 
 // A new search of the position: the writer's copy of the root, nothing reported yet;
-// chances: every score followed by its win/draw/loss chances.
-void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine, bool chances);
+// chances: every score followed by its win/draw/loss chances; chess960: castling
+// written as the king taking its rook (e1h1).
+void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine, bool chances,
+                      bool chess960 = false);
 
 // Writes the lines of one report through canal.
 void EcrireRapportUci(TRedacteurUci& redacteur, const TRapport& r, const TCanal& canal);

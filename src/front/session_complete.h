@@ -26,6 +26,8 @@ struct TEtatUci {
     int32_t Elo;              // UCI_Elo
     int32_t Skill;            // Skill Level, 20 for full strength
     bool MontrerChances;      // UCI_ShowWDL: win/draw/loss chances after every score
+    bool Chess960;            // UCI_Chess960: Chess960 FENs read, castling as the king taking
+                              // its rook (e1h1) in and out
     uint64_t Graine;          // the levels' seed, drawn anew by every "ucinewgame"
 
     // The last position set up whole: a refused one puts it back.

@@ -110,7 +110,7 @@ TRefusPosition PoserDepuisLigne(TSessionComplete& s, std::string_view reste) {
     }
     const std::string_view suite = Mot(reste);
     if (!suite.empty() && suite != "moves") return TRefusPosition{"moves expected", suite};
-    return PoserPosition(s.Moteur->Position, fen, reste);
+    return PoserPosition(s.Moteur->Position, fen, reste, s.Uci.Chess960);
 }
 
 void CommandePosition(TSessionComplete& s, std::string_view ligne, std::string_view reste) {
@@ -176,7 +176,7 @@ void LireGo(TSessionComplete& s, std::string_view reste, TParametresGo& p) {
             continue;
         } else if (dansCoupsRacine) {
             TCoupLigne c;
-            if (CoupLegalDuTexte(pos, mot, c) && p.NbCoupsRacine < NbCoupsMax) {
+            if (CoupLegalDuTexte(pos, mot, c, s.Uci.Chess960) && p.NbCoupsRacine < NbCoupsMax) {
                 p.CoupsRacine[++p.NbCoupsRacine] = TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
             } else {
                 Ecrire(s, {"info string searchmoves: '", mot, "' is not a legal move, skipped"});
@@ -262,7 +262,7 @@ void CommandeGo(TSessionComplete& s, std::string_view reste) {
     r.Drapeaux.Arret.store(false);
     r.Drapeaux.PonderHit.store(false);
     r.Quitter.store(false);
-    DebuterRecherche(r.Redacteur, s.Moteur->Position, u.MontrerChances);
+    DebuterRecherche(r.Redacteur, s.Moteur->Position, u.MontrerChances, u.Chess960);
     r.EnCours.store(true);
     r.Fil = std::thread(ChercherEtRepondre, std::ref(s), limites);
 }
@@ -379,7 +379,9 @@ void TerminerUci(TSessionComplete& s) {
     s.Canal = CanalExact(s);
 }
 
-TSessionComplete* CreerSessionComplete() { return CreerSessionVierge<TSessionComplete>(); }
+TSessionComplete* CreerSessionComplete() {
+    return CreerSessionVierge<TSessionComplete>();
+}
 
 void DetruireSessionComplete(TSessionComplete* s) {
     TerminerUci(*s);

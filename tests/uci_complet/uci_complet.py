@@ -58,9 +58,9 @@ def check(condition, message):
 class Referee:
     """Legal moves of a position, from the project's rules referee (tools/matches/uci.py)."""
 
-    def __init__(self, path):
+    def __init__(self, path, chess960=False):
         try:
-            self.referee = uci.Referee(path)
+            self.referee = uci.Referee(path, chess960)
         except uci.PeerError as e:
             raise Failure(str(e))
 
@@ -1021,6 +1021,86 @@ def case_threads(ctx):
     check(code == 0 and not said, f"exit code {code} after quit; standard error: {said[-3000:]}")
 
 
+CHESS960 = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9"
+CASTLING = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"
+
+
+def refusal(engine, ctx, position):
+    """The one line answering a refused position (an isready after it)."""
+    engine.send("position " + position)
+    engine.send("isready")
+    _, lines = engine.until("readyok", 10 * ctx.slow)
+    check(len(lines) == 2 and lines[0].startswith("info string position refused, "),
+          f"{position}: {lines}")
+    return lines[0]
+
+
+def case_chess960(ctx):
+    # UCI_Chess960 off: castling is e1g1, a Chess960 FEN is refused as before.
+    # On: both notations of the castling field read, castling is the king taking
+    # its rook in position moves, searchmoves, pv and bestmove; refused fields are
+    # named and the position before kept; Search Classic is refused.
+    engine, lines = start(ctx)
+    check("option name UCI_Chess960 type check default false" in lines, "no UCI_Chess960 option")
+    line = refusal(engine, ctx, f"fen {CHESS960}")
+    check("castling rights are KQkq or -" in line, line)
+    best, _, _ = searched(ctx, engine, f"fen {CASTLING}", "go depth 3 searchmoves e1g1", 30 * ctx.slow)
+    check(best == "e1g1", f"bestmove {best} for searchmoves e1g1")
+
+    engine.send("setoption name UCI_Chess960 value true")
+    ctx960 = argparse.Namespace(**vars(ctx))
+    ctx960.referee = Referee(ctx.referee_path, chess960=True)
+    try:
+        table = [  # position, go, the only bestmove allowed (None: any legal one)
+            (f"fen {CASTLING}", "go depth 3 searchmoves e1h1", "e1h1"),
+            (f"fen {CASTLING.replace('KQkq', 'HAha')}", "go depth 3 searchmoves e1a1", "e1a1"),
+            ("fen r5kr/8/8/8/8/8/8/R5KR w KQkq - 0 1", "go depth 3 searchmoves g1h1", "g1h1"),
+            ("fen r5kr/8/8/8/8/8/8/R5KR w HAha - 0 1", "go depth 3 searchmoves g1a1", "g1a1"),
+            ("fen r5kr/8/8/8/8/8/8/R5KR w HAha - 0 1 moves g1h1 g8h8", "go depth 5", None),
+            ("fen 4k3/8/8/8/8/8/8/RR2K3 w B - 0 1 moves e1b1 e8e7", "go depth 5", None),
+            (f"fen {CHESS960}", "go depth 8", None),
+            (f"fen {CHESS960.replace('HFhf', 'KQkq')} moves c2c3 e6e5", "go depth 8", None),
+            ("startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1h1", "go depth 6", None),
+        ]
+        for multipv in (1, 3):
+            engine.send(f"setoption name MultiPV value {multipv}")
+            for position, go, only in table:
+                best, lines, _ = searched(ctx960, engine, position, go, 30 * ctx.slow)
+                check(not any("position refused" in l for l in lines), f"{position}: {lines[0]}")
+                check(only is None or best == only, f"{position}, {go}: bestmove {best}")
+                for line in lines:
+                    if " pv " in line:
+                        check_pv_legal(ctx960, position, line)
+        engine.send("setoption name MultiPV value 1")
+        # The other notation's castling is no move in this one.
+        engine.send(f"position fen {CASTLING}")
+        engine.send("go depth 2 searchmoves e1g1 a1b1")
+        _, lines = engine.until("bestmove", 30 * ctx.slow)
+        check("info string searchmoves: 'e1g1' is not a legal move, skipped" in lines, lines[:2])
+        line = refusal(engine, ctx, f"fen {CASTLING} moves e1g1")
+        check("illegal move: 'e1g1'" in line, line)
+        # Refused castling fields: one line naming the fault, the position kept.
+        for fen, fault in [
+            ("4k3/8/8/8/8/8/8/R3K3 w G - 0 1", "no rook on its file"),
+            ("4k3/8/8/8/8/8/4K3/R6R w H - 0 1", "no king on the first rank between the rooks"),
+            ("4k3/8/8/8/8/8/8/RR2K2R w BHA - 0 1", "more than two castling rights for a side"),
+            ("4k3/8/8/8/8/8/8/RR2K2R w X - 0 1", "unknown letter in the castling rights"),
+        ]:
+            engine.send("position fen r5kr/8/8/8/8/8/8/R5KR w HAha - 0 1")
+            line = refusal(engine, ctx, f"fen {fen}")
+            check(fault in line and "the previous position is kept" in line, line)
+            engine.send("go depth 1 searchmoves g1h1")
+            _, lines = engine.until("bestmove", 30 * ctx.slow)
+            check(lines[-1].split()[1] == "g1h1", f"after {fen}: {lines[-1]}")
+        engine.send("setoption name Search value Classic")
+        engine.send("isready")
+        _, lines = engine.until("readyok", 10 * ctx.slow)
+        check(lines[0].startswith("info string Search Classic does not play Chess960"), lines)
+    finally:
+        ctx960.referee.close()
+    engine.close()
+
+
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
 
 
@@ -1045,6 +1125,7 @@ def main():
     if not os.path.exists(args.referee):
         print(f"the referee {args.referee} is missing (apt-get install stockfish)")
         return 1
+    args.referee_path = args.referee
     args.referee = Referee(args.referee)
     failed = 0
     try:

@@ -201,12 +201,13 @@ def position_command(start, moves):
 
 
 class Referee:
-    """A Stockfish that only answers questions about positions."""
+    """A Stockfish that only answers questions about positions; with chess960, of
+    Chess960 (its FENs in Shredder-FEN, castling as the king taking its rook)."""
 
-    def __init__(self, path):
+    def __init__(self, path, chess960=False):
         self.process = UciProcess([path], "referee")
         try:
-            handshake(self.process)
+            handshake(self.process, [("UCI_Chess960", "true")] if chess960 else ())
         except Failure as failure:
             raise PeerError(f"referee: {failure}")
 
