@@ -1,14 +1,130 @@
 #!/usr/bin/env python3
 """The network's tools end to end, on a tiny fixture: self-play records, a run
-cut short and resumed (the same bytes as one whole run), a network trained in
-seconds whose loss falls and whose integer export stays near its float
-weights, and the engine playing with it through EvalFile."""
+cut short and resumed (the same bytes as one whole run), the manifests beside
+them (counts that match the files, a resumed run's updated, a run of other
+settings refused, a merge of overlapping seeds refused and one of adjacent
+seeds made), a network trained in seconds whose loss falls and whose integer
+export stays near its float weights, and the engine playing with it through
+EvalFile."""
 import argparse
+import hashlib
+import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
+
+DONNEES = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(
+    __file__)))), "tools", "nnue", "donnees.py")
+
+
+def manifest(path):
+    with open(path + ".json") as f:
+        return json.load(f)
+
+
+def tool(*args):
+    return subprocess.run([sys.executable, DONNEES] + list(args), capture_output=True, text=True)
+
+
+def check_manifests(a, d, common, entier, repris, cut_manifest):
+    """The manifests of the whole and the resumed runs, and the tools that read them."""
+    with open(entier, "rb") as f:
+        data = f.read()
+    games = [int.from_bytes(data[k + 28:k + 32], "little") for k in range(0, len(data), 32)]
+    m = manifest(entier)
+    seen = (m["records"], m["first_game"], m["games"], m["seeds"], m["last_record_game"],
+            m["network"], m["network_sha256"])
+    if seen != (len(games), 0, 16, [[3, 18]], games[-1], "tapered", None):
+        sys.exit(f"the whole run's manifest does not match its file: {seen}")
+    if m["bench_modern"] <= 0 or "nodes 1000" not in m["making"]:
+        sys.exit(f"the manifest lacks the bench or the settings: {m}")
+    # The 9-game run's manifest, then the same file resumed to 16 games: the
+    # counts of the whole run's.
+    if (cut_manifest["games"], cut_manifest["planned_games"]) != (9, 9):
+        sys.exit(f"the short run's manifest: {cut_manifest}")
+    r = manifest(repris)
+    keys = ("records", "first_game", "games", "seeds", "last_record_game", "making",
+            "bench_modern", "planned_games")
+    if [r[k] for k in keys] != [m[k] for k in keys]:
+        sys.exit(f"the resumed run's manifest differs from the whole run's: {r} {m}")
+    for f in (entier, repris):
+        c = tool("check", f)
+        if c.returncode != 0 or ": ok" not in c.stdout:
+            sys.exit(f"check refuses {f}: {c.stdout}{c.stderr}")
+
+    # A file cut mid-record, and one with records its manifest does not count.
+    coupe = os.path.join(d, "coupe.bin")
+    with open(coupe, "wb") as f:
+        f.write(data[:-40])
+    with open(coupe + ".json", "w") as f:
+        json.dump(dict(m, file="coupe.bin"), f)
+    c = tool("check", coupe)
+    if c.returncode != 1 or "24 bytes after the last whole record" not in c.stdout \
+            or "short of the manifest" not in c.stdout:
+        sys.exit(f"check misses a cut file: {c.stdout}{c.stderr}")
+
+    # Runs that would mix makings into one file are refused, the file untouched.
+    for other, why in ((["--seed", "4"], "another --seed"), (["--nodes", "900"], "other settings"),
+                       (["--nnue", "<embedded>"], "another network")):
+        changed = [x for x in common]
+        for k in range(0, len(other), 2):
+            if other[k] in changed:
+                changed[changed.index(other[k]) + 1] = other[k + 1]
+            else:
+                changed += other[k:k + 2]
+        p = subprocess.run([a.parties, "20", repris, "--resume", "1"] + changed,
+                           capture_output=True, text=True)
+        if p.returncode != 2 or why not in p.stderr:
+            sys.exit(f"a resume with {other} was not refused: {p.returncode} {p.stderr}")
+    p = subprocess.run([a.parties, "4", entier, "--first", "20"] + common, capture_output=True,
+                       text=True)
+    if p.returncode != 2 or "--first" not in p.stderr:
+        sys.exit(f"an append leaving a gap was not refused: {p.stderr}")
+    with open(repris, "rb") as f:
+        if f.read() != data or manifest(repris)["games"] != 16:
+            sys.exit("a refused run changed the file or its manifest")
+
+    # The games after them, on another machine say: a merge in seed order;
+    # two files of the same seeds are refused.
+    suite = os.path.join(d, "suite.bin")
+    subprocess.run([a.parties, "4", suite, "--first", "16"] + common, check=True,
+                   capture_output=True)
+    s = manifest(suite)
+    if (s["first_game"], s["games"], s["seeds"]) != (16, 4, [[19, 22]]):
+        sys.exit(f"the manifest of games from 16: {s}")
+    fusion = os.path.join(d, "fusion.bin")
+    c = tool("merge", fusion, suite, entier)
+    with open(suite, "rb") as f:
+        attendu = data + f.read()
+    with open(fusion, "rb") as f:
+        if c.returncode != 0 or f.read() != attendu:
+            sys.exit(f"the merge is not the two files in seed order: {c.stdout}{c.stderr}")
+    fm = manifest(fusion)
+    if (fm["games"], fm["seeds"], fm["records"]) != (20, [[3, 18], [19, 22]], len(attendu) // 32):
+        sys.exit(f"the merged manifest: {fm}")
+    if tool("check", fusion).returncode != 0:
+        sys.exit("check refuses the merged file")
+    c = tool("merge", os.path.join(d, "double.bin"), entier, repris)
+    if c.returncode == 0 or "overlap" not in c.stderr or os.path.exists(
+            os.path.join(d, "double.bin")):
+        sys.exit(f"a merge of overlapping seeds was not refused: {c.stdout}{c.stderr}")
+
+    # The network's name in a manifest is its SHA-256, as sha256sum gives it.
+    nnue = os.path.join(d, "nnue.bin")
+    subprocess.run([a.parties, "1", nnue, "--nnue", "<embedded>"] + common, check=True,
+                   capture_output=True)
+    with open(a.network, "rb") as f:
+        if manifest(nnue)["network_sha256"] != hashlib.sha256(f.read()).hexdigest():
+            sys.exit(f"the network's hash is not the embedded file's: {manifest(nnue)}")
+    # Training from the manifests: in seed order, each file as far as its
+    # manifest counts.
+    c = tool("train", os.path.join(d, "x.nnue"), entier + ".json", suite + ".json", "--data", d,
+             "--dry-run")
+    if f"entier.bin:{m['records']} " not in c.stdout or c.stdout.find("entier.bin") > \
+            c.stdout.find("suite.bin"):
+        sys.exit(f"the training command: {c.stdout}{c.stderr}")
 
 
 def main():
@@ -17,6 +133,7 @@ def main():
     p.add_argument("--entraineur", required=True)
     p.add_argument("--engine", required=True)
     p.add_argument("--openings", required=True)
+    p.add_argument("--network", required=True, help="the embedded network's file")
     a = p.parse_args()
     d = tempfile.mkdtemp()
     common = ["--modern", "1", "--bin", "1", "--depth", "30", "--nodes", "1000", "--threads", "2",
@@ -24,6 +141,7 @@ def main():
     entier, repris = os.path.join(d, "entier.bin"), os.path.join(d, "repris.bin")
     subprocess.run([a.parties, "16", entier] + common, check=True, capture_output=True)
     subprocess.run([a.parties, "9", repris] + common, check=True, capture_output=True)
+    cut_manifest = manifest(repris)
     with open(repris, "r+b") as f:  # an interrupted run: its last game cut mid-record
         f.truncate(os.path.getsize(repris) - 45)
     subprocess.run([a.parties, "16", repris, "--resume", "1"] + common, check=True,
@@ -34,6 +152,15 @@ def main():
         sys.exit(f"too few records: {len(b1)} bytes")
     if b1 != b2:
         sys.exit("a resumed run differs from a whole one")
+    check_manifests(a, d, common, entier, repris, cut_manifest)
+
+    # FILE:N trains on the first N records alone.
+    r = subprocess.run([a.entraineur, os.path.join(d, "n.nnue"), entier + ":100", "--epochs", "1",
+                        "--threads", "1", "--holdout", "4"], capture_output=True, text=True,
+                       timeout=60)
+    lus = re.search(r"(\d+) training positions, (\d+) held out", r.stderr)
+    if r.returncode != 0 or not lus or int(lus.group(1)) + int(lus.group(2)) != 100:
+        sys.exit(f"the trainer did not read 100 records: {r.stderr}")
 
     net = os.path.join(d, "petit.nnue")
     r = subprocess.run([a.entraineur, net, entier, "--epochs", "4", "--threads", "2",

@@ -1,9 +1,13 @@
 // skarvolin-entraineur: trains the network evaluation on the records of
 // skarvolin-parties --bin 1 and writes it in the engine's format.
 //
-// skarvolin-entraineur OUTPUT.nnue DATA.bin [DATA.bin...] [--epochs N] [--threads N]
+// skarvolin-entraineur OUTPUT.nnue DATA.bin[:N] [DATA.bin...] [--epochs N] [--threads N]
 //     [--batch N] [--lr X] [--lambda X] [--scale X] [--seed S] [--holdout K]
 //     [--checkpoint FILE] [--max N] [--mirror 0|1]
+//
+// A DATA of the form FILE:N reads only the first N records of FILE (those its
+// manifest counts, while a run may still be appending to it:
+// tools/nnue/donnees.py train).
 //
 // The network: 768 inputs per side (colour from that side's view, type, square
 // mirrored for black), a hidden layer of 256 shared by both sides, the squared
@@ -288,7 +292,7 @@ void ComparerExport(const std::string& chemin, const TPoids& p,
 
 int Usage(const char* m) {
     std::fprintf(stderr,
-                 "skarvolin-entraineur: %s\nusage: skarvolin-entraineur OUTPUT.nnue DATA.bin "
+                 "skarvolin-entraineur: %s\nusage: skarvolin-entraineur OUTPUT.nnue DATA.bin[:N] "
                  "[DATA.bin...] [--epochs N] [--threads N] [--batch N] [--lr X] [--lambda X] "
                  "[--scale X] [--seed S] [--holdout K] [--checkpoint FILE] [--max N] [--mirror 0|1]\n",
                  m);
@@ -326,11 +330,18 @@ int main(int argc, char** argv) {
     // The records, decoded once: the training and held-out positions.
     std::vector<TEntree> train, reserve;
     std::vector<TEnregistrementNnue> brutes;  // the held-out records as read
-    for (const std::string& d : r.Donnees) {
+    for (std::string d : r.Donnees) {
+        uint64_t n = UINT64_MAX;  // FILE:N, the first N records
+        if (const size_t k = d.rfind(':');
+            k != std::string::npos && k + 1 < d.size() &&
+            d.find_first_not_of("0123456789", k + 1) == std::string::npos) {
+            n = std::strtoull(d.c_str() + k + 1, nullptr, 10);
+            d.resize(k);
+        }
         std::FILE* f = std::fopen(d.c_str(), "rb");
         if (f == nullptr) return Usage("DATA cannot be read");
         TEnregistrementNnue e;
-        while (std::fread(&e, sizeof(e), 1, f) == 1) {
+        for (uint64_t lus = 0; lus < n && std::fread(&e, sizeof(e), 1, f) == 1; ++lus) {
             if (r.Max != 0 && train.size() + reserve.size() >= r.Max) break;
             TEntree x;
             Decoder(e, r, x);

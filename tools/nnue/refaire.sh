@@ -16,8 +16,24 @@
 # games and 40 minutes of training on 6 threads of this machine (the third
 # round's games took 59 minutes on 13 threads, the fourth's 22 on 14, the
 # fifth's about 50 on 7 to 14, the sixth's 33 on 14).
+#
+# sh tools/nnue/refaire.sh --manifests (THREADS=N in the environment) trains
+# the network instead from the data files whose manifests are committed in
+# tools/nnue/manifestes/ (each checked against its manifest, found in the data
+# folder, $SKARVOLIN_DATA or ~/.local/share/skarvolin/data), in the order of
+# their seeds, with the settings below (tools/nnue/donnees.py train), into the
+# data folder's refait.nnue (its checkpoint beside it), then copies it into the
+# repo.
 set -e
-DIR=${1:?usage: sh tools/nnue/refaire.sh DIR}
+if [ "$1" = --manifests ]; then
+  set -- tools/nnue/manifestes/*.json
+  [ -e "$1" ] || { echo "refaire.sh: no manifest in tools/nnue/manifestes/" >&2; exit 2; }
+  DONNEES=${SKARVOLIN_DATA:-$HOME/.local/share/skarvolin/data}
+  python3 tools/nnue/donnees.py train "$DONNEES/refait.nnue" "$@" --threads "${THREADS:-6}"
+  cp "$DONNEES/refait.nnue" src/eval/nnue/skarvolin.nnue
+  exit
+fi
+DIR=${1:?usage: sh tools/nnue/refaire.sh DIR | --manifests}
 mkdir -p "$DIR"
 OUV=tests/games/ouvertures_larges.epd
 
