@@ -111,6 +111,23 @@ def check_manifests(a, d, common, entier, repris, cut_manifest):
             os.path.join(d, "double.bin")):
         sys.exit(f"a merge of overlapping seeds was not refused: {c.stdout}{c.stderr}")
 
+    # A file an older build left without a manifest, cut mid-game: its manifest
+    # written from its command, then the run resumed by it, to the whole run's
+    # bytes.
+    ancien = os.path.join(d, "ancien.bin")
+    with open(ancien, "wb") as f:
+        f.write(data[:len(data) // 2 + 40])
+    c = tool("manifest", ancien, "--commit", "0000000", "--bench", str(m["bench_modern"]),
+             "--command", " ".join(["skarvolin-parties", "16", "ancien.bin"] + common))
+    am = manifest(ancien)
+    if c.returncode != 0 or am["making"] != m["making"] or am["games"] != games[len(data) // 64]:
+        sys.exit(f"the manifest of a file made without one: {c.stderr} {am}")
+    subprocess.run([a.parties, "16", ancien, "--resume", "1"] + common, check=True,
+                   capture_output=True)
+    with open(ancien, "rb") as f:
+        if f.read() != data or manifest(ancien)["games"] != 16:
+            sys.exit("a file resumed from a manifest written for it differs from a whole run")
+
     # The network's name in a manifest is its SHA-256, as sha256sum gives it.
     nnue = os.path.join(d, "nnue.bin")
     subprocess.run([a.parties, "1", nnue, "--nnue", "<embedded>"] + common, check=True,
