@@ -87,25 +87,37 @@ def check_manifests(a, d, common, entier, repris, cut_manifest):
             sys.exit("a refused run changed the file or its manifest")
 
     # The games after them, on another machine say: a merge in seed order;
-    # two files of the same seeds are refused.
+    # two files of the same seeds are refused, and a merged file is not resumed.
     suite = os.path.join(d, "suite.bin")
     subprocess.run([a.parties, "4", suite, "--first", "16"] + common, check=True,
                    capture_output=True)
     s = manifest(suite)
     if (s["first_game"], s["games"], s["seeds"]) != (16, 4, [[19, 22]]):
         sys.exit(f"the manifest of games from 16: {s}")
+    # And games of another seed, numbered from 0 again.
+    autre = os.path.join(d, "autre.bin")
+    seed50 = [x if x != "3" else "50" for x in common]
+    subprocess.run([a.parties, "2", autre] + seed50, check=True, capture_output=True)
     fusion = os.path.join(d, "fusion.bin")
-    c = tool("merge", fusion, suite, entier)
-    with open(suite, "rb") as f:
-        attendu = data + f.read()
+    c = tool("merge", fusion, autre, suite, entier)
+    attendu = data
+    for f in (suite, autre):
+        with open(f, "rb") as f:
+            attendu += f.read()
     with open(fusion, "rb") as f:
         if c.returncode != 0 or f.read() != attendu:
-            sys.exit(f"the merge is not the two files in seed order: {c.stdout}{c.stderr}")
+            sys.exit(f"the merge is not the files in seed order: {c.stdout}{c.stderr}")
     fm = manifest(fusion)
-    if (fm["games"], fm["seeds"], fm["records"]) != (20, [[3, 18], [19, 22]], len(attendu) // 32):
+    if (fm["games"], fm["seeds"], fm["records"]) != (22, [[3, 18], [19, 22], [50, 51]],
+                                                     len(attendu) // 32):
         sys.exit(f"the merged manifest: {fm}")
-    if tool("check", fusion).returncode != 0:
-        sys.exit("check refuses the merged file")
+    c = tool("check", fusion)
+    if c.returncode != 0:
+        sys.exit(f"check refuses the merged file: {c.stdout}")
+    p = subprocess.run([a.parties, "30", fusion, "--resume", "1"] + common, capture_output=True,
+                       text=True)
+    if p.returncode != 2 or "merge" not in p.stderr:
+        sys.exit(f"a merged file was resumed: {p.stderr}")
     c = tool("merge", os.path.join(d, "double.bin"), entier, repris)
     if c.returncode == 0 or "overlap" not in c.stderr or os.path.exists(
             os.path.join(d, "double.bin")):

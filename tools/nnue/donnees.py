@@ -112,11 +112,16 @@ def check(path, manifest=None):
                       + (" (a run in progress or cut: resume it)" if what == "past" else ""))
     first, count = manifest["first_game"], manifest["games"]
     n = min(len(games), manifest["records"])
+    # A merge is its parts one after the other, each with its own game numbers.
+    parts = manifest.get("parts") or [[manifest["file"], manifest["records"]]]
+    start = 0
+    for name, records in parts:
+        end = min(start + records, n)
+        if any(games[k] > games[k + 1] for k in range(start, end - 1)):
+            faults.append(f"game numbers out of order in {name}'s records")
+        start += records
     if n:
-        if any(games[k] > games[k + 1] for k in range(n - 1)):
-            faults.append("game numbers out of order")
-        merged = not manifest.get("resumable", True)
-        if not merged and (games[0] < first or games[n - 1] >= first + count):
+        if "parts" not in manifest and (games[0] < first or games[n - 1] >= first + count):
             faults.append(f"games {games[0]}..{games[n - 1]} outside the manifest's "
                           f"{first}..{first + count - 1}")
         if games[n - 1] != manifest["last_record_game"]:
@@ -244,14 +249,14 @@ def merge(args):
         "last_record_game": next((m["last_record_game"] for _, m in reversed(order)
                                   if m["records"]), -1),
         "seeds": [[a, b] for a, b, _ in ranges], "resumable": False,
-        "merged_from": [m["file"] for _, m in order],
+        "parts": [[m["file"], m["records"]] for _, m in order],
         "commit": sorted({m["commit"] for _, m in order}),
         "command": [m["command"] for _, m in order], "last_run": None,
         "updated": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()),
     })
     save(args.out + ".json", merged)
     print(f"{args.out}: {merged['games']} games, {merged['records']} records from "
-          f"{', '.join(merged['merged_from'])}")
+          f"{', '.join(name for name, _ in merged['parts'])}")
 
 
 def train(args):
