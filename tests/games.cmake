@@ -3,7 +3,8 @@
 # at a time (half the processors); then the full-UCI mode from the FEN openings of
 # tests/games/ouvertures.epd, each played with both colours: 24 games at 1 s +
 # 0.01 s, 8 at 10 s + 0.1 s and 12 at a fixed 100 ms a move, and 8 at 1 s + 0.01 s
-# with Threads 4 and UCI_ShowWDL (each wdl field checked). A last test
+# with Threads 4 and UCI_ShowWDL (each wdl field checked); Chess960 games from
+# random start positions (UCI_Chess960 on the three programs). A last test
 # proves that the driver fails on every fault it is meant to catch, with an
 # engine that makes one mistake on purpose. All fail when Stockfish is missing
 # rather than passing without playing.
@@ -33,6 +34,18 @@ if(NOT CMAKE_CROSSCOMPILING)
       --openings ${CMAKE_CURRENT_LIST_DIR}/games/ouvertures.epd --games 8 --tc 1+0.01 -j 1
       --engine-option Threads=4 --engine-option UCI_ShowWDL=true)
   set_tests_properties(games.complet.threads4 PROPERTIES LABELS games TIMEOUT 600 PROCESSORS 5)
+  # Chess960 from four start positions drawn by a fixed seed, both colours, every
+  # move refereed by a Stockfish playing Chess960 too; then four with Threads 4.
+  add_test(NAME games.chess960
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/matches/match.py
+      --engine $<TARGET_FILE:skarvolin> --peer ${SKARVOLIN_STOCKFISH} --mode full
+      --chess960 4 --seed 960 --games 8 --tc 1+0.01)
+  set_tests_properties(games.chess960 PROPERTIES LABELS games TIMEOUT 600 PROCESSORS 6)
+  add_test(NAME games.chess960.threads4
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/matches/match.py
+      --engine $<TARGET_FILE:skarvolin> --peer ${SKARVOLIN_STOCKFISH} --mode full
+      --chess960 2 --seed 961 --games 4 --tc 1+0.01 -j 1 --engine-option Threads=4)
+  set_tests_properties(games.chess960.threads4 PROPERTIES LABELS games TIMEOUT 600 PROCESSORS 5)
   add_test(NAME games.arbitre
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/games/controle_arbitre.py
       ${SKARVOLIN_STOCKFISH})

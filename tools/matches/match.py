@@ -38,6 +38,7 @@ import collections
 import concurrent.futures
 import os
 import queue
+import random
 import re
 import subprocess
 import sys
@@ -49,6 +50,8 @@ from uci import (FULL_BESTMOVE, GRACE_REPLY, MOVE, WHOLE, Failure, PeerError, Re
                  position_command, sync, think)
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(REPO, "tools", "counts"))
+import chess960  # noqa: E402
 DEFAULT_ENGINE = os.path.join(REPO, "build", "skarvolin")
 DEFAULT_PEER = "/usr/games/stockfish"
 
@@ -261,7 +264,7 @@ class Game:
     def run(self):
         engine = peer = referee = None
         try:
-            referee = Referee(self.args.referee)
+            referee = Referee(self.args.referee, chess960=bool(self.args.chess960))
             full = self.args.mode == "full" and not self.args.other_engine
             engine = UciProcess([self.args.engine] + (["--full-uci"] if full else []),
                                 "Skarvolin")
@@ -299,6 +302,8 @@ class Game:
 
     def _peer_options(self):
         options = [("Threads", 1), ("Hash", 16), ("Move Overhead", self.args.peer_overhead)]
+        if self.args.chess960:
+            options.append(("UCI_Chess960", "true"))
         if self.args.peer_elo:
             options += [("UCI_LimitStrength", "true"), ("UCI_Elo", self.args.peer_elo)]
         else:
@@ -306,7 +311,10 @@ class Game:
         return options
 
     def _play(self, engine, peer, referee):
-        handshake(engine, self.args.engine_option, strict=bool(self.args.engine_option))
+        engine_options = list(self.args.engine_option)
+        if self.args.chess960:
+            engine_options.insert(0, ("UCI_Chess960", "true"))
+        handshake(engine, engine_options, strict=bool(engine_options))
         try:
             handshake(peer, self._peer_options())
         except Failure as failure:
@@ -480,6 +488,15 @@ class Game:
                 f" depth {average_depth:.1f}")
 
 
+def chess960_starts(count, seed=None):
+    """(count distinct Chess960 start FENs drawn at random, the seed used)."""
+    if not 1 <= count <= 960:
+        raise SystemExit("--chess960 takes 1 to 960 start positions")
+    seed = random.randrange(1 << 32) if seed is None else seed
+    numbers = random.Random(seed).sample(range(960), count)
+    return [chess960.start_fen(n) for n in numbers], seed
+
+
 def parse_option(text):
     name, equals, value = text.partition("=")
     if not equals or not name.strip():
@@ -545,6 +562,12 @@ def main():
     parser.add_argument("--other-engine", action="store_true",
                         help="the engine under test is another UCI engine: no \"bd\" comparison, "
                         "and a ponder move may follow its bestmove (it must be legal)")
+    parser.add_argument("--chess960", type=int, default=0, metavar="N",
+                        help="Chess960 games from N start positions drawn at random (full "
+                        "mode only), each played with both colours; UCI_Chess960 is set on "
+                        "the engine, the peer and the referee")
+    parser.add_argument("--seed", type=int, default=None,
+                        help="seed of the --chess960 draw (default: a new one, printed)")
     args = parser.parse_args()
     args.referee = args.referee or args.peer
     controls = (args.tc or []) + (args.movetime or []) or [Control(4000, 50, None)]
@@ -561,7 +584,12 @@ def main():
         parser.error("--openings needs --mode full: in the default mode the engine always "
                      "plays from the start position")
     openings = [(None, line.split()) for line in OPENINGS]
-    if args.openings:
+    if args.chess960:
+        if args.mode == "default" or args.openings:
+            parser.error("--chess960 needs --mode full and no --openings")
+        fens, args.seed = chess960_starts(args.chess960, args.seed)
+        openings = [(fen, []) for fen in fens]
+    elif args.openings:
         try:
             fens = read_openings(args.openings)
             problem = check_openings(args.referee, fens)
@@ -579,6 +607,8 @@ def main():
             opening = openings[(k // 2) % len(openings)]
             games.append(Game(len(games) + 1, opening, k % 2 == 0, control, args))
 
+    if args.chess960:
+        print(f"Chess960: {len(openings)} start positions, seed {args.seed}", flush=True)
     print(f"{len(games)} games, {args.concurrency} at a time, {args.mode} mode, engine "
           f"{args.engine}, peer {args.peer} ("
           + (f"UCI_Elo {args.peer_elo}" if args.peer_elo else f"Skill Level {args.peer_skill}")

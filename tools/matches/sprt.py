@@ -93,7 +93,7 @@ class Partie:
         self.faute = None  # (engine name, kind) of a failure
 
     def jouer(self, a, b):
-        arbitre = uci.Referee(self.args.referee)
+        arbitre = uci.Referee(self.args.referee, chess960=bool(self.args.chess960))
         procs = []
         try:
             pa, pb = a.lancer(), b.lancer()
@@ -191,6 +191,10 @@ def main():
                         help="a fixed number of games, no SPRT stop")
     parser.add_argument("--concurrency", "-j", type=int, default=8)
     parser.add_argument("--max-plies", type=int, default=400)
+    parser.add_argument("--chess960", type=int, default=0, metavar="N",
+                        help="Chess960 from N start positions drawn at random in place of the "
+                        "openings; UCI_Chess960 set on both engines and the referee")
+    parser.add_argument("--seed", type=int, default=None, help="seed of the --chess960 draw")
     args = parser.parse_args()
 
     def options(liste):
@@ -202,12 +206,18 @@ def main():
             paires.append((nom, valeur))
         return paires
 
-    a = Moteur(args.a, options(args.option_a), args.name_a)
-    b = Moteur(args.b, options(args.option_b), args.name_b)
+    chess960 = [("UCI_Chess960", "true")] if args.chess960 else []
+    a = Moteur(args.a, chess960 + options(args.option_a), args.name_a)
+    b = Moteur(args.b, chess960 + options(args.option_b), args.name_b)
     fens = []
-    for chemin in args.openings or [DEFAULT_OPENINGS]:
+    if args.chess960:
+        if args.openings:
+            parser.error("--chess960 and --openings exclude each other")
+        fens, args.seed = match.chess960_starts(args.chess960, args.seed)
+        print(f"Chess960: {len(fens)} start positions, seed {args.seed}", flush=True)
+    for chemin in [] if args.chess960 else args.openings or [DEFAULT_OPENINGS]:
         fens += match.read_openings(chemin)
-    probleme = match.check_openings(args.referee, fens)
+    probleme = None if args.chess960 else match.check_openings(args.referee, fens)
     if probleme:
         parser.error(probleme)
 
