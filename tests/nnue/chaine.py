@@ -5,7 +5,8 @@ them (counts that match the files, a resumed run's updated, a run of other
 settings refused, a merge of overlapping seeds refused and one of adjacent
 seeds made), a network trained in seconds whose loss falls and whose integer
 export stays near its float weights, and the engine playing with it through
-EvalFile."""
+EvalFile: one of the second format's layout, and one of the third (king
+buckets with the mirror, 512 wide)."""
 import argparse
 import hashlib
 import json
@@ -191,12 +192,25 @@ def main():
     if r.returncode != 0 or not lus or int(lus.group(1)) + int(lus.group(2)) != 100:
         sys.exit(f"the trainer did not read 100 records: {r.stderr}")
 
-    net = os.path.join(d, "petit.nnue")
-    r = subprocess.run([a.entraineur, net, entier, "--epochs", "4", "--threads", "2",
-                        "--batch", "256", "--lr", "0.002", "--holdout", "4"],
+    resultats = []
+    # The network of the second format, then one of the third (king buckets
+    # with the mirror, 512 wide): each trained, exported and played.
+    for nom, forme, entete in (("petit.nnue", [], b"SKVNNUE2"),
+                               ("large.nnue", ["--hidden", "512", "--king-buckets", "4",
+                                               "--king-mirror", "1"], b"SKVNNUE3")):
+        resultats.append(entrainer_et_jouer(a, os.path.join(d, nom), entier, forme, entete))
+    print(f"{len(b1) // 32} records; " + "; ".join(resultats))
+
+
+def entrainer_et_jouer(a, net, donnees, forme, entete):
+    r = subprocess.run([a.entraineur, net, donnees, "--epochs", "4", "--threads", "2",
+                        "--batch", "256", "--lr", "0.002", "--holdout", "4"] + forme,
                        capture_output=True, text=True, timeout=120)
     if r.returncode != 0:
         sys.exit(f"trainer failed: {r.stderr}")
+    with open(net, "rb") as f:
+        if f.read(8) != entete:
+            sys.exit(f"{net}: not written with the header {entete}")
     pertes = [float(x) for x in re.findall(r"training loss ([0-9.]+)", r.stderr)]
     if len(pertes) != 4 or not pertes[-1] < pertes[0]:
         sys.exit(f"the training loss does not fall: {pertes}\n{r.stderr}")
@@ -226,7 +240,7 @@ def main():
         sys.exit(f"the engine refused the network: {lignes}")
     if not lignes or not lignes[-1].startswith("bestmove"):
         sys.exit(f"no bestmove: {lignes}")
-    print(f"{len(b1) // 32} records, losses {pertes}, {ecart.group(0)}, {lignes[-1]}")
+    return f"{os.path.basename(net)}: losses {pertes}, {ecart.group(0)}, {lignes[-1]}"
 
 
 if __name__ == "__main__":

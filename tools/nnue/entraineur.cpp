@@ -3,16 +3,27 @@
 //
 // skarvolin-entraineur OUTPUT.nnue DATA.bin[:N] [DATA.bin...] [--epochs N] [--threads N]
 //     [--batch N] [--lr X] [--lambda X] [--scale X] [--seed S] [--holdout K]
-//     [--checkpoint FILE] [--max N] [--mirror 0|1]
+//     [--checkpoint FILE] [--max N] [--mirror 0|1] [--hidden H] [--king-buckets K]
+//     [--king-mirror 0|1] [--init NETWORK.nnue]
 //
 // A DATA of the form FILE:N reads only the first N records of FILE (those its
 // manifest counts, while a run may still be appending to it:
 // tools/nnue/donnees.py train).
 //
-// The network: 768 inputs per side (colour from that side's view, type, square
-// mirrored for black), a hidden layer of 256 shared by both sides, the squared
-// clipped ReLU, and an output on the two halves (the side to move's first), one
-// of eight chosen by the number of men on the board.
+// The network: 768 inputs per side and king bucket (colour from that side's
+// view, type, square mirrored for black), a hidden layer of H (256 unless
+// given: 512, 768, 1024) shared by both sides, the squared clipped ReLU, and an
+// output on the two halves (the side to move's first), one of eight chosen by
+// the number of men on the board. --king-buckets K (1 unless given: 2, 4, 8;
+// the maps of CarteRoiNnue, format_nnue.h) gives each side's inputs by the
+// square of its own king, and --king-mirror 1 turns the board round (a for h)
+// for a side whose king is on files e to h. The network of 256 with one king
+// bucket and no mirror is written in the second format, any other in the
+// third. --init starts a run (not one taken up from its checkpoint) from the
+// weights of a network file of any format instead of random ones: each king
+// bucket gets the file's (its one bucket, or the same bucket of a file with as
+// many), and hidden neurons beyond the file's keep their random inputs with no
+// weight on the output, so the network starts as the file's.
 // The loss is the squared error of sigmoid(cp / scale) against
 // lambda * sigmoid(score / scale) + (1 - lambda) * result, cp the output in
 // centipawns as the engine reads it (NnueEchelle a unit). The default scale,
@@ -21,7 +32,9 @@
 // games whose number is a multiple of K are held out. Unless --mirror 0, half
 // the training positions of each epoch (changing from one epoch to the next)
 // are seen with the board's files turned round, a for h, which the rules make
-// the same position but for castling. After each epoch the
+// the same position but for castling (the king's maps are the same on both
+// halves, so the buckets agree; with the king's mirror the turned board has
+// the same inputs, and nothing is turned). After each epoch the
 // float weights and Adam's moments go to the checkpoint (OUTPUT.ckpt unless
 // given), which a later run with the same checkpoint picks up; the network is
 // exported after every epoch too.
@@ -46,12 +59,10 @@
 
 namespace {
 
-constexpr int32_t E = NnueEntrees;  // 768
-constexpr int32_t H = NnueCachees;  // 256
-constexpr int32_t S = NnueSeaux;    // 8
+constexpr int32_t S = NnueSeaux;  // 8
 
 struct TReglages {
-    std::string Sortie, Point;
+    std::string Sortie, Point, Depart;
     std::vector<std::string> Donnees;
     int32_t Epoques = 20;
     int32_t Fils = 6;
@@ -63,18 +74,29 @@ struct TReglages {
     int32_t Reserve = 20;
     uint64_t Max = 0;
     bool Miroir = true;  // half the positions of each epoch seen with files turned round
+    int32_t Cachees = NnueCacheesAnciennes;
+    int32_t SeauxRoi = 1;
+    bool MiroirRoi = false;
+    uint8_t CarteRoi[64] = {};
+    // The layout of the second format, which keeps its checkpoints.
+    bool Ancienne() const { return Cachees == NnueCacheesAnciennes && SeauxRoi == 1 && !MiroirRoi; }
 };
 
 // The float network and its gradient share one flat layout.
 struct TPoids {
+    int32_t H = 0;  // hidden neurons of a side
+    size_t E = 0;   // inputs of a side: 768 a king bucket
     std::vector<float> V;  // W1[E][H], B1[H], W2[S][2H], B2[S]
-    TPoids() : V(static_cast<size_t>(E) * H + H + S * (2 * H + 1), 0.0f) {}
+    TPoids() = default;
+    TPoids(int32_t h, int32_t seauxRoi)
+        : H(h), E(static_cast<size_t>(seauxRoi) * NnueEntrees),
+          V(E * static_cast<size_t>(h) + static_cast<size_t>(h) + S * (2 * h + 1), 0.0f) {}
     float* W1() { return V.data(); }
-    float* B1() { return V.data() + static_cast<size_t>(E) * H; }
+    float* B1() { return V.data() + E * H; }
     float* W2(int32_t s) { return B1() + H + s * 2 * H; }
     float* B2() { return B1() + H + S * 2 * H; }
     const float* W1() const { return V.data(); }
-    const float* B1() const { return V.data() + static_cast<size_t>(E) * H; }
+    const float* B1() const { return V.data() + E * H; }
     const float* W2(int32_t s) const { return B1() + H + s * 2 * H; }
     const float* B2() const { return B1() + H + S * 2 * H; }
 };
@@ -91,7 +113,16 @@ struct TEntree {
 
 void Decoder(const TEnregistrementNnue& e, const TReglages& r, TEntree& x) {
     const int32_t trait = e.Trait;
+    // Each side's view by its own king.
+    int32_t rois[2] = {0, 0};
     int32_t n = 0;
+    for (uint64_t o = e.Occupees; o != 0; o &= o - 1, ++n) {
+        const int32_t code = (e.Pieces[n / 2] >> (4 * (n % 2))) & 15;
+        if (code % 6 == 5) rois[code / 6] = __builtin_ctzll(o);
+    }
+    const TVueNnue vues[2] = {VueNnue(r.CarteRoi, r.MiroirRoi, 0, rois[0]),
+                              VueNnue(r.CarteRoi, r.MiroirRoi, 1, rois[1])};
+    n = 0;
     for (uint64_t o = e.Occupees; o != 0; o &= o - 1) {
         const int32_t c = __builtin_ctzll(o);
         const int32_t code = (e.Pieces[n / 2] >> (4 * (n % 2))) & 15;
@@ -99,7 +130,7 @@ void Decoder(const TEnregistrementNnue& e, const TReglages& r, TEntree& x) {
         // Side 0 is the side to move.
         for (int32_t v = 0; v < 2; ++v) {
             const int32_t camp = v == 0 ? trait : 1 - trait;
-            x.F[v][n] = static_cast<int16_t>(IndiceNnue(camp, couleur, type, c));
+            x.F[v][n] = static_cast<int16_t>(IndiceNnue(camp, couleur, type, c, vues[camp]));
         }
         ++n;
     }
@@ -116,6 +147,7 @@ void Decoder(const TEnregistrementNnue& e, const TReglages& r, TEntree& x) {
 // ks: the output's units (NnueEchelle centipawns) over the scale of the sigmoid.
 double Passe(const TPoids& p, const TEntree& x, TPoids* g, float* a, int32_t miroir, double ks) {
     // a: 2H scratch for the accumulators.
+    const int32_t H = p.H;
     for (int32_t v = 0; v < 2; ++v) {
         float* acc = a + v * H;
         std::memcpy(acc, p.B1(), sizeof(float) * H);
@@ -160,10 +192,11 @@ struct TAdam {
 };
 
 void Initialiser(TPoids& p, uint64_t graine) {
+    const int32_t H = p.H;
     std::mt19937_64 alea(graine);
     std::normal_distribution<float> n1(0.0f, 1.0f / std::sqrt(32.0f));
     std::normal_distribution<float> n2(0.0f, 1.0f / std::sqrt(static_cast<float>(2 * H)));
-    for (size_t i = 0; i < static_cast<size_t>(E) * H; ++i) p.W1()[i] = n1(alea) * 0.5f;
+    for (size_t i = 0; i < p.E * H; ++i) p.W1()[i] = n1(alea) * 0.5f;
     for (int32_t j = 0; j < H; ++j) p.B1()[j] = 0.1f;
     for (int32_t s = 0; s < S; ++s) {
         for (int32_t j = 0; j < 2 * H; ++j) p.W2(s)[j] = n2(alea);
@@ -172,15 +205,26 @@ void Initialiser(TPoids& p, uint64_t graine) {
 }
 
 // The checkpoint's first word: the layout with the eight output buckets (a
-// checkpoint of the one-output layout is not taken up).
+// checkpoint of the one-output layout is not taken up); the second format's
+// layout as it was, any other with two words more, the hidden size and the
+// king buckets (plus 256 with the king's mirror), which must be the run's.
 constexpr uint32_t MarqueReprise = 0x3253504eu;
+constexpr uint32_t MarqueRepriseV3 = 0x3353504eu;
 
-bool Sauver(const std::string& chemin, const TPoids& p, const TAdam& a, int32_t epoque) {
+uint32_t FormeReprise(const TReglages& r) {
+    return static_cast<uint32_t>(r.SeauxRoi) + (r.MiroirRoi ? 256u : 0u);
+}
+
+bool Sauver(const std::string& chemin, const TReglages& r, const TPoids& p, const TAdam& a,
+            int32_t epoque) {
     const std::string tmp = chemin + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (f == nullptr) return false;
-    const uint32_t en[2] = {MarqueReprise, static_cast<uint32_t>(epoque)};
+    const uint32_t en[2] = {r.Ancienne() ? MarqueReprise : MarqueRepriseV3,
+                            static_cast<uint32_t>(epoque)};
+    const uint32_t forme[2] = {static_cast<uint32_t>(r.Cachees), FormeReprise(r)};
     bool ok = std::fwrite(en, sizeof(en), 1, f) == 1 &&
+              (r.Ancienne() || std::fwrite(forme, sizeof(forme), 1, f) == 1) &&
               std::fwrite(&a.T, sizeof(a.T), 1, f) == 1 &&
               std::fwrite(p.V.data(), sizeof(float), p.V.size(), f) == p.V.size() &&
               std::fwrite(a.M.data(), sizeof(float), a.M.size(), f) == a.M.size() &&
@@ -190,13 +234,18 @@ bool Sauver(const std::string& chemin, const TPoids& p, const TAdam& a, int32_t 
 }
 
 // p and a are left as they were unless the whole checkpoint reads.
-bool Reprendre(const std::string& chemin, TPoids& poids, TAdam& adam, int32_t& epoque) {
+bool Reprendre(const std::string& chemin, const TReglages& r, TPoids& poids, TAdam& adam,
+               int32_t& epoque) {
     std::FILE* f = std::fopen(chemin.c_str(), "rb");
     if (f == nullptr) return false;
     TPoids p = poids;
     TAdam a = adam;
-    uint32_t en[2];
-    bool ok = std::fread(en, sizeof(en), 1, f) == 1 && en[0] == MarqueReprise &&
+    uint32_t en[2], forme[2];
+    bool ok = std::fread(en, sizeof(en), 1, f) == 1 &&
+              en[0] == (r.Ancienne() ? MarqueReprise : MarqueRepriseV3) &&
+              (r.Ancienne() ||
+               (std::fread(forme, sizeof(forme), 1, f) == 1 &&
+                forme[0] == static_cast<uint32_t>(r.Cachees) && forme[1] == FormeReprise(r))) &&
               std::fread(&a.T, sizeof(a.T), 1, f) == 1 &&
               std::fread(p.V.data(), sizeof(float), p.V.size(), f) == p.V.size() &&
               std::fread(a.M.data(), sizeof(float), a.M.size(), f) == a.M.size() &&
@@ -210,21 +259,61 @@ bool Reprendre(const std::string& chemin, TPoids& poids, TAdam& adam, int32_t& e
     return true;
 }
 
+// The weights of a network file, as the trainer's floats (--init).
+const char* PartirDe(const std::string& chemin, TPoids& p) {
+    std::unique_ptr<TReseauNnue> q(new TReseauNnue);
+    if (!ChargerFichierNnue(chemin.c_str(), *q).empty()) return "--init cannot be read";
+    const int32_t H = p.H, hq = q->Cachees;
+    const auto seauxRoi = static_cast<int32_t>(p.E / NnueEntrees);
+    if (hq > H) return "--init is wider than the network trained";
+    if (q->SeauxRoi != 1 && q->SeauxRoi != seauxRoi)
+        return "--init has another number of king buckets";
+    for (int32_t k = 0; k < seauxRoi; ++k) {
+        const int32_t source = q->SeauxRoi == 1 ? 0 : k;
+        for (int32_t f = 0; f < NnueEntrees; ++f) {
+            float* w = p.W1() + (static_cast<size_t>(k) * NnueEntrees + f) * H;
+            const int16_t* wq = q->Ligne(source * NnueEntrees + f);
+            for (int32_t j = 0; j < hq; ++j) w[j] = static_cast<float>(wq[j]) / NnueQA;
+        }
+    }
+    for (int32_t j = 0; j < hq; ++j)
+        p.B1()[j] = static_cast<float>(q->Biais[static_cast<size_t>(j)]) / NnueQA;
+    for (int32_t s = 0; s < S; ++s) {
+        float* w2 = p.W2(s);
+        const int16_t* rang = q->Rang(s);
+        std::fill(w2, w2 + 2 * H, 0.0f);
+        for (int32_t j = 0; j < hq; ++j) {
+            w2[j] = static_cast<float>(rang[j]) / NnueQB;
+            w2[H + j] = static_cast<float>(rang[hq + j]) / NnueQB;
+        }
+        p.B2()[s] = static_cast<float>(q->BiaisSortie[s]) / (NnueQA * NnueQB);
+    }
+    return nullptr;
+}
+
 int16_t Entier16(float x, float q) {
     return static_cast<int16_t>(std::clamp(std::lround(x * q), -32767L, 32767L));
 }
 
-// The engine's format (eval/nnue/format_nnue.h).
-bool Exporter(const std::string& chemin, const TPoids& p) {
+// The engine's format (eval/nnue/format_nnue.h): the second for its layout,
+// the third for any other.
+bool Exporter(const std::string& chemin, const TReglages& r, const TPoids& p) {
+    const int32_t H = p.H;
     std::vector<uint8_t> o;
     auto ajouter = [&](const void* d, size_t n) {
         const auto* b = static_cast<const uint8_t*>(d);
         o.insert(o.end(), b, b + n);
     };
-    ajouter(NnueEntete, sizeof(NnueEntete));
-    const uint32_t h = H;
+    ajouter(r.Ancienne() ? NnueEnteteV2 : NnueEnteteV3, 8);
+    const uint32_t h = static_cast<uint32_t>(H);
     ajouter(&h, sizeof(h));
-    for (size_t i = 0; i < static_cast<size_t>(E) * H; ++i) {
+    if (!r.Ancienne()) {
+        const uint32_t forme[2] = {static_cast<uint32_t>(r.SeauxRoi),
+                                   r.MiroirRoi ? NnueDrapeauMiroir : 0u};
+        ajouter(forme, sizeof(forme));
+        ajouter(r.CarteRoi, sizeof(r.CarteRoi));
+    }
+    for (size_t i = 0; i < p.E * H; ++i) {
         const int16_t v = Entier16(p.W1()[i], NnueQA);
         ajouter(&v, 2);
     }
@@ -242,7 +331,9 @@ bool Exporter(const std::string& chemin, const TPoids& p) {
         const int32_t b2 = static_cast<int32_t>(std::lround(p.B2()[s] * NnueQA * NnueQB));
         ajouter(&b2, 4);
     }
-    if (o.size() != static_cast<size_t>(TailleFichierNnue)) return false;
+    if (o.size() != static_cast<size_t>(r.Ancienne() ? TailleFichierNnueV2
+                                                     : TailleFichierNnueV3(H, r.SeauxRoi)))
+        return false;
     const std::string tmp = chemin + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (f == nullptr) return false;
@@ -257,8 +348,9 @@ void ComparerExport(const std::string& chemin, const TPoids& p,
                     const std::vector<TEnregistrementNnue>& reserve, const TReglages& r) {
     std::unique_ptr<TReseauNnue> q(new TReseauNnue);
     if (!ChargerFichierNnue(chemin.c_str(), *q).empty()) return;
+    const int32_t H = p.H;
     double somme = 0, pire = 0;
-    std::vector<float> a(2 * H);
+    std::vector<float> a(2 * static_cast<size_t>(H));
     for (const TEnregistrementNnue& e : reserve) {
         TBitboards b{};
         int32_t n = 0;
@@ -268,12 +360,12 @@ void ComparerExport(const std::string& chemin, const TPoids& p,
             b.Camp[code / 6 == 0 ? Blanc : Noir] |= bit;
             b.Types[code % 6 + 1] |= bit;
         }
-        TAccumulateurNnue acc;
-        RafraichirNnue(*q, b, acc);
+        std::unique_ptr<TAccumulateurNnue> acc(new TAccumulateurNnue);
+        RafraichirNnue(*q, b, *acc);
         TEntree x;
         Decoder(e, r, x);
         const int32_t entier =
-            SortieNnue(*q, acc, e.Trait == 0 ? Blanc : Noir, x.Seau, TCheminNnue::Scalaire);
+            SortieNnue(*q, *acc, e.Trait == 0 ? Blanc : Noir, x.Seau, TCheminNnue::Scalaire);
         Passe(p, x, nullptr, a.data(), 0, 1.0);
         // The float output again, from the accumulators Passe left in a.
         float sortie = p.B2()[x.Seau];
@@ -294,7 +386,8 @@ int Usage(const char* m) {
     std::fprintf(stderr,
                  "skarvolin-entraineur: %s\nusage: skarvolin-entraineur OUTPUT.nnue DATA.bin[:N] "
                  "[DATA.bin...] [--epochs N] [--threads N] [--batch N] [--lr X] [--lambda X] "
-                 "[--scale X] [--seed S] [--holdout K] [--checkpoint FILE] [--max N] [--mirror 0|1]\n",
+                 "[--scale X] [--seed S] [--holdout K] [--checkpoint FILE] [--max N] [--mirror 0|1] "
+                 "[--hidden H] [--king-buckets K] [--king-mirror 0|1] [--init NETWORK.nnue]\n",
                  m);
     return 2;
 }
@@ -322,8 +415,16 @@ int main(int argc, char** argv) {
         else if (o == "--checkpoint") r.Point = v;
         else if (o == "--max") r.Max = std::strtoull(v, nullptr, 10);
         else if (o == "--mirror") r.Miroir = std::atoi(v) != 0;
+        else if (o == "--hidden") r.Cachees = std::atoi(v);
+        else if (o == "--king-buckets") r.SeauxRoi = std::atoi(v);
+        else if (o == "--king-mirror") r.MiroirRoi = std::atoi(v) != 0;
+        else if (o == "--init") r.Depart = v;
         else return Usage("unknown option");
     }
+    if (!NnueCacheesPermises(r.Cachees)) return Usage("--hidden is 256, 512, 768 or 1024");
+    if (!CarteRoiNnue(r.SeauxRoi, r.CarteRoi)) return Usage("--king-buckets is 1, 2, 4 or 8");
+    // With the king's mirror a board turned round has the same inputs.
+    if (r.MiroirRoi) r.Miroir = false;
     if (r.Donnees.empty()) return Usage("no DATA");
     if (r.Point.empty()) r.Point = r.Sortie + ".ckpt";
 
@@ -355,17 +456,23 @@ int main(int argc, char** argv) {
     if (train.empty()) return Usage("no training positions");
 
     const double kSortie = NnueEchelle / r.Echelle;
-    TPoids p;
+    TPoids p(r.Cachees, r.SeauxRoi);
+    const int32_t H = p.H;
     TAdam adam;
     adam.M.assign(p.V.size(), 0.0f);
     adam.V.assign(p.V.size(), 0.0f);
     int32_t debut = 0;
-    if (Reprendre(r.Point, p, adam, debut))
+    if (Reprendre(r.Point, r, p, adam, debut))
         std::fprintf(stderr, "resumed from %s after epoch %d\n", r.Point.c_str(), debut);
-    else
+    else {
         Initialiser(p, r.Graine);
+        if (!r.Depart.empty()) {
+            if (const char* erreur = PartirDe(r.Depart, p)) return Usage(erreur);
+            std::fprintf(stderr, "started from %s\n", r.Depart.c_str());
+        }
+    }
 
-    std::vector<TPoids> grads(static_cast<size_t>(r.Fils));
+    std::vector<TPoids> grads(static_cast<size_t>(r.Fils), TPoids(r.Cachees, r.SeauxRoi));
     std::vector<uint32_t> ordre(train.size());
     for (size_t k = 0; k < ordre.size(); ++k) ordre[k] = static_cast<uint32_t>(k);
     std::mt19937_64 alea(r.Graine * 7919 + 1);
@@ -377,7 +484,7 @@ int main(int argc, char** argv) {
         std::vector<std::thread> fils;
         for (int32_t t = 0; t < r.Fils; ++t)
             fils.emplace_back([&, t] {
-                std::vector<float> a(2 * H);
+                std::vector<float> a(2 * static_cast<size_t>(H));
                 for (size_t k = static_cast<size_t>(t); k < reserve.size();
                      k += static_cast<size_t>(r.Fils))
                     sommes[static_cast<size_t>(t)] += Passe(p, reserve[k], nullptr, a.data(), 0, kSortie);
@@ -402,7 +509,7 @@ int main(int argc, char** argv) {
                 fils.emplace_back([&, t] {
                     TPoids& g = grads[static_cast<size_t>(t)];
                     std::fill(g.V.begin(), g.V.end(), 0.0f);
-                    std::vector<float> a(2 * H);
+                    std::vector<float> a(2 * static_cast<size_t>(H));
                     for (size_t k = base + static_cast<size_t>(t); k < fin;
                          k += static_cast<size_t>(r.Fils))
                     {
@@ -450,11 +557,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "epoch %d/%d: training loss %.6f, held-out loss %.6f, %.0f positions/s\n",
                      ep + 1, r.Epoques, somme / static_cast<double>(train.size()), pr,
                      static_cast<double>(train.size()) / secondes);
-        if (!Sauver(r.Point, p, adam, ep + 1)) return Usage("the checkpoint cannot be written");
-        if (!Exporter(r.Sortie, p)) return Usage("OUTPUT cannot be written");
+        if (!Sauver(r.Point, r, p, adam, ep + 1)) return Usage("the checkpoint cannot be written");
+        if (!Exporter(r.Sortie, r, p)) return Usage("OUTPUT cannot be written");
     }
     // Also after a run resumed past its last epoch: the network as it stands.
-    if (!Exporter(r.Sortie, p)) return Usage("OUTPUT cannot be written");
+    if (!Exporter(r.Sortie, r, p)) return Usage("OUTPUT cannot be written");
     ComparerExport(r.Sortie, p, brutes, r);
     return 0;
 }
