@@ -7,7 +7,7 @@ endif()
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 set(SKARVOLIN_UCI_COMPLET_CAS
   bench chess960 handshake isready_quit levels limits long_game modern movetime multipv options ponder
-  ponder_clock positions refused stop stop_last_line threads wdl)
+  ponder_clock positions refused scores stop stop_last_line threads wdl)
 foreach(cas ${SKARVOLIN_UCI_COMPLET_CAS})
   add_test(NAME uci_complet.${cas}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/uci_complet/uci_complet.py
@@ -19,5 +19,5 @@ add_test(NAME uci_complet.threads4
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/uci_complet/uci_complet.py
           --engine $<TARGET_FILE:skarvolin> --threads 4
           isready_quit limits long_game modern movetime multipv ponder ponder_clock positions
-          refused stop stop_last_line wdl)
+          refused scores stop stop_last_line wdl)
 set_tests_properties(uci_complet.threads4 PROPERTIES LABELS uci TIMEOUT 300 PROCESSORS 4)

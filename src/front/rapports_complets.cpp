@@ -3,10 +3,12 @@
 #include "front/mots.h"
 #include "front/texte_score.h"
 #include "movegen/coups_legaux.h"
+#include "movegen/generation.h"
+#include "position/attaques.h"
 #include "position/coups.h"
 #include "position/notation.h"
-#include "search/chances.h"
 #include "search/canal.h"
+#include "search/chances.h"
 #include "search/scores.h"
 
 namespace {
@@ -55,6 +57,21 @@ TTexteCoup TexteRacineEcrit(const TRedacteurUci& redacteur, std::string_view tex
     const int32_t de = TexteVersCase(texte.substr(0, 2)), vers = TexteVersCase(texte.substr(2, 2));
     if (de == AucuneCase || vers == AucuneCase) return t;
     return TexteCoupUci(copie, de, vers, AucunePromotion, redacteur.Chess960);
+}
+
+// Whether a line says what the last search line said: the same depth, line,
+// score, bound, moves and nodes (the time and what follows from it aside).
+bool RepeteDerniere(const TDerniereLigneUci& d, const TLigneInfo& info, const TLigne& legale) {
+    if (!d.Ecrite || d.Profondeur != info.Profondeur || d.Score != info.Score ||
+        d.Borne != info.Borne || d.IndiceLigne != info.IndiceLigne || d.Noeuds != info.Noeuds ||
+        d.Pv.Longueur != legale.Longueur)
+        return false;
+    for (int32_t k = 0; k < legale.Longueur; ++k) {
+        const TCoupLigne &a = d.Pv.CoupsLigne[k], &b = legale.CoupsLigne[k];
+        if (a.Depart != b.Depart || a.Arrivee != b.Arrivee || a.Promotion != b.Promotion)
+            return false;
+    }
+    return true;
 }
 
 void EcrireInfo(const TRedacteurUci& redacteur, const TLigneInfo& info, const TLigne& legale,
@@ -108,6 +125,9 @@ void EcrireLigneRecherche(TRedacteurUci& redacteur, const TRapport& r, bool avec
     const TLigneInfo info{r.Profondeur,  r.ProfondeurSelective, r.Score,       r.Borne,
                           r.IndiceLigne, r.NoeudsTotal,         r.Remplissage, r.Temps};
     EcrireInfo(redacteur, info, legale, canal);
+    TDerniereLigneUci& d = redacteur.Derniere;
+    d = TDerniereLigneUci{true,        info.Profondeur, info.Score, info.Borne, info.IndiceLigne,
+                          info.Noeuds, legale};
     if (r.IndiceLigne > 0) redacteur.PlusieursLignes = true;
     if (legale.Longueur > 0 && r.IndiceLigne <= 1) {
         redacteur.DernierMeilleur = TexteCoupEcrit(redacteur, legale, 0);
@@ -129,6 +149,7 @@ void DebuterRecherche(TRedacteurUci& redacteur, const TPosition& racine, bool ch
     redacteur.ProfondeurSelective = 0;
     redacteur.Remplissage = 0;
     redacteur.PlusieursLignes = false;
+    redacteur.Derniere.Ecrite = false;
 }
 
 void EcrireRapportUci(TRedacteurUci& redacteur, const TRapport& r, const TCanal& canal) {
@@ -139,6 +160,7 @@ void EcrireRapportUci(TRedacteurUci& redacteur, const TRapport& r, const TCanal&
             break;
         case TGenreRapport::DebutCoupRacine:
             if (r.Temps >= IntervalleRapports) {
+                redacteur.Derniere.Ecrite = false;  // the last report follows other lines
                 canal.Ecrire({"info depth ", Nombre(r.Profondeur).Vue(), " currmove ",
                               TexteRacineEcrit(redacteur, r.TexteCoup).Vue(), " currmovenumber ",
                               Nombre(r.NumeroCoup).Vue(), " time ", Nombre(r.Temps).Vue()});
@@ -158,6 +180,7 @@ void EcrireRapportUci(TRedacteurUci& redacteur, const TRapport& r, const TCanal&
         case TGenreRapport::Periodique:
             if (r.Temps - redacteur.DernierPeriodique >= IntervalleRapports) {
                 redacteur.DernierPeriodique = r.Temps;
+                redacteur.Derniere.Ecrite = false;
                 canal.Ecrire({"info depth ", Nombre(r.Profondeur).Vue(), " seldepth ",
                               Nombre(r.ProfondeurSelective).Vue(), " nodes ",
                               Nombre(r.NoeudsTotal).Vue(), " nps ",
@@ -191,7 +214,10 @@ void EcrireFinRecherche(TRedacteurUci& redacteur, const TResultatRecherche& resu
                           resultat.Bilan.NbNoeudsTotal,
                           redacteur.Remplissage,
                           temps};
-    EcrireInfo(redacteur, info, legale, canal);
+    // Not again when the last search line said it all (a search that ended at
+    // an iteration's end): an interface would list that depth twice.
+    if (!RepeteDerniere(redacteur.Derniere, info, legale))
+        EcrireInfo(redacteur, info, legale, canal);
     // The bestmove, and the move after it to ponder on.
     const TTexteCoup coup = TexteCoupEcrit(redacteur, legale, 0);
     if (legale.Longueur >= 2) {
@@ -200,4 +226,13 @@ void EcrireFinRecherche(TRedacteurUci& redacteur, const TResultatRecherche& resu
     } else {
         canal.Ecrire({"bestmove ", coup.Vue()});
     }
+}
+
+void EcrireFinSansCoup(const TRedacteurUci& redacteur, const TCanal& canal) {
+    TPosition& pos = *redacteur.Copie;
+    GenererCoups(pos);
+    if (pos.ListeCoups[pos.Ply].NbCoups == 0)
+        canal.Ecrire(RoiEnEchec(pos, pos.Trait) ? "info depth 0 score mate 0"
+                                                : "info depth 0 score cp 0");
+    canal.Ecrire("bestmove 0000");
 }

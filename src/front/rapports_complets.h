@@ -9,6 +9,18 @@
 #include "search/canal.h"
 #include "search/classic/reflechir.h"
 
+// The fields of the last search line written that the last report would repeat
+// (the last report counts every node searched: a line of fewer nodes is not it).
+struct TDerniereLigneUci {
+    bool Ecrite;  // none yet in this search
+    int32_t Profondeur;
+    int32_t Score;
+    uint8_t Borne;
+    int32_t IndiceLigne;
+    uint64_t Noeuds;
+    TLigne Pv;
+};
+
 // What the writer remembers during one search.
 struct TRedacteurUci {
     TPosition* Copie;            // the root position, on which every line is checked
@@ -24,6 +36,7 @@ struct TRedacteurUci {
     bool AvecChances;             // UCI_ShowWDL: "wdl W D L" after every score
     int32_t Materiel;             // the root's material, the phase of those chances
     bool Chess960;                // UCI_Chess960: castling written as the king taking its rook
+    TDerniereLigneUci Derniere;   // the last search line: the last report is not sent twice
 };
 
 // A new search of the position: the writer's copy of the root, nothing reported yet;
@@ -40,3 +53,7 @@ void EcrireRapportUci(TRedacteurUci& redacteur, const TRapport& r, const TCanal&
 // score, and the ponder move. temps is the whole search's time in ms.
 void EcrireFinRecherche(TRedacteurUci& redacteur, const TResultatRecherche& resultat,
                         uint32_t temps, const TCanal& canal);
+
+// The answer of a root without a legal move: its score (mated, or stalemate),
+// then "bestmove 0000".
+void EcrireFinSansCoup(const TRedacteurUci& redacteur, const TCanal& canal);

@@ -239,7 +239,7 @@ void ChercherEtRepondre(TSessionComplete& s, TLimites limites) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!r.Quitter.load()) {
         if (!resultat.Trouve) {
-            Ecrire(s, {"bestmove 0000"});
+            EcrireFinSansCoup(r.Redacteur, s.Canal);
         } else {
             // The modern search keeps its own clock: its time counts from here.
             const uint32_t depuis = s.Uci.RechercheClassique ? moteur.Recherche.TopDepart : debut;

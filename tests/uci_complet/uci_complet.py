@@ -34,6 +34,7 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(REPO, "tools", "matches"))
+import scores  # noqa: E402  (the score checker of the games)
 import uci  # noqa: E402  (the project's shared UCI parts)
 
 MOVE = re.compile(r"^[a-h][1-8][a-h][1-8][nbrq]?$")
@@ -43,6 +44,7 @@ CASTLING = "r3k2r/pppq1ppp/2n2n2/2bpp3/2BPP3/2N2N2/PPPQ1PPP/R3K2R w KQkq - 4 8"
 EN_PASSANT = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"
 MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"
 MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"
+STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"
 PROMOTION = "8/4P1k1/8/8/8/8/6K1/8 w - - 0 1"
 
 
@@ -547,6 +549,9 @@ def case_stop_last_line(ctx):
     # A search stopped midway (by its node budget, deterministic, or by stop)
     # ends on a report of the line played: a depth and score that a line 1 of
     # that depth reported, or the stopped iteration's best so far with its bound.
+    # A last line that would only say the line before it again is not sent: the
+    # iteration's own line 1 (or a helper's deeper one) is then the last line,
+    # the first exact one of its depth, after lines of no greater depth.
     engine, _ = start(ctx)
     positions = ORDINARY[1:3] + [CASTLING_GAME]
     odd = []
@@ -572,14 +577,59 @@ def case_stop_last_line(ctx):
                 final = scored(last)
                 check(final is not None and final[1] == 1, f"last report: {last}")
                 depth, _, score, bound = final
-                said = {(d, s) for d, k, s, b in filter(None, map(scored, lines[:-2]))
-                        if k == 1 and b is None}
+                earlier = list(filter(None, map(scored, lines[:-2])))
+                said = {(d, s) for d, k, s, b in earlier if k == 1 and b is None}
+                own = (not any(d == depth and k == 1 and b is None for d, k, _, b in earlier)
+                       and bool(earlier) and earlier[-1][0] <= depth)
                 searches += 1
-                if bound is None and (depth, score) not in said:
+                if bound is None and (depth, score) not in said and not own:
                     odd.append(f"MultiPV {multipv}, {position}, {go}: {last}")
     print(f"{searches} stopped searches, {len(odd)} last lines no line 1 of their depth said "
           f"({sum(o.startswith('MultiPV 3') for o in odd)} with MultiPV 3)")
     check(not odd, "; ".join(odd[:2] + [o for o in odd if o.startswith("MultiPV 3")][:2]))
+    engine.close()
+
+
+def search_faults(ctx, position, lines):
+    """What the score checker of the games (tools/matches/scores.py) finds in one
+    search's lines from position (the text after "position ")."""
+    words = position.split()
+    k = words.index("moves") if "moves" in words else len(words)
+    start = None if words[0] == "startpos" else " ".join(words[1:k])
+    played = words[k + 1:]
+
+    def mated_after(pv):
+        try:
+            legal, _, in_check = ctx.referee.referee.examine(start, played + pv)
+        except uci.PeerError as e:
+            raise Failure(str(e))
+        return not legal and in_check
+
+    return scores.check_search(lines, mated_after, scores.REACH_SKARVOLIN)[0]
+
+
+def case_scores(ctx):
+    # The last line is not the line before it again, whatever ended the search.
+    engine, _ = start(ctx)
+    twice = []
+    for position in ORDINARY + [f"fen {MATE_IN_THREE}", CASTLING_GAME]:
+        for go in ("go depth 7", "go nodes 40000", "go movetime 150"):
+            engine.send("position " + position)
+            engine.send(go)
+            _, lines = engine.until("bestmove", 30 * ctx.slow)
+            check_answer(ctx, position, lines, lines[-1])
+            twice += [f"{position}, {go}: {line}" for kind, line in
+                      search_faults(ctx, position, lines) if kind == "last line twice"]
+    check(not twice, f"{len(twice)} last lines sent twice: {twice[:2]}")
+    # A root without a move says its score first: mated, or stalemate.
+    for fen, said in ((MATED, "info depth 0 score mate 0"), (STALEMATE, "info depth 0 score cp 0")):
+        for go in ("go depth 3", "go wtime 1000 btime 1000", "go infinite"):
+            engine.send(f"position fen {fen}")
+            engine.send(go)
+            if go == "go infinite":
+                engine.send("stop")
+            _, lines = engine.until("bestmove", 10 * ctx.slow)
+            check(lines == [said, "bestmove 0000"], f"{fen}, {go}: {lines}")
     engine.close()
 
 
@@ -867,6 +917,15 @@ def ordered(score):
     return (100000 - value if value > 0 else -100000 - value) if kind == "mate" else value
 
 
+def iteration_lines(lines):
+    """The lines of a search before its last report: the last line, when it says
+    again what a line 1 said (as it does after a MultiPV iteration's lines), is
+    left out; a last line that an iteration wrote itself stays."""
+    last = lines[-2]
+    again = any(scored(l) == scored(last) and pv_of(l) == pv_of(last) for l in lines[:-2])
+    return lines[:-2] if again else lines[:-1]
+
+
 def multipv_groups(lines):
     """The exact lines of each iteration (a pv, no bound): [(depth, [(k, score, pv), ...])]."""
     groups = []
@@ -908,7 +967,7 @@ def case_multipv(ctx):
         move = check_answer(ctx, position, lines, lines[-1], allowed=allowed)
         last = check_last_report(ctx, position, lines)
         check(" multipv 1 " in last, f"the last report is not line 1: {last}")
-        groups = multipv_groups(lines[:-2])
+        groups = multipv_groups(iteration_lines(lines))
         depth = int(go.split()[2])
         check(groups and groups[-1][0] == depth, f"{position}: no lines at depth {depth}")
         legal = ctx.referee.legal(position)
