@@ -6,15 +6,18 @@
 // moves), view.js (drawing), pgn.js, sound.js, storage.js and helpers.js (pure
 // functions).
 import {COLOR} from "./vendor/cm-chessboard/src/Chessboard.js"
-import {START, material} from "./helpers.js"
+import {START, describePosition, material} from "./helpers.js"
 import * as clocks from "./clock.js"
 import {pathTo, lineEnd, mainLine, plyOf} from "./tree.js"
-import {other, positionEnd} from "./game.js"
+import {moveFromText, other, positionEnd, reviewClass} from "./game.js"
 import {loadOpenings, openingOf} from "./opening.js"
 import * as view from "./view.js"
-import {chessAt, continueGame, goTo, leave, newGame, offerDraw, resign, restoreGame, reviewGame, setAnalysis, sound, state, takeBack, tick, tip} from "./state.js"
+import {chessAt, continueGame, goTo, leave, newGame, offerDraw, personMoved, resign, restoreGame, reviewGame, setAnalysis,
+    showMessage, sound, state, takeBack, tick, tip} from "./state.js"
 import {analyseShown, engine} from "./search.js"
-import {board, boardWorks, cancelPremove, keepReleases, whenBoardIdle} from "./input.js"
+import {GAME_KEY} from "./storage.js"
+import * as tabs from "./tabs.js"
+import {board, boardWorks, cancelPremove, keepReleases, mayMove, whenBoardIdle} from "./input.js"
 import {SETTING_IDS, SWITCH_IDS, applyThemes, fillLevels, persistSettings, restoreSettings} from "./settings.js"
 import {copy, currentPgn, exportPgn, importPgn, setupFen} from "./pgnfen.js"
 
@@ -75,12 +78,23 @@ export function drawThinking() {
 
 export function drawPlot() {
     const nodes = [state.tree.root, ...mainLine(state.tree)]
-    view.drawPlot($("plot"), thinkingShown() ? nodes : nodes.map(() => ({score: null})), plyOf(state.shown))
+    const pick = (ply) => whenBoardIdle(() => goTo(nodes[Math.max(0, Math.min(nodes.length - 1, ply))]))
+    view.drawPlot($("plot"), thinkingShown() ? nodes : nodes.map(() => ({score: null, nags: []})), plyOf(state.shown), pick)
+}
+
+// The review's finding on the move shown: its class on its square, and the
+// engine's better move as an arrow where the move was no good.
+function reviewMark(node) {
+    const kind = node.move ? reviewClass(node) : null
+    if (!kind) return null
+    const best = node.parent.best && node.parent.best[0]
+    return {kind, square: node.move.to, better: best && best !== node.move.lan ? best : null}
 }
 
 export function drawMarks() {
     const best = state.mode === "analyse" && state.lines[0] && state.search.node === state.shown ? state.lines[0].pv[0] : null
-    view.drawMarks(board, state.shown, chessAt(state.shown), best, state.premove)
+    view.drawMarks(board, state.shown, chessAt(state.shown), best, state.premove, reviewMark(state.shown),
+        state.orientation)
 }
 
 function statusText(chess) {
@@ -116,6 +130,7 @@ export function render(animate = false) {
     drawPlot()
     drawClocks()
     $("fen").value = chess.fen()
+    $("board").setAttribute("aria-label", describePosition(chess.fen(), state.shown.move && state.shown.move.san))
     const status = statusText(chess)
     if (status !== null) $("status").textContent = status
     $("note").textContent = state.note
@@ -137,7 +152,28 @@ export function drawReview() {
     drawPlot()
 }
 
+// A move typed in the move box (SAN or coordinates), played as if on the board.
+function typedMove(e) {
+    e.preventDefault()
+    const box = $("move-input")
+    const at = state.mode === "play" ? tip() : state.shown
+    const move = moveFromText(at.fen, box.value)
+    if (!move) return showMessage(box.value.trim() ? `Not a legal move here: ${box.value.trim()}` : "")
+    if (!mayMove()) {
+        showMessage(state.shown !== tip() ? "Go to the last move to play on." : "It is not your move yet.")
+        return
+    }
+    box.value = ""
+    showMessage("")
+    whenBoardIdle(() => mayMove() && personMoved(move))
+}
+
 function keys(e) {
+    // On the board, a letter or a digit starts a move in the move box.
+    if (e.target === $("board") && e.key.length === 1 && /[a-hKQRBNOo0-8x-]/.test(e.key) && !e.ctrlKey && !e.metaKey && !e.altKey) {
+        $("move-input").focus()
+        return
+    }
     if (e.target.closest("input, textarea, select, #confirm")) return
     const moves = {
         ArrowLeft: () => state.shown.parent,
@@ -152,9 +188,29 @@ function keys(e) {
     whenBoardIdle(() => goTo(moves[e.key]()))
 }
 
+// The board back in view once a game starts (a phone's page may have been
+// scrolled down to the choices under it).
+function boardIntoView() {
+    const box = $("board-side").getBoundingClientRect()
+    if (box.top >= 0 && box.bottom <= window.innerHeight) return
+    const phone = window.matchMedia("(max-width: 700px)").matches
+    $(phone ? "clock-top" : "board-side").scrollIntoView({block: "start"})
+}
+
 function wire() {
+    $("move-form").addEventListener("submit", typedMove)
+    $("take-over").onclick = () => claimGame(true)
+    // Another tab's moves, as it saves them.
+    window.addEventListener("storage", (e) => {
+        if (!state.elsewhere || e.key !== GAME_KEY) return
+        restoreGame()
+        render()
+    })
     const on = (id, handler) => ($(id).onclick = (e) => whenBoardIdle(() => handler(e)))
-    on("new", () => newGame(false))
+    on("new", async () => {
+        await newGame(false)
+        boardIntoView()
+    })
     on("play-here", () => newGame(true))
     on("takeback", takeBack)
     on("resign", resign)
@@ -180,7 +236,7 @@ function wire() {
     }
     for (const id of [...SETTING_IDS, ...SWITCH_IDS]) $(id).addEventListener("change", persistSettings)
     $("show-thinking").addEventListener("change", drawThinking)
-    for (const id of ["theme", "board-theme"]) $(id).addEventListener("change", applyThemes)
+    for (const id of ["theme", "board-theme", "piece-set"]) $(id).addEventListener("change", applyThemes)
     // The board's size as the person leaves it after dragging its corner.
     let sized = $("board-side").style.width
     new ResizeObserver(() => {
@@ -189,14 +245,16 @@ function wire() {
         persistSettings()
     }).observe($("board-side"))
     $("fit-board").onclick = () => ($("board-side").style.width = "")
+    // The plot is drawn to its own size.
+    new ResizeObserver(() => drawPlot()).observe($("plot"))
     // The end of a game: the same again with the colours swapped, or its review.
     on("rematch", () => {
         $("colour").value = other(state.person)
         persistSettings()
         newGame(false)
     })
-    on("review", reviewGame)
-    on("review-game", reviewGame)
+    on("review", () => reviewGame())
+    on("review-game", () => reviewGame())
     on("result-close", view.hideResult)
     // A choice made, a list gives the keys back to the game.
     for (const select of document.querySelectorAll("select")) select.addEventListener("change", () => select.blur())
@@ -217,7 +275,7 @@ function wire() {
     })
     // A game in progress is not left by accident.
     window.addEventListener("beforeunload", (e) => {
-        if (state.mode !== "play") return
+        if (state.mode !== "play" || state.elsewhere) return
         e.preventDefault()
         e.returnValue = ""
     })
@@ -228,9 +286,41 @@ engineSays.id = "engine-says"
 $("analysis").append(engineSays)
 fillLevels()
 restoreSettings()
-restoreGame()
+const interrupted = restoreGame()
 wire()
 setInterval(tick, 100)
+
+// The game played here, once this tab holds it (tabs.js); else shown as
+// another tab plays it, with the offer to take it over. steal: taken from that tab.
+async function claimGame(steal = false) {
+    const held = await tabs.claim({steal, onLost: lostGame})
+    showElsewhere(!held)
+    if (!held) return
+    const review = steal ? restoreGame() : interrupted
+    if (steal) {
+        orient(state.orientation)
+        render()
+    }
+    await continueGame()
+    await engine.ensure()
+    if (review) reviewGame(review)
+}
+
+// Another tab has taken the game: this one lets its engine go and shows the game.
+function lostGame() {
+    state.tag = 0
+    state.review = null
+    engine.close()
+    showElsewhere(true)
+    render()
+}
+
+function showElsewhere(elsewhere) {
+    state.elsewhere = elsewhere
+    $("elsewhere").hidden = !elsewhere
+    $("layout").inert = elsewhere
+    if (elsewhere) $("engine-name").textContent = "the game is played in another tab"
+}
 
 // What the tests read (never write): the state as plain data.
 window.skarvolinState = () => {
@@ -255,9 +345,11 @@ window.skarvolinState = () => {
         engineAlive: engine.alive,
         status: $("status").textContent,
         note: state.note,
+        elsewhere: state.elsewhere,
+        review: state.review && {done: state.review.done, total: state.review.total},
     }
 }
 
 orient(state.orientation)
 render()
-continueGame().then(() => engine.ensure())
+claimGame()

@@ -1,7 +1,7 @@
 // The game's flow, with no page and no engine: how a position ends a game, what
 // a flag, a resignation or a draw offer makes of it, and what Take back removes.
 // app.js carries these out in its transitions.
-import {Chess} from "./vendor/chess.js/chess.js"
+import {Chess, validateFen} from "./vendor/chess.js/chess.js"
 import {acceptsDraw, cannotMate, lineSan} from "./helpers.js"
 import {lineEnd, pathTo, play} from "./tree.js"
 
@@ -17,6 +17,38 @@ export function positionEnd(chess) {
     if (chess.isDrawByFiftyMoves()) return ["1/2-1/2", "Fifty moves without a capture or a pawn move: a draw."]
     if (chess.isInsufficientMaterial()) return ["1/2-1/2", "Dead position (no mate is possible): a draw."]
     return null
+}
+
+// What is wrong with a FEN as a position to play from, or null: chess.js's
+// checks, and the side not to move in check (its king could be taken).
+export function fenError(fen) {
+    const check = validateFen(fen)
+    if (!check.ok) return check.error
+    const fields = fen.trim().split(/\s+/)
+    fields[1] = fields[1] === "w" ? "b" : "w"
+    fields[3] = "-"
+    if (new Chess(fields.join(" ")).inCheck()) return `the side not to move (${NAMES[fields[1]]}) is in check`
+    return null
+}
+
+// A move typed by the person in fen: SAN ("e4", "Nf3", "exd5", "O-O", "e8=Q",
+// with or without + # ! ?), coordinates ("e2e4", "e7e8q", "e2-e4") or castling
+// with zeros ("0-0"); the chess.js move, or null if it is no legal move there.
+export function moveFromText(fen, text) {
+    const chess = new Chess(fen)
+    const word = text.trim().replace(/[+#!?]+$/, "").replace(/^0-0-0$/i, "O-O-O").replace(/^0-0$/i, "O-O")
+    if (!word) return null
+    const coordinates = word.toLowerCase().match(/^([a-h][1-8])-?x?([a-h][1-8])=?([qrbn])?$/)
+    const moves = chess.moves({verbose: true})
+    if (coordinates) {
+        const [, from, to, promotion] = coordinates
+        const found = moves.filter((m) => m.from === from && m.to === to && (m.promotion || "") === (promotion || (m.promotion ? "q" : "")))
+        if (found.length) return found[0]
+    }
+    const san = (s) => s.replace(/[+#]$/, "")
+    return moves.find((m) => san(m.san) === word) ||
+        // "nf3" or "bxc3" typed in lower case: a piece's letter, if it names no pawn's move.
+        moves.find((m) => san(m.san) === word[0].toUpperCase() + word.slice(1) && m.piece !== "p") || null
 }
 
 // The game up to node, in chess.js, which sees a repetition only in its own history.
@@ -59,14 +91,38 @@ export function takeBackCut(tree, person) {
 // ---- The review of a game -------------------------------------------------------
 
 // White's winning chances, 0 to 100, from White's score in centipawns: a
-// logistic curve, even at 0, about 75 at +2.9 and 90 at +6.
+// logistic curve, even at 0, about 75 at +2.9 and 90 at +6. The review takes
+// the engine's own win/draw/loss figures where it gave them (chanceFromWdl).
 export const winChance = (cp) => 50 + 50 * (2 / (1 + Math.exp(-0.00368208 * cp)) - 1)
+
+// White's expected score, 0 to 100, from the engine's wins, draws and losses
+// per thousand for the side to move in fen.
+export function chanceFromWdl(wdl, fen) {
+    const [w, d, l] = wdl
+    const own = (w + d / 2) / (w + d + l || 1) * 100
+    return fen.split(" ")[1] === "w" ? own : 100 - own
+}
+
+// A reviewed position's chances for White: the engine's figures, else its score's.
+export function chanceOf(n) {
+    if (n.chance !== null && n.chance !== undefined) return n.chance
+    return n.score === null || n.score === undefined ? null : winChance(n.score)
+}
+
+// The score and chances of a position the rules have ended (mate, stalemate, a
+// repetition, fifty moves, a dead position): nothing left to search.
+export function endScore(result) {
+    if (result === "1-0") return {score: 1000, chance: 100}
+    if (result === "0-1") return {score: -1000, chance: 0}
+    return {score: 0, chance: 50}
+}
 
 // The classes of a move by the drop of its side's winning chances, and the
 // NAG each writes: inaccuracy ?!, mistake ?, blunder ??.
 export const CLASSES = ["best", "good", "inaccuracy", "mistake", "blunder"]
-const CLASS_NAG = {inaccuracy: 6, mistake: 2, blunder: 4}
+export const CLASS_NAG = {inaccuracy: 6, mistake: 2, blunder: 4}
 const CLASS_WORD = {inaccuracy: "Inaccuracy", mistake: "Mistake", blunder: "Blunder"}
+export const CLASS_OF_NAG = {6: "inaccuracy", 2: "mistake", 4: "blunder"}
 
 export function classOf(drop, best) {
     if (best) return "best"
@@ -79,23 +135,53 @@ export function classOf(drop, best) {
 // A move's accuracy, 0 to 100, from the drop of its side's winning chances.
 export const moveAccuracy = (drop) => Math.max(0, Math.min(100, 103.1668 * Math.exp(-0.04354 * drop) - 3.1669))
 
+// A side's accuracy from its moves' accuracies and the swing of the game
+// around each: the mean weighted by how much the chances moved there (a move
+// in a sharp position counts more than one in a quiet one), averaged with the
+// harmonic mean (one bad blunder is not drowned by many easy moves).
+export function sideAccuracy(moves) {
+    if (!moves.length) return null
+    const weights = moves.reduce((sum, m) => sum + m.weight, 0)
+    const weighted = moves.reduce((sum, m) => sum + m.accuracy * m.weight, 0) / weights
+    const harmonic = moves.length / moves.reduce((sum, m) => sum + 1 / Math.max(m.accuracy, 1), 0)
+    return (weighted + harmonic) / 2
+}
+
+// The swing of the chances in a window of the game round each position: their
+// standard deviation, between 0.5 and 12.
+function swings(chances) {
+    const size = Math.max(2, Math.min(8, Math.round(chances.length / 10)))
+    return chances.map((_, i) => {
+        const from = Math.max(0, Math.min(i - Math.floor(size / 2), chances.length - size))
+        const window = chances.slice(from, from + size)
+        const mean = window.reduce((a, b) => a + b, 0) / window.length
+        const sd = Math.sqrt(window.reduce((a, b) => a + (b - mean) ** 2, 0) / window.length)
+        return Math.max(0.5, Math.min(12, sd))
+    })
+}
+
 // Marks the main line of tree from the review's findings on its nodes (score:
-// White's centipawns; best: the engine's line from there, UCI): each move's
-// class as a NAG (its own ! ? marks replaced), and at a mistake or a blunder a
-// comment and the better line as a variation. Answers, for each side, its
-// accuracy and the count of each class.
+// White's centipawns; chance: White's chances from the engine's figures; best:
+// the engine's line from there, UCI): each move's class as a NAG (its own ! ?
+// marks replaced), and at a mistake or a blunder a comment and the better line
+// as a variation. Answers, for each side, its accuracy and the count of each class.
 export function markReview(tree) {
     const sides = {w: {moves: 0, accuracy: 0}, b: {moves: 0, accuracy: 0}}
     for (const side of ["w", "b"]) for (const c of CLASSES) sides[side][c] = 0
-    for (const n of pathTo(lineEnd(tree.root))) {
+    const line = pathTo(lineEnd(tree.root))
+    const chances = [tree.root, ...line].map((n) => chanceOf(n) ?? 50)
+    const swing = swings(chances)
+    const rated = {w: [], b: []}
+    line.forEach((n, i) => {
         const before = n.parent, side = n.move.color
-        if (before.score === null || n.score === null) continue
+        const was = chanceOf(before), now = chanceOf(n)
+        if (was === null || now === null) return
         const sign = side === "w" ? 1 : -1
-        const drop = Math.max(0, sign * (winChance(before.score) - winChance(n.score)))
+        const drop = Math.max(0, sign * (was - now))
         const best = !!(before.best && before.best[0] === n.move.lan)
         const kind = classOf(drop, best)
         sides[side].moves++
-        sides[side].accuracy += moveAccuracy(best ? 0 : drop)
+        rated[side].push({accuracy: moveAccuracy(best ? 0 : drop), weight: swing[i]})
         sides[side][kind]++
         n.nags = n.nags.filter((g) => g > 6)
         if (CLASS_NAG[kind]) n.nags.unshift(CLASS_NAG[kind])
@@ -109,10 +195,16 @@ export function markReview(tree) {
                 if (!at) break
             }
         }
-    }
+    })
     for (const side of ["w", "b"]) {
-        const s = sides[side]
-        s.accuracy = s.moves ? Math.round((s.accuracy / s.moves) * 10) / 10 : null
+        const a = sideAccuracy(rated[side])
+        sides[side].accuracy = a === null ? null : Math.round(a * 10) / 10
     }
     return sides
+}
+
+// The class the review gave the move to n (from its NAG), or null.
+export function reviewClass(n) {
+    const nag = (n.nags || []).find((g) => CLASS_OF_NAG[g])
+    return nag ? CLASS_OF_NAG[nag] : null
 }

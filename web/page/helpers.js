@@ -165,21 +165,38 @@ const VALUES = {p: 1, n: 3, b: 3, r: 5, q: 9}
 const FIGURINES = {w: {p: "\u2659", n: "\u2658", b: "\u2657", r: "\u2656", q: "\u2655"},
     b: {p: "\u265f", n: "\u265e", b: "\u265d", r: "\u265c", q: "\u265b"}}
 
-// What each side has taken in fen, as figurines from the pawns up, and its lead
-// in material (pawn 1, knight and bishop 3, rook 5, queen 9): counted against a
-// full set, so a promoted piece shows as a pawn taken.
+// The material each side is up in fen, as the sites show it beside the
+// players: the pieces it has more of than the other side, as figurines of the
+// other side's pieces from the pawns up, and its lead in points (pawn 1, knight
+// and bishop 3, rook 5, queen 9); what both sides lost alike is not shown.
 export function material(fen) {
     const count = {w: {p: 0, n: 0, b: 0, r: 0, q: 0}, b: {p: 0, n: 0, b: 0, r: 0, q: 0}}
     for (const p of new Chess(fen).board().flat()) if (p && p.type !== "k") count[p.color][p.type]++
-    const full = {p: 8, n: 2, b: 2, r: 2, q: 1}
     const points = (side) => Object.entries(count[side]).reduce((sum, [type, n]) => sum + n * VALUES[type], 0)
-    const taken = (side) => {
+    const up = (side) => {
         const lost = side === "w" ? "b" : "w"
-        return ["p", "n", "b", "r", "q"].map((type) => FIGURINES[lost][type].repeat(Math.max(0, full[type] - count[lost][type])))
+        return ["p", "n", "b", "r", "q"].map((type) => FIGURINES[lost][type].repeat(Math.max(0, count[side][type] - count[lost][type])))
             .join("")
     }
     const lead = points("w") - points("b")
-    return {w: {taken: taken("w"), lead: Math.max(0, lead)}, b: {taken: taken("b"), lead: Math.max(0, -lead)}}
+    return {w: {taken: up("w"), lead: Math.max(0, lead)}, b: {taken: up("b"), lead: Math.max(0, -lead)}}
+}
+
+// The position in words, for a screen reader: whose move, the last move, and
+// each side's pieces from the king down ("White: king g1, rooks a1 f1, ...").
+const PIECE_WORDS = {k: ["king", "king"], q: ["queen", "queens"], r: ["rook", "rooks"], b: ["bishop", "bishops"],
+    n: ["knight", "knights"], p: ["pawn", "pawns"]}
+export function describePosition(fen, lastSan = null) {
+    const chess = new Chess(fen)
+    const pieces = chess.board().flat().filter((p) => p)
+    const side = (color) => ["k", "q", "r", "b", "n", "p"].map((type) => {
+        const squares = pieces.filter((p) => p.color === color && p.type === type).map((p) => p.square).sort()
+        return squares.length ? `${PIECE_WORDS[type][squares.length > 1 ? 1 : 0]} ${squares.join(" ")}` : ""
+    }).filter((s) => s).join(", ")
+    const mover = chess.turn() === "w" ? "White" : "Black"
+    const last = lastSan ? ` after ${lastSan}` : ""
+    const check = chess.isCheckmate() ? ", checkmated" : chess.inCheck() ? ", in check" : ""
+    return `Chess board: ${mover} to move${last}${check}. White: ${side("w")}. Black: ${side("b")}.`
 }
 
 // A move in SAN with figurines for its pieces ("Nf3" as "♘f3", "e8=Q" as "e8=♕").

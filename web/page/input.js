@@ -6,6 +6,7 @@ import {MARKER_TYPE} from "./vendor/cm-chessboard/src/extensions/markers/Markers
 import {PROMOTION_DIALOG_RESULT_TYPE} from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
 import {play} from "./tree.js"
 import * as view from "./view.js"
+import {loadSettings} from "./storage.js"
 import {chessAt, makeMove, personMoved, state, tip} from "./state.js"
 import {drawMarks, render} from "./app.js"
 
@@ -161,5 +162,5 @@ export function keepReleases(e) {
     releaseKept = true
 }
 
-// The board, its input taken by onInput.
-export const board = view.createBoard(onInput)
+// The board, its input taken by onInput, in the piece set last chosen.
+export const board = view.createBoard(onInput, loadSettings()["piece-set"])

@@ -1,12 +1,12 @@
 // PGN and FEN in and out: export, import, set up, copy.
 import * as view from "./view.js"
-import {Chess, validateFen} from "./vendor/chess.js/chess.js"
+import {Chess} from "./vendor/chess.js/chess.js"
 import {newTree} from "./tree.js"
-import {other} from "./game.js"
+import {fenError, other} from "./game.js"
 import {pgnText, readPgn} from "./pgn.js"
 import {loadTree, showMessage, state} from "./state.js"
 import {engine} from "./search.js"
-import {render} from "./app.js"
+import {ask, render} from "./app.js"
 
 const $ = view.$
 
@@ -40,23 +40,29 @@ export function exportPgn() {
 }
 
 
-export function importPgn() {
+// A game in progress is replaced only if the person says so, in the page's own
+// dialog; no, and it goes on as it was.
+const mayReplaceGame = async (what) => state.mode !== "play" || (await ask(`Abandon the game in progress for ${what}?`))
+
+export async function importPgn() {
     const game = readPgn($("pgn").value)
     if (game.error) {
         showMessage(`Bad PGN: ${game.error}`)
         return
     }
+    if (!(await mayReplaceGame("the imported game"))) return
     loadTree(game.tree, game.shown, `Game imported (${game.plies} half-moves, result ${game.result}).`,
         game.result, game.headers)
 }
 
-export function setupFen() {
+export async function setupFen() {
     const fen = $("fen").value.trim()
-    const check = validateFen(fen)
-    if (!check.ok) {
-        showMessage(`Bad FEN: ${check.error}`)
+    const error = fenError(fen)
+    if (error) {
+        showMessage(`Bad FEN: ${error}`)
         return
     }
+    if (!(await mayReplaceGame("this position"))) return
     const tree = newTree(new Chess(fen).fen())
     clearPgnBox()
     loadTree(tree, tree.root, "Position set up from the FEN.")

@@ -4,6 +4,7 @@ import * as view from "./view.js"
 import {START, scoreText, thinkingTime, whiteCp} from "./helpers.js"
 import * as clocks from "./clock.js"
 import {play, pathTo} from "./tree.js"
+import {chanceFromWdl} from "./game.js"
 import {makeEngine} from "./server.js"
 import {chessAt, finishGame, makeMove, setAnalysis, showMessage, state, tip} from "./state.js"
 import {playPremove} from "./input.js"
@@ -22,7 +23,7 @@ export const engine = makeEngine({
 
 // Starts a search of the engine; the events of any earlier search are ignored from now on.
 export async function startSearch(purpose, of = null) {
-    if (!(await engine.ensure())) return false
+    if (state.elsewhere || !(await engine.ensure())) return false
     const tag = state.nextTag++
     const node = of || (purpose === "play" ? tip() : state.shown)
     state.tag = tag
@@ -98,6 +99,13 @@ export function engineStopped() {
 export function onInfo(info) {
     state.infoCount++
     for (const key of ["depth", "seldepth", "nodes", "nps"]) if (info[key] !== undefined) state.info[key] = info[key]
+    // A mate found, the engine runs its iterations out at once: the depth shown
+    // is the one it was found at.
+    if (info.score && info.score.mate !== undefined && !info.score.bound && (!info.multipv || info.multipv === 1)) {
+        if (state.info.mateAt === undefined) state.info.mateAt = info.depth
+    } else if (info.score && (!info.multipv || info.multipv === 1)) {
+        delete state.info.mateAt
+    }
     if (info.score && info.pv && info.pv.length) {
         const {purpose, node, fen} = state.search
         // The lines of an iteration come one report each, the first line first.
@@ -114,6 +122,7 @@ export function onInfo(info) {
             const cp = whiteCp(info.score, fen)
             if (cp !== null) {
                 node.score = cp
+                node.chance = info.wdl ? chanceFromWdl(info.wdl, fen) : null
                 state.bar = {cp, text: state.info.score}
             }
         }

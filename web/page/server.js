@@ -90,6 +90,16 @@ export function makeEngine(handlers) {
         return starting
     }
 
+    // The engine let go while the page stays (another tab has taken the game):
+    // no stop to report, and the next ensure starts a new one.
+    engine.close = () => {
+        engine.closeOnLeave()
+        engine.events = null
+        engine.game = null
+        engine.alive = false
+        handlers.onName("the game is played in another tab")
+    }
+
     // The engine goes with the page: the server also sees the stream close.
     engine.closeOnLeave = () => {
         if (!engine.game) return

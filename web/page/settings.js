@@ -11,7 +11,7 @@ const $ = view.$
 // ---- Kept across visits ---------------------------------------------------------
 
 export const SETTING_IDS = ["colour", "level", "time-control", "custom-base", "custom-inc", "lines-count", "theme", "board-theme",
-    "review-time"]
+    "review-time", "piece-set"]
 export const SWITCH_IDS = ["show-thinking", "human-time"]
 
 export function persistSettings() {
@@ -44,6 +44,7 @@ export function applyThemes() {
     if (theme === "auto") delete document.documentElement.dataset.theme
     else document.documentElement.dataset.theme = theme
     view.setBoardTheme(board, $("board-theme").value)
+    view.setPieceSet($("piece-set").value)
 }
 
 export function chosenTimeControl() {

@@ -7,7 +7,7 @@ import {Chess} from "./vendor/chess.js/chess.js"
 import {START} from "./helpers.js"
 import * as clocks from "./clock.js"
 import {newTree, play, lineEnd, mainLine, cut, toData, fromData} from "./tree.js"
-import {positionEnd, endAfter, flagEnd, resignation, drawTaken, takeBackCut, markReview} from "./game.js"
+import {positionEnd, endAfter, endScore, flagEnd, resignation, drawTaken, takeBackCut, markReview} from "./game.js"
 import {makeSound, moveSound} from "./sound.js"
 import {loadGame, saveGame} from "./storage.js"
 import * as view from "./view.js"
@@ -39,10 +39,11 @@ export const state = {
     info: {}, // the search's last depth, seldepth, nodes and nps
     bar: null, // {cp, text}: the evaluation bar's score, White's, and its text
     premove: null, // the person's move made while the engine thinks: {from, to, promotion}
-    review: null, // while the game is reviewed: {done, total} positions
+    review: null, // while the game is reviewed: {done, total, budget} (positions, milliseconds each)
     reviewed: null, // the last review's figures per side (game.js's markReview)
     engineScore: null, // the engine's own score in its last game search
     infoCount: 0,
+    elsewhere: false, // the game is held by another tab of this browser (tabs.js): shown, never changed
 }
 state.shown = state.tree.root
 
@@ -126,7 +127,8 @@ export function finishGame([result, text], flagged = null) {
 export async function setAnalysis(on, status = "") {
     if (on === (state.mode === "analyse") || state.mode === "play") return
     state.mode = on ? "analyse" : "idle"
-    if (status) $("status").textContent = status
+    // Off, the status no longer says that the position is being analysed.
+    if (status || !on) $("status").textContent = status || "Analysis stopped."
     const searched = on ? analyseShown() : stopSearch()
     settle()
     if (!(await searched) && on) render()
@@ -184,28 +186,35 @@ export function goTo(node) {
 
 // The review of the game, in one pass: each position of its main line searched
 // for the budget chosen, shown as it goes (the plot fills in), then each move
-// classed and marked (game.js) and each side's accuracy shown.
-export async function reviewGame() {
-    if (state.mode === "play" || state.review) return
+// classed and marked (game.js) and each side's accuracy shown. A position the
+// rules have ended (mate, stalemate, a repetition...) is scored by them, not
+// searched. resume: the review a reload interrupted, {done, budget}, goes on
+// from its next position.
+export async function reviewGame(resume = null) {
+    if (state.mode === "play" || state.review || state.elsewhere) return
     view.hideResult()
-    await setAnalysis(false)
+    await setAnalysis(false, "Reviewing the game…")
     const nodes = [state.tree.root, ...mainLine(state.tree)]
-    const budget = Number($("review-time").value) * 1000
-    state.review = {done: 0, total: nodes.length}
+    const budget = resume ? resume.budget : Number($("review-time").value) * 1000
+    state.review = {done: resume ? Math.min(resume.done, nodes.length) : 0, total: nodes.length, budget}
     state.reviewed = null
+    $("status").textContent = "Reviewing the game…"
     settle()
-    for (const node of nodes) {
-        if (!state.review) return // a new game or position ended it
+    for (let i = state.review.done; i < nodes.length; i++) {
+        const node = nodes[i]
         node.best = null
-        const chess = chessAt(node)
-        if (chess.moves().length === 0) {
-            node.score = chess.isCheckmate() ? (chess.turn() === "w" ? -1000 : 1000) : 0
+        node.chance = null
+        const end = endAfter(state.tree, node)
+        if (end) {
+            Object.assign(node, endScore(end[0]))
         } else if (await startSearch("review", node)) {
             const tag = state.tag
             await new Promise((resolve) => setTimeout(resolve, budget))
             if (state.tag === tag) await stopSearch() // unless something else took the engine meanwhile
         }
+        if (!state.review) return // a new game or position ended it meanwhile
         state.review.done++
+        persist()
         drawReview()
     }
     state.reviewed = markReview(state.tree)
@@ -268,7 +277,7 @@ export function offerDraw() {
 
 export function tick() {
     const c = state.clock
-    if (c && c.running && state.mode === "play" && clocks.remaining(c, c.running) <= 0) {
+    if (c && c.running && state.mode === "play" && !state.elsewhere && clocks.remaining(c, c.running) <= 0) {
         const loser = c.running
         clocks.stop(c)
         c[loser] = 0
@@ -286,27 +295,33 @@ export function leave() {
 }
 
 export function persist() {
-    if (leaving) return
+    if (leaving || state.elsewhere) return
+    // An analysis does not survive a reload: the status then says it stopped.
+    const status = state.mode === "analyse" ? "Analysis stopped." : $("status").textContent
     saveGame({
         tree: toData(state.tree, state.shown),
         mode: state.mode === "analyse" ? "idle" : state.mode,
         person: state.person, orientation: state.orientation, elo: state.elo, timeControl: state.timeControl,
-        clock: state.clock, result: state.result, headers: state.headers, status: $("status").textContent,
+        clock: state.clock, result: state.result, headers: state.headers, status,
+        review: state.review && {done: state.review.done, budget: state.review.budget}, reviewed: state.reviewed,
     })
 }
 
-// The game of the last visit, as it was (its clock ran meanwhile); read before
-// the page first saves its state.
+// The game of the last visit (or the one another tab keeps), as it was (its
+// clock ran meanwhile); read before the page first saves its state. Answers
+// the review it interrupted, {done, budget}, or null.
 export function restoreGame() {
     const saved = loadGame()
     const restored = saved && saved.tree && fromData(saved.tree)
-    if (!restored) return
+    if (!restored) return null
     Object.assign(state, {tree: restored.tree, shown: restored.shown, mode: saved.mode, person: saved.person,
         elo: saved.elo, timeControl: saved.timeControl, clock: saved.clock, result: saved.result,
-        headers: saved.headers || {}})
+        headers: saved.headers || {}, reviewed: saved.reviewed || null})
     if (state.mode === "play") state.shown = tip()
     $("status").textContent = saved.status
     state.orientation = saved.orientation || state.person
+    const review = saved.review
+    return review && Number.isInteger(review.done) && review.budget > 0 ? review : null
 }
 
 // A game goes on with a new engine, which is asked to move if it is its turn.

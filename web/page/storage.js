@@ -1,7 +1,7 @@
 // What survives a reload, in localStorage: the settings, and the game with its
 // variations and clocks. A store that is full or forbidden loses only that.
 const SETTINGS = "skarvolin.settings"
-const GAME = "skarvolin.game"
+export const GAME_KEY = "skarvolin.game"
 
 function read(key) {
     try {
@@ -22,5 +22,5 @@ function write(key, value) {
 
 export const loadSettings = () => read(SETTINGS) || {}
 export const saveSettings = (settings) => write(SETTINGS, settings)
-export const loadGame = () => read(GAME)
-export const saveGame = (game) => write(GAME, game)
+export const loadGame = () => read(GAME_KEY)
+export const saveGame = (game) => write(GAME_KEY, game)

@@ -9,7 +9,10 @@ let nextId = 1
 function node(parent, move, fen) {
     // comment: the text after the move; before: one before it (at a variation's
     // start); nags: its annotations as PGN numbers.
-    return {id: nextId++, parent, move, fen, children: [], score: null, comment: "", before: "", nags: []}
+    // score, chance, best: White's centipawns and chances there, and the
+    // engine's line from there (UCI), as a search or a review found them.
+    return {id: nextId++, parent, move, fen, children: [], score: null, chance: null, best: null, comment: "", before: "",
+        nags: []}
 }
 
 export function newTree(startFen) {
@@ -81,10 +84,12 @@ export function find(tree, id) {
     return null
 }
 
-// As plain data for storage: UCI moves, nested, with the plotted scores.
+// As plain data for storage: UCI moves, nested, with the plotted scores and
+// what a review found (the chances, the engine's line).
 export function toData(tree, shown) {
     const write = (n) => ({m: n.move ? n.move.lan : null, s: n.score, c: n.children.map(write), v: n === shown || undefined,
-        k: n.comment || undefined, b: n.before || undefined, g: n.nags.length ? n.nags : undefined})
+        k: n.comment || undefined, b: n.before || undefined, g: n.nags.length ? n.nags : undefined,
+        w: n.chance ?? undefined, p: n.best && n.best.length ? n.best : undefined})
     return {startFen: tree.startFen, root: write(tree.root)}
 }
 
@@ -95,6 +100,8 @@ export function fromData(data) {
     let shown = tree.root
     const read = (into, d) => {
         into.score = d.s ?? null
+        into.chance = typeof d.w === "number" ? d.w : null
+        into.best = Array.isArray(d.p) && d.p.every((m) => typeof m === "string") ? d.p : null
         into.comment = typeof d.k === "string" ? d.k : ""
         into.before = typeof d.b === "string" ? d.b : ""
         into.nags = Array.isArray(d.g) ? d.g.filter((g) => Number.isInteger(g) && g >= 0 && g <= 255) : []

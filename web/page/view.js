@@ -12,6 +12,11 @@ import {PLOT_CP_LIMIT, START, barShare, clockText, figurineSan, lineSan, nagText
 export const BOARD_THEMES = ["default", "default-contrast", "green", "blue", "chess-club", "chessboard-js", "black-and-white"]
 
 export const $ = (id) => document.getElementById(id)
+
+// The piece sets: cm-chessboard's sprite, and the page's own (pieces-skarvolin.svg),
+// each a file of the board's assets folder or relative to it.
+export const PIECE_SETS = {standard: "pieces/standard.svg", skarvolin: "../../../pieces-skarvolin.svg"}
+const ASSETS = "vendor/cm-chessboard/assets/"
 // The engine's best move; an arrow type of its own, so that the person's
 // arrows (the annotator's types) and it are cleared apart.
 const ENGINE_ARROW = {class: "arrow-engine"}
@@ -25,11 +30,11 @@ function element(tag, className, text) {
 
 // The board: right button drags an arrow or clicks a circle (the annotator);
 // a left click clears them.
-export function createBoard(onInput) {
+export function createBoard(onInput, pieceSet = "standard") {
     const board = new Chessboard($("board"), {
         position: START,
-        assetsUrl: "vendor/cm-chessboard/assets/",
-        style: {pieces: {file: "pieces/standard.svg"}, animationDuration: 150},
+        assetsUrl: ASSETS,
+        style: {pieces: {file: PIECE_SETS[pieceSet] || PIECE_SETS.standard}, animationDuration: 150},
         extensions: [{class: Markers, props: {autoMarkers: MARKER_TYPE.frame}}, {class: Arrows},
             {class: RightClickAnnotator}, {class: PromotionDialog}]
     })
@@ -54,12 +59,40 @@ export function setBoardTheme(board, theme) {
     svg.classList.add(theme)
 }
 
+// Another piece set: the board draws its pieces from the one sprite it keeps in
+// the page, whose content is swapped (once the board's own load of it is in).
+export async function setPieceSet(name) {
+    const file = PIECE_SETS[name]
+    const sprite = $("cm-chessboard-sprite")
+    if (!file || !sprite || sprite.dataset.set === name) return
+    sprite.dataset.set = name
+    const response = await fetch(ASSETS + file)
+    const text = await response.text()
+    if (!sprite.firstChild) {
+        await new Promise((resolve) => {
+            const watch = new MutationObserver(() => {
+                watch.disconnect()
+                resolve()
+            })
+            watch.observe(sprite, {childList: true})
+        })
+    }
+    if (sprite.dataset.set === name) sprite.innerHTML = text
+}
+
 export function clearAnnotations(board) {
     board.setAnnotations({arrows: [], markers: []})
 }
 
-// The last move's squares, a king in check, the engine's best move, a premove's squares.
-export function drawMarks(board, node, chess, best, premove = null) {
+// The review's better move; an arrow type of its own too.
+const BETTER_ARROW = {class: "arrow-better"}
+const CLASS_GLYPH = {inaccuracy: "?!", mistake: "?", blunder: "??"}
+
+// The last move's squares, a king in check, the engine's best move, a premove's
+// squares, and the review's finding on the move shown ({kind, square, better}):
+// its class on its square, the better move as an arrow; orientation: the side
+// at the bottom.
+export function drawMarks(board, node, chess, best, premove = null, review = null, orientation = "w") {
     board.removeMarkers(MARKER_TYPE.square)
     board.removeMarkers(MARKER_TYPE.circleDanger)
     board.removeMarkers(MARKER_TYPE.framePrimary)
@@ -75,10 +108,33 @@ export function drawMarks(board, node, chess, best, premove = null) {
         const king = chess.findPiece({type: "k", color: chess.turn()})[0]
         if (king) board.addMarker(MARKER_TYPE.circleDanger, king)
     }
+    drawBadge(review, orientation)
+    const better = review && review.better
+    const drawnBetter = board.getArrows(BETTER_ARROW)[0]
+    if (!(drawnBetter && better && drawnBetter.from + drawnBetter.to === better.slice(0, 4))) {
+        board.removeArrows(BETTER_ARROW)
+        if (better) board.addArrow(BETTER_ARROW, better.slice(0, 2), better.slice(2, 4))
+    }
     const shown = board.getArrows(ENGINE_ARROW)[0]
     if (shown && best && shown.from + shown.to === best.slice(0, 4)) return
     board.removeArrows(ENGINE_ARROW)
     if (best) board.addArrow(ENGINE_ARROW, best.slice(0, 2), best.slice(2, 4))
+}
+
+// The class of the move shown, a glyph at its square's corner, placed by the
+// square's file and rank (the board's squares are eighths of it).
+function drawBadge(review, orientation) {
+    const badge = $("review-badge")
+    badge.hidden = !review
+    if (!review) return
+    const file = review.square.charCodeAt(0) - 97, rank = Number(review.square[1]) - 1
+    const column = orientation === "w" ? file : 7 - file, row = orientation === "w" ? 7 - rank : rank
+    badge.style.left = `${(column + 1) * 12.5}%`
+    badge.style.top = `${row * 12.5}%`
+    badge.className = review.kind
+    badge.textContent = CLASS_GLYPH[review.kind]
+    badge.dataset.square = review.square
+    badge.title = review.kind[0].toUpperCase() + review.kind.slice(1)
 }
 
 // ---- The move list ------------------------------------------------------------
@@ -167,7 +223,8 @@ export function drawMoves(box, tree, shown, pick) {
 // The search's figures (depth, seldepth, nodes, nps, the first line's score as
 // text) and its lines; nothing for a search not shown.
 export function drawThinking(info, lines, fen) {
-    $("info-depth").textContent = info.depth === undefined ? "" : info.seldepth ? `${info.depth}/${info.seldepth}` : info.depth
+    const depth = info.mateAt ?? info.depth
+    $("info-depth").textContent = depth === undefined ? "" : info.seldepth && info.mateAt === undefined ? `${depth}/${info.seldepth}` : depth
     $("info-score").textContent = info.score ?? ""
     $("info-nodes").textContent = info.nodes === undefined ? "" : info.nodes.toLocaleString("en")
     $("info-nps").textContent = info.nps === undefined ? "" : info.nps.toLocaleString("en")
@@ -189,33 +246,55 @@ export function drawLines(list, lines, fen) {
 // cp: White's score (null for none); flipped: Black at the bottom.
 export function drawBar(cp, text, flipped) {
     const share = barShare(cp)
-    $("eval-fill").style.height = `${share}%`
+    $("eval-bar").style.setProperty("--share", `${share}%`)
     $("eval-bar").dataset.share = share.toFixed(1)
     $("eval-bar").classList.toggle("flipped", flipped)
     $("eval-text").textContent = text
 }
 
-const PLOT_W = 300, PLOT_H = 80
+const CLASS_NAGS = {6: "inaccuracy", 2: "mistake", 4: "blunder"}
 
-// The scores of the main line; the mark at ply, the position shown.
-export function drawPlot(svg, nodes, ply) {
+// The scores of the main line, White's share filled below the line as the
+// sites draw it, a mark at each move the review found at fault (?!, ?, ??)
+// that pick(ply) takes there; the line at ply, the position shown. Drawn to the
+// plot's own size, so that its marks stay round.
+export function drawPlot(svg, nodes, ply, pick = null) {
+    const W = Math.max(100, Math.round(svg.clientWidth || 300)), H = Math.max(40, Math.round(svg.clientHeight || 80))
+    svg.setAttribute("viewBox", `0 0 ${W} ${H}`)
     const plies = Math.max(nodes.length - 1, 10)
-    const y = (cp) => PLOT_H / 2 - (Math.max(-PLOT_CP_LIMIT, Math.min(PLOT_CP_LIMIT, cp)) / PLOT_CP_LIMIT) * (PLOT_H / 2 - 2)
+    const y = (cp) => H / 2 - (Math.max(-PLOT_CP_LIMIT, Math.min(PLOT_CP_LIMIT, cp)) / PLOT_CP_LIMIT) * (H / 2 - 4)
+    const x = (i) => (i / plies) * (W - 8) + 4
     const points = []
     nodes.forEach((n, i) => {
-        if (n.score !== null && n.score !== undefined) points.push(`${(i / plies) * PLOT_W},${y(n.score)}`)
+        if (n.score !== null && n.score !== undefined) points.push([x(i), y(n.score)])
     })
-    const x = (ply / plies) * PLOT_W
-    svg.innerHTML = `<line class="axis" x1="0" y1="${PLOT_H / 2}" x2="${PLOT_W}" y2="${PLOT_H / 2}"/>` +
-        `<line class="now" x1="${x}" y1="0" x2="${x}" y2="${PLOT_H}"/>` +
-        `<polyline class="score" points="${points.join(" ")}"/>`
+    const line = points.map(([a, b]) => `${a.toFixed(1)},${b.toFixed(1)}`).join(" ")
+    const area = points.length ? `${points[0][0].toFixed(1)},${H} ${line} ${points[points.length - 1][0].toFixed(1)},${H}` : ""
+    let marks = ""
+    nodes.forEach((n, i) => {
+        const nag = (n.nags || []).find((g) => CLASS_NAGS[g])
+        if (nag && n.score !== null && n.score !== undefined)
+            marks += `<circle class="mark ${CLASS_NAGS[nag]}" data-ply="${i}" cx="${x(i).toFixed(1)}" cy="${y(n.score).toFixed(1)}" r="5"><title>${CLASS_NAGS[nag]}</title></circle>`
+    })
+    const now = x(ply)
+    svg.innerHTML = `<polygon class="white" points="${area}"/>` +
+        `<line class="axis" x1="0" y1="${H / 2}" x2="${W}" y2="${H / 2}"/>` +
+        `<line class="now" x1="${now}" y1="0" x2="${now}" y2="${H}"/>` +
+        `<polyline class="score" points="${line}"/>` + marks
     svg.dataset.plies = plies
+    if (!pick) return
+    for (const mark of svg.querySelectorAll(".mark")) {
+        mark.onclick = (e) => {
+            e.stopPropagation()
+            pick(Number(mark.dataset.ply))
+        }
+    }
 }
 
 // The ply under a click on the plot.
 export function plotPly(svg, event) {
     const box = svg.getBoundingClientRect()
-    return Math.round(((event.clientX - box.left) / box.width) * Number(svg.dataset.plies || 10))
+    return Math.round(((event.clientX - box.left - 4) / (box.width - 8)) * Number(svg.dataset.plies || 10))
 }
 
 // ---- The review -----------------------------------------------------------------

@@ -104,6 +104,9 @@ bool TMoteurUci::Demarrer(const std::string& chemin, std::string& erreur) {
         erreur = "The engine " + chemin + " did not answer uci with uciok";
         return false;
     }
+    // Its win, draw and loss figures beside each score, where it gives them:
+    // the page's review reads its chances from them.
+    if (montreWdl_) Envoyer("setoption name UCI_ShowWDL value true");
     avant = nbReadyok_;
     Envoyer("isready");
     if (!AttendreReponse(verrou, nbReadyok_, avant, DelaiReadyMs)) {
@@ -237,6 +240,9 @@ void TMoteurUci::TraiterLigne(const std::string& ligne) {
             ++nbUciok_;
         } else if (mots[0] == "readyok") {
             ++nbReadyok_;
+        } else if (mots[0] == "option" && mots.size() > 2 && mots[1] == "name" &&
+                   mots[2] == "UCI_ShowWDL") {
+            montreWdl_ = true;
         } else if (mots[0] == "id" && mots.size() > 2 && mots[1] == "name") {
             nom_ = ligne.substr(ligne.find("name") + 5);
         } else if (mots[0] == "bestmove") {

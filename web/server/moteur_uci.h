@@ -74,6 +74,7 @@ private:
     std::atomic<bool> vivant_{false};
     bool fermeture_ = false;  // set by the destructor: the end is no death to report
     bool enRecherche_ = false;
+    bool montreWdl_ = false;  // it offers UCI_ShowWDL
     int recherche_ = 0;
     int nbUciok_ = 0;
     int nbReadyok_ = 0;

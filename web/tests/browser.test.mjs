@@ -145,6 +145,20 @@ async function exportPgn() {
     return waitFor(() => page.$eval("#pgn", (e) => e.value), PAGE_MS, "the export")
 }
 
+// New game, a game in progress given up once the page has asked.
+async function newGame() {
+    const playing = (await readState()).mode === "play"
+    await click("#new")
+    if (playing) await answer(true)
+}
+
+// Set up FEN or Import PGN: a game in progress is given up, once the page has asked.
+async function replaceGame(selector) {
+    const playing = (await readState()).mode === "play"
+    await click(selector)
+    if (playing) await answer(true)
+}
+
 async function setValue(selector, value) {
     await page.$eval(selector, (e, v) => {
         e.value = v
@@ -252,10 +266,10 @@ test("PGN export, then import of the same game; a bad PGN is refused", async () 
     assert.deepEqual(check.history({verbose: true}).map((m) => m.lan), game.moves)
 
     await setValue("#pgn", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#")
-    await click("#import")
+    await replaceGame("#import")
     await until((s) => s.mode === "idle" && s.moves.length === 7, PAGE_MS, "the import of a short game")
     await setValue("#pgn", pgn)
-    await click("#import")
+    await replaceGame("#import")
     const imported = await until((s) => s.mode === "idle" && s.moves.length === game.moves.length, PAGE_MS, "the import")
     assert.deepEqual(imported.moves, game.moves)
     assert.equal(imported.result, "0-1")
@@ -267,7 +281,7 @@ test("PGN export, then import of the same game; a bad PGN is refused", async () 
     const opera = Object.entries(headers).map(([k, v]) => `[${k} "${v}"]`).join("\n") +
         "\n\n1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7 1-0"
     await setValue("#pgn", opera)
-    await click("#import")
+    await replaceGame("#import")
     await until((s) => s.mode === "idle" && s.moves.length === 14, PAGE_MS, "the import of the Opera game")
     const exported = new Chess()
     exported.loadPgn(await exportPgn())
@@ -275,20 +289,20 @@ test("PGN export, then import of the same game; a bad PGN is refused", async () 
     for (const [k, v] of Object.entries(headers)) assert.equal(kept[k], v, `header ${k}`)
 
     await setValue("#pgn", "1. e4 e5 2. Ke3 Ke6 3. Qxh8")
-    await click("#import")
+    await replaceGame("#import")
     await waitFor(() => page.$eval("#message", (e) => !e.hidden && /Bad PGN/.test(e.textContent)), PAGE_MS, "the message")
     assert.equal((await readState()).moves.length, 14, "the game shown is kept")
 })
 
 test("a bad FEN is refused; from a mate-in-one position the engine mates", async () => {
     await setValue("#fen", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0")
-    await click("#setup")
+    await replaceGame("#setup")
     await setValue("#fen", "8/8/8/8/8/8/8/8 w - - 0 1")
-    await click("#setup")
+    await replaceGame("#setup")
     await waitFor(() => page.$eval("#message", (e) => !e.hidden && /Bad FEN/.test(e.textContent)), PAGE_MS, "the message")
 
     await setValue("#fen", MATE_IN_ONE)
-    await click("#setup")
+    await replaceGame("#setup")
     await until((s) => s.fen === MATE_IN_ONE && s.moves.length === 0, PAGE_MS, "the position")
     assert.equal(await page.$eval("#message", (e) => e.hidden), true, "the message goes with a good FEN")
     await setValue("#colour", "b")
@@ -309,7 +323,7 @@ test("the ends of a game are recognised: stalemate, fifty moves, dead position",
     ]
     for (const [fen, from, to, message] of cases) {
         await setValue("#fen", fen)
-        await click("#setup")
+        await replaceGame("#setup")
         await until((s) => s.fen === fen && s.mode === "idle", PAGE_MS, "the position")
         await setValue("#colour", "w")
         await click("#play-here")
@@ -333,7 +347,7 @@ test("time: a flag that falls loses, unless the other side cannot mate", async (
     ]
     for (const [fen, result, message] of cases) {
         await setValue("#fen", fen)
-        await click("#setup")
+        await replaceGame("#setup")
         await until((s) => s.fen === fen && s.mode === "idle", PAGE_MS, "the position")
         await setValue("#colour", "w")
         await setValue("#time-control", "2+0")
@@ -345,14 +359,14 @@ test("time: a flag that falls loses, unless the other side cannot mate", async (
         assert.equal(state.result, result)
         assert.match(state.status, message)
         assert.equal(state.clock.w, 0)
-        assert.equal(await page.$eval("#board-side .clock.flagged", (e) => e.dataset.side), "w")
+        assert.equal(await page.$eval(".clock.flagged", (e) => e.dataset.side), "w")
     }
     await setValue("#time-control", "60+0")
 })
 
 test("analysis: live lines while it runs, none once stopped, from any position of the game", async () => {
     await setValue("#pgn", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6")
-    await click("#import")
+    await replaceGame("#import")
     await until((s) => s.moves.length === 8, PAGE_MS, "the import")
     await click("#first")
     await click("#next")
@@ -423,7 +437,7 @@ test("analysis: live lines while it runs, none once stopped, from any position o
     // A mate has no move to analyse: the page says so, and analyses the
     // position before it once shown.
     await setValue("#pgn", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#")
-    await click("#import")
+    await replaceGame("#import")
     await until((s) => s.moves.length === 7 && s.view === 7, PAGE_MS, "the import of a mate")
     await click("#analyse")
     state = await until((s) => s.mode === "analyse", PAGE_MS, "the analysis")
@@ -459,7 +473,7 @@ test("an engine that dies is reported on the page; the next new game starts a ne
 test("a move by clicking its piece and then its target, the legal targets dotted", async () => {
     const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
     await setValue("#fen", start)
-    await click("#setup")
+    await replaceGame("#setup")
     await until((s) => s.fen === start, PAGE_MS, "the position")
     await boardSettled()
     const g1 = await squareCentre("g1")
@@ -486,7 +500,7 @@ test("a click at once after a capture, by click or by drag, waits for the board:
             for (const ms of [0, 20, 60, 120]) {
                 const what = `exd5 by ${how}, ${then} ${ms} ms later`
                 await setValue("#pgn", "1. e4 d5")
-                await click("#import")
+                await replaceGame("#import")
                 await until((s) => s.mode === "idle" && s.moves.length === 2 && s.view === 2, PAGE_MS, "1. e4 d5")
                 await boardSettled()
                 // The button's place is read first, so the click after the capture is as quick as a person's.
@@ -531,7 +545,7 @@ test("a click at once after a capture, by click or by drag, waits for the board:
     const before = "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"
     for (const ms of [0, 60]) {
         await setValue("#fen", before)
-        await click("#setup")
+        await replaceGame("#setup")
         await setValue("#colour", "w")
         await setValue("#time-control", "60+0")
         await click("#play-here")
@@ -557,7 +571,7 @@ test("a click at once after a capture, by click or by drag, waits for the board:
 
 test("a promotion offers its choice of piece", async () => {
     await setValue("#fen", "8/P6k/8/8/8/8/8/K7 w - - 0 1")
-    await click("#setup")
+    await replaceGame("#setup")
     await until((s) => s.moves.length === 0 && s.fen.startsWith("8/P6k"), PAGE_MS, "the position")
     await drag("a7", "a8")
     const knight = await waitFor(() => page.$('#board g.promotion-dialog-button-group[data-piece="wn"]'), PAGE_MS, "the dialog")
@@ -570,7 +584,7 @@ test("a promotion offers its choice of piece", async () => {
 
 test("a move from an earlier position starts a variation: listed, exported, reached by the keys", async () => {
     await setValue("#pgn", "1. e4 e5 2. Nf3 Nc6")
-    await click("#import")
+    await replaceGame("#import")
     await until((s) => s.moves.length === 4 && s.view === 4, PAGE_MS, "the import")
     await page.keyboard.press("Home")
     await until((s) => s.view === 0, PAGE_MS, "Home")
@@ -586,7 +600,7 @@ test("a move from an earlier position starts a variation: listed, exported, reac
     const pgn = await exportPgn()
     assert.match(pgn, /\n1\. e4 e5 \(?2\. Nf3 \(2\. f4 exf4\) 2\.\.\. Nc6 \*$/, pgn)
     // Imported again, the variation comes back with the game.
-    await click("#import")
+    await replaceGame("#import")
     await until((s) => s.moves.length === 4 && s.view === 4, PAGE_MS, "the import of the export")
     assert.equal(await page.$eval("#moves .variation", (e) => e.textContent), "2.f4exf4")
     // The main line is still the game's, from its start to its end.
@@ -740,7 +754,7 @@ test("in a game the engine's thinking is hidden unless its switch shows it; Resi
 
 test("the evaluation bar turns with the board and is cleared with a new position", async () => {
     await setValue("#pgn", "1. e4 e5 2. Nf3 Nc6")
-    await click("#import")
+    await replaceGame("#import")
     await until((s) => s.mode === "idle" && s.moves.length === 4, PAGE_MS, "the import")
     assert.equal(await text("#eval-text"), "", "no score from an earlier game")
     await click("#analyse")
@@ -759,7 +773,7 @@ test("the evaluation bar turns with the board and is cleared with a new position
     await click("#flip")
     await waitFor(async () => (await bottomDrawn()) === "w" && (await whiteEnd()) === "bottom", PAGE_MS, "the bar back")
     await setValue("#fen", MATE_IN_ONE)
-    await click("#setup")
+    await replaceGame("#setup")
     await until((s) => s.fen === MATE_IN_ONE, PAGE_MS, "the position")
     assert.equal(await text("#eval-text"), "")
     assert.equal(await page.$eval("#eval-bar", (e) => e.dataset.share), "50.0")
@@ -767,7 +781,7 @@ test("the evaluation bar turns with the board and is cleared with a new position
 
 test("keys: the Lines list and the PGN box give the arrows back to the game; comments and glyphs in the list", async () => {
     await setValue("#pgn", "1. e4! {the best} e5 2. Nf3 Nc6?! *")
-    await click("#import")
+    await replaceGame("#import")
     await until((s) => s.mode === "idle" && s.view === 4, PAGE_MS, "the import")
     // The last case's game had four moves too: the glyphs tell this one is in.
     const listed = async () =>
@@ -800,7 +814,7 @@ test("keys: the Lines list and the PGN box give the arrows back to the game; com
 test("a new game starts with an empty PGN box; an imported game's players are named on the clocks", async () => {
     const opera = '[White "Morphy, Paul"]\n[Black "Duke Karl / Count Isouard"]\n\n1. e4 e5 2. Nf3 d6 *'
     await setValue("#pgn", opera)
-    await click("#import")
+    await replaceGame("#import")
     await until((s) => s.mode === "idle" && s.moves.length === 4, PAGE_MS, "the import")
     // The last case left an imported game of four moves too, and the click on
     // Import waits for the board's slide of that case's last move: the names,
@@ -882,7 +896,7 @@ test("a premove made while the engine thinks is played once it has moved; a righ
 
 test("a game played by mouse to its result, then Rematch with the colours swapped, then its review", async () => {
     await setValue("#fen", MATE_IN_ONE)
-    await click("#setup")
+    await replaceGame("#setup")
     await until((s) => s.fen === MATE_IN_ONE && s.mode === "idle", PAGE_MS, "the position")
     await waitFor(async () => !(await page.$eval("#result", (e) => e.open)), PAGE_MS, "no result shown")
     await setValue("#colour", "w")
@@ -919,7 +933,7 @@ test("a review of a 30-move game in one pass: every position searched, the blund
         "19. Qd2 h5 20. Bg5 Be7 21. Qf4 exf4 22. Bxf4 Nh7 23. Nf1 Bf6 24. Ne3 Bg7 25. Rad1 Qb6 26. Kh1 Rad8 " +
         "27. Ng1 Bc8 28. Bd3 Re7 29. Nf3 Rde8 30. Kg1 Kh8 *"
     await setValue("#pgn", game)
-    await click("#import")
+    await replaceGame("#import")
     await until((s) => s.mode === "idle" && s.moves.length === 60, PAGE_MS, "the import")
     await setValue("#review-time", "0.2")
     await click("#review-game")
@@ -941,6 +955,36 @@ test("a review of a 30-move game in one pass: every position searched, the blund
     const check = new Chess()
     check.loadPgn(pgn)
     assert.equal(check.history().length, 60)
+    // On the board, as the sites show it: the move's class on its square, the
+    // better move as an arrow; on the plot, a mark at each fault that goes there.
+    await page.$$eval("#moves .row .move", (l) => l.find((e) => e.title === "Qf4").click())
+    await until((s) => s.view === 41, PAGE_MS, "21. Qf4 shown")
+    await waitFor(() => page.$eval("#review-badge", (e) => !e.hidden && e.textContent === "??" && e.dataset.square === "f4"),
+        PAGE_MS, "the blunder's mark on f4")
+    const badge = await page.$eval("#review-badge", (e) => e.getBoundingClientRect().toJSON())
+    const f4 = await page.$eval('#board rect[data-square="f4"]', (e) => e.getBoundingClientRect().toJSON())
+    assert.ok(Math.abs(badge.left + badge.width * 0.75 - f4.right) < 3 && Math.abs(badge.top + badge.height * 0.25 - f4.top) < 3,
+        `the mark at f4's corner: ${JSON.stringify([badge, f4])}`)
+    assert.equal(await page.$$eval("#board .arrow-better", (l) => l.length), 1, "the better move's arrow")
+    const plot = await page.$eval("#plot", (e) => e.getBoundingClientRect().toJSON())
+    assert.ok(plot.width >= 300 && plot.height >= 90, `the plot is readable: ${JSON.stringify(plot)}`)
+    const marks = await page.$$eval("#plot .mark", (l) => l.map((m) => [m.classList[1], Number(m.dataset.ply)]))
+    assert.ok(marks.some(([kind, ply]) => kind === "blunder" && ply === 41), JSON.stringify(marks))
+    const other = marks.find(([, ply]) => ply !== 41) || marks[0]
+    await page.$eval(`#plot .mark[data-ply="${other[1]}"]`, (m) => m.dispatchEvent(new MouseEvent("click", {bubbles: true})))
+    await until((s) => s.view === other[1], PAGE_MS, "the position of the mark clicked")
+    // A move with no fault has no mark and no arrow.
+    await page.$$eval("#moves .row .move", (l) => l.find((e) => e.title === "e4").click())
+    await waitFor(() => page.$eval("#review-badge", (e) => e.hidden), PAGE_MS, "no mark on 1. e4")
+    assert.equal(await page.$$eval("#board .arrow-better", (l) => l.length), 0)
+    // The review's figures and marks are kept across a reload.
+    await page.reload()
+    await until((s) => s.engineAlive && s.moves.length === 60, PAGE_MS, "the reloaded page")
+    assert.equal(await page.$$eval("table.review tr[data-side]", (l) => l.length), 2, "the figures after the reload")
+    await page.$$eval("#moves .row .move", (l) => l.find((e) => e.title === "Qf4").click())
+    await waitFor(() => page.$eval("#review-badge", (e) => !e.hidden && e.textContent === "??"), PAGE_MS, "the mark after the reload")
+    assert.equal(await page.$$eval("#board .arrow-better", (l) => l.length), 1, "the arrow after the reload")
+    await setChecked("#human-time", false)
 })
 
 test("themes: the system's dark, a chosen light or dark, the board's colours; all kept; captured pieces by the clocks", async () => {
@@ -962,12 +1006,21 @@ test("themes: the system's dark, a chosen light or dark, the board's colours; al
         assert.equal(await page.$eval("#board svg.cm-chessboard", (e) => e.classList.contains("green") &&
             !e.classList.contains("default")), true)
         assert.equal((await saved())["board-theme"], "green")
+        // The second piece set, the page's own: its sprite in place of the standard one, kept.
+        await setValue("#piece-set", "skarvolin")
+        await waitFor(() => page.evaluate(() => /Skarvolin pieces/.test(document.getElementById("cm-chessboard-sprite").innerHTML) &&
+            document.querySelectorAll("#cm-chessboard-sprite g#wk").length === 1), PAGE_MS, "the Skarvolin pieces")
+        assert.equal((await saved())["piece-set"], "skarvolin")
+        await setValue("#piece-set", "standard")
+        await waitFor(() => page.evaluate(() => !/Skarvolin pieces/.test(document.getElementById("cm-chessboard-sprite").innerHTML) &&
+            document.querySelectorAll("#cm-chessboard-sprite g#wk").length === 1), PAGE_MS, "the standard pieces again")
         // What each side took, and who is ahead, beside its clock.
         await setValue("#pgn", "1. e4 d5 2. exd5 Nf6 3. c4 c6 4. dxc6 Nxc6")
-        await click("#import")
+        await replaceGame("#import")
         await until((s) => s.mode === "idle" && s.view === 8, PAGE_MS, "the import")
-        await waitFor(async () => (await text('.clock[data-side="w"] .taken')) === "\u265f\u265f +1" &&
-            (await text('.clock[data-side="b"] .taken')) === "\u2659", PAGE_MS, "the pieces taken")
+        // 1. e4 d5 2. exd5 Nf6 3. c4 c6 4. dxc6 Nxc6: White a pawn up, shown beside White alone.
+        await waitFor(async () => (await text('.clock[data-side="w"] .taken')) === "\u265f +1" &&
+            (await text('.clock[data-side="b"] .taken')) === "", PAGE_MS, "the material difference")
     } finally {
         await setValue("#theme", "auto")
         await setValue("#board-theme", "default")
@@ -987,7 +1040,19 @@ test("layouts: desktop, and a phone's 390×844 with the board, both clocks and t
         await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-desktop-dark.png")})
         await page.emulateMediaFeatures([])
         const wide = await page.$eval("#board", (e) => e.getBoundingClientRect().toJSON())
-        assert.ok(wide.width > 560 && wide.bottom <= 800, `the board on 1366×800: ${JSON.stringify(wide)}`)
+        assert.ok(wide.width >= 640 && wide.bottom <= 800, `the board on 1366×800: ${JSON.stringify(wide)}`)
+        // Beside it, in view with it: both players' strips, the moves, the engine's lines and the plot.
+        for (const selector of ["#clock-top", "#clock-bottom", "#moves", "#lines", "#plot", "#new", "#resign"]) {
+            const box = await page.$eval(selector, (e) => e.getBoundingClientRect().toJSON())
+            assert.ok(box.left >= wide.right && box.top >= 0 && box.bottom <= 800 && box.right <= 1366,
+                `${selector} beside the board: ${JSON.stringify(box)}`)
+        }
+        // The page centred: as much room left of the board as right of the column beside it.
+        const layout = await page.$eval("#layout", (e) => {
+            const boxes = [...e.children].map((c) => c.getBoundingClientRect())
+            return {left: Math.min(...boxes.map((b) => b.left)), right: Math.max(...boxes.map((b) => b.right))}
+        })
+        assert.ok(Math.abs(layout.left - (1366 - layout.right)) <= 16, `centred: ${JSON.stringify(layout)}`)
         // Its corner makes it smaller, kept with the settings; Fit gives it the window again.
         const side = await page.$eval("#board-side", (e) => e.getBoundingClientRect().toJSON())
         await page.mouse.move(side.right - 3, side.bottom - 3)
@@ -1004,6 +1069,11 @@ test("layouts: desktop, and a phone's 390×844 with the board, both clocks and t
         await click("#fit-board")
         await waitFor(async () => Math.abs((await page.$eval("#board", (e) => e.getBoundingClientRect().width)) - wide.width) < 2,
             PAGE_MS, `the board fitted again (from ${smaller})`)
+        await page.setViewport({width: 1920, height: 1080})
+        await boardSettled()
+        await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-full-hd.png")})
+        const large = await page.$eval("#board", (e) => e.getBoundingClientRect().toJSON())
+        assert.ok(large.width >= 860 && large.bottom <= 1080, `the board on 1920×1080: ${JSON.stringify(large)}`)
         await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true})
         await boardSettled()
         // As a phone opens the page: at its top.
@@ -1013,18 +1083,228 @@ test("layouts: desktop, and a phone's 390×844 with the board, both clocks and t
         await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: "dark"}])
         await page.screenshot({path: path.join(ARTEFACTS, "skarvolin-web-phone-dark.png")})
         await page.emulateMediaFeatures([])
-        for (const selector of ["#board", "#clock-top", "#clock-bottom", "#nav", "#eval-bar"]) {
+        for (const selector of ["#board", "#clock-top", "#clock-bottom", "#nav", "#eval-bar", "#new", "#resign", "#draw"]) {
             const box = await page.$eval(selector, (e) => e.getBoundingClientRect().toJSON())
             assert.ok(box.left >= 0 && box.top >= 0 && box.right <= 390 && box.bottom <= 844 && box.width > 0,
                 `${selector} ${JSON.stringify(box)}`)
         }
         const board = await page.$eval("#board", (e) => e.getBoundingClientRect().width)
-        assert.ok(board > 300, `the board is ${board} px wide`)
+        assert.ok(board >= 380, `the board is ${board} px wide: the phone's width`)
         assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390, "no sideways scrolling")
+        // The level's text whole; New game from the choices under the board brings the board back in view.
+        const level = await page.$eval("#level", (e) => [e.scrollWidth, e.clientWidth, e.getBoundingClientRect().right])
+        assert.ok(level[2] <= 390, `the level's menu: ${level}`)
+        await page.evaluate(() => document.getElementById("pgn").scrollIntoView())
+        await setValue("#colour", "w")
+        await setValue("#time-control", "600+5")
+        await newGame()
+        await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a game")
+        await waitFor(async () => {
+            const box = await page.$eval("#board", (e) => e.getBoundingClientRect().toJSON())
+            return box.top >= 0 && box.bottom <= 844
+        }, PAGE_MS, "the board in view after New game")
+        await click("#resign")
+        await answer(true)
+        await until((s) => s.mode === "over", PAGE_MS, "the game resigned")
     } finally {
         await page.setViewport({width: 1200, height: 900})
     }
 })
+
+test("a game in progress is given up only if the person says so: Set up FEN and Import PGN ask, and No keeps it", async () => {
+    await setValue("#colour", "w")
+    await setValue("#time-control", "600+5")
+    await newGame()
+    await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a game")
+    await playOneMove()
+    const game = await readState()
+    for (const [box, value, button] of [["#fen", MATE_IN_ONE, "#setup"], ["#pgn", "1. d4 d5 *", "#import"]]) {
+        await setValue(box, value)
+        await click(button)
+        await answer(false)
+        const kept = await readState()
+        assert.equal(kept.mode, "play", button)
+        assert.deepEqual(kept.moves, game.moves, `${button}: the game is kept`)
+    }
+    await setValue("#fen", MATE_IN_ONE)
+    await click("#setup")
+    await answer(true)
+    await until((s) => s.mode === "idle" && s.fen === MATE_IN_ONE, PAGE_MS, "the position set up")
+    // A position whose side not to move is in check is no position: refused at once, nothing lost.
+    await setValue("#fen", "4k2R/8/8/8/8/8/8/4K3 w - - 0 1")
+    await click("#setup")
+    await waitFor(async () => /Bad FEN: the side not to move \(Black\) is in check/.test(await text("#message")), PAGE_MS,
+        "the refusal")
+    assert.equal((await readState()).fen, MATE_IN_ONE)
+})
+
+test("no stale status: a review started during analysis, a reload mid-analysis; New game during a review ends it cleanly", async () => {
+    await setValue("#pgn", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *")
+    await replaceGame("#import")
+    await until((s) => s.mode === "idle" && s.moves.length === 6, PAGE_MS, "the import")
+    await click("#analyse")
+    await until((s) => s.mode === "analyse" && s.lines > 0, ENGINE_MS, "the analysis")
+    await setValue("#review-time", "1")
+    await click("#review-game")
+    const reviewing = await until((s) => s.reviewing, PAGE_MS, "the review")
+    assert.doesNotMatch(reviewing.status, /Analysing/)
+    // A review survives a reload: it goes on from where it was.
+    const part = await until((s) => s.review && s.review.done >= 2, 20000, "two positions reviewed")
+    await page.reload()
+    const resumed = await until((s) => s.engineAlive && s.reviewing, PAGE_MS, "the review going on after the reload")
+    assert.ok(resumed.review.done >= part.review.done, JSON.stringify([part.review, resumed.review]))
+    // New game meanwhile: the review ends, with no error.
+    const errors = pageErrors.length
+    await setValue("#time-control", "600+5")
+    await click("#new")
+    await until((s) => s.mode === "play" && !s.reviewing, PAGE_MS, "the new game")
+    await new Promise((r) => setTimeout(r, 1500)) // the review's pending position would have ended by now
+    assert.deepEqual(pageErrors.slice(errors), [])
+    await click("#resign")
+    await answer(true)
+    await until((s) => s.mode === "over", PAGE_MS, "the game resigned")
+    // An analysis does not survive a reload, and the status says so.
+    await setValue("#fen", MATE_IN_ONE)
+    await replaceGame("#setup")
+    await click("#analyse")
+    await until((s) => s.mode === "analyse" && /Analysing/.test(s.status), PAGE_MS, "the analysis")
+    await page.reload()
+    const reloaded = await until((s) => s.engineAlive, PAGE_MS, "the reloaded page")
+    assert.equal(reloaded.mode, "idle")
+    assert.doesNotMatch(reloaded.status, /Analysing/)
+    await setChecked("#human-time", false)
+})
+
+test("a mate found reads its depth, not the engine's last; a repetition is scored a draw by the review", async () => {
+    await setValue("#fen", MATE_IN_ONE)
+    await replaceGame("#setup")
+    await click("#analyse")
+    await waitFor(async () => (await text("#info-score")) === "#1", ENGINE_MS, "the mate found")
+    await new Promise((r) => setTimeout(r, 500)) // the engine runs its iterations out meanwhile
+    const depth = await text("#info-depth")
+    assert.ok(/^\d+$/.test(depth) && Number(depth) < 20, `depth shown: ${depth}`)
+    await click("#stop")
+    // White a queen up lets Black repeat the position: the last position is a
+    // draw by the rules, and Black's move to it is no fault.
+    await setValue("#pgn", '[SetUp "1"]\n[FEN "k7/8/8/8/8/8/8/KQ6 w - - 0 1"]\n\n1. Qb2 Ka7 2. Qb1 Ka8 3. Qb2 Ka7 4. Qb1 Ka8 *')
+    await replaceGame("#import")
+    await until((s) => s.mode === "idle" && s.moves.length === 8, PAGE_MS, "the import")
+    await setValue("#review-time", "0.2")
+    await click("#review-game")
+    await until((s) => s.reviewing, PAGE_MS, "the review")
+    const done = await until((s) => !s.reviewing, 30000, "the end of the review")
+    assert.equal(done.scores[8], 0, `the repeated position: ${JSON.stringify(done.scores)}`)
+    const pgn = await exportPgn()
+    assert.doesNotMatch(pgn, /4\.\.\.\s+Ka8\s+\$[246]/, pgn)
+})
+
+test("keyboard and screen reader: the board takes the focus and is named, moves typed as SAN or coordinates, every control named in words", async () => {
+    await setValue("#colour", "w")
+    await setValue("#time-control", "600+5")
+    await newGame()
+    await until((s) => s.mode === "play" && s.moves.length === 0 && !s.thinking, PAGE_MS, "a game")
+    // Tab reaches the board; the board says what is on it.
+    await page.$eval("#flip", (e) => e.focus())
+    let reached = false
+    for (let i = 0; i < 40 && !reached; i++) {
+        await page.keyboard.press("Tab")
+        reached = await page.evaluate(() => document.activeElement && document.activeElement.id === "board")
+    }
+    assert.ok(reached, "Tab reaches the board")
+    assert.match(await page.$eval("#board", (e) => e.getAttribute("aria-label")),
+        /^Chess board: White to move\. White: king e1, queen d1, rooks a1 h1, .*Black: king e8,/)
+    // On the board a letter starts a move in the move box; Enter plays it.
+    await page.keyboard.type("e4")
+    await page.keyboard.press("Enter")
+    let state = await until((s) => s.moves.length === 2 && !s.thinking, ENGINE_MS, "1. e4 and the reply")
+    assert.equal(state.moves[0], "e2e4")
+    assert.match(await page.$eval("#board", (e) => e.getAttribute("aria-label")), /^Chess board: White to move after /)
+    for (const typed of ["Nf3", "b1c3"]) {
+        const before = state.moves.length
+        await page.$eval("#move-input", (e) => e.focus())
+        await page.keyboard.type(typed)
+        await page.keyboard.press("Enter")
+        state = await until((s) => s.moves.length === before + 2 && !s.thinking, ENGINE_MS, `${typed} and the reply`)
+        assert.equal(state.moves[before], {Nf3: "g1f3", b1c3: "b1c3"}[typed])
+    }
+    // An illegal move is said so, and nothing is played.
+    await page.$eval("#move-input", (e) => e.focus())
+    await page.keyboard.type("Ke5")
+    await page.keyboard.press("Enter")
+    await waitFor(async () => /Not a legal move here: Ke5/.test(await text("#message")), PAGE_MS, "the refusal")
+    assert.equal((await readState()).moves.length, state.moves.length)
+    await page.$eval("#move-input", (e) => (e.value = ""))
+    // The arrows step through the moves from the board.
+    await page.$eval("#board", (e) => e.focus())
+    await page.keyboard.press("ArrowLeft")
+    await until((s) => s.view === state.moves.length - 1, PAGE_MS, "one move back")
+    await page.keyboard.press("ArrowRight")
+    await until((s) => s.view === state.moves.length, PAGE_MS, "forward again")
+    // Every control has a name in words, for a screen reader.
+    const unnamed = await page.$$eval("button, select, input, textarea, [tabindex]", (l) => l.filter((e) => e.offsetParent !== null ||
+        e.closest("dialog")).map((e) => {
+        const label = e.getAttribute("aria-label") || (e.labels && [...e.labels].map((x) => x.textContent).join(" ")) ||
+            (e.tagName === "BUTTON" ? e.textContent : "") || e.getAttribute("placeholder") || ""
+        return /[A-Za-z]{2,}/.test(label) ? null : `${e.tagName}#${e.id}: ${label}`
+    }).filter((x) => x))
+    assert.deepEqual(unnamed, [])
+    assert.equal(await page.$eval("#previous", (e) => e.getAttribute("aria-label")), "Previous move")
+    await click("#resign")
+    await answer(true)
+    await until((s) => s.mode === "over", PAGE_MS, "the game resigned")
+})
+
+test("a second tab shows the game and follows it, with no engine of its own; taking it over moves the one engine there", async () => {
+    await setValue("#colour", "w")
+    await setValue("#time-control", "600+5")
+    await newGame()
+    await until((s) => s.mode === "play" && s.moves.length === 0 && !s.thinking, PAGE_MS, "a game")
+    await playOneMove()
+    const games = async () => (await (await fetch(server.url + "/api/status")).json()).games
+    const second = await chromium.browser.newPage()
+    const secondErrors = []
+    second.on("pageerror", (e) => secondErrors.push(e.message))
+    try {
+        await second.goto(server.url + "/")
+        const readSecond = () => second.evaluate(() => window.skarvolinState())
+        await waitFor(async () => (await readSecond()).elsewhere, PAGE_MS, "the second tab to see the game held")
+        assert.equal(await second.$eval("#elsewhere", (e) => e.hidden), false)
+        const first = await readState()
+        assert.deepEqual((await readSecond()).moves, first.moves, "the second tab shows the game")
+        assert.equal((await readSecond()).engineAlive, false)
+        assert.equal(await games(), 1, "one engine for the game")
+        // A move in the first tab is followed in the second (the tab a person
+        // uses is the one in front: a hidden one draws no frames).
+        await page.bringToFront()
+        const played = await playOneMove()
+        await waitFor(async () => (await readSecond()).moves.length === played.moves.length, PAGE_MS, "the second tab following")
+        // The second takes the game over: the first lets its engine go and says so.
+        await second.bringToFront()
+        await second.click("#take-over")
+        await waitFor(async () => (await readSecond()).engineAlive && !(await readSecond()).elsewhere, PAGE_MS, "the second tab playing")
+        await until((s) => s.elsewhere && !s.engineAlive, PAGE_MS, "the first tab letting go")
+        assert.equal(await page.$eval("#elsewhere", (e) => e.hidden), false)
+        await waitFor(async () => (await games()) === 1, PAGE_MS, "one engine for the game")
+        assert.deepEqual((await readSecond()).moves, played.moves)
+        // A reload of the first tab keeps it away from the game the second plays.
+        await page.bringToFront()
+        await page.reload()
+        await until((s) => s.elsewhere, PAGE_MS, "the reloaded first tab still showing the game elsewhere")
+        assert.deepEqual(secondErrors, [])
+    } finally {
+        await second.close()
+    }
+    // The second tab gone, the first takes the game back and plays on.
+    await click("#take-over")
+    await until((s) => !s.elsewhere && s.engineAlive && s.mode === "play", PAGE_MS, "the first tab playing again")
+    await waitFor(async () => (await games()) === 1, PAGE_MS, "one engine for the game")
+    await playOneMove()
+    await click("#resign")
+    await answer(true)
+    await until((s) => s.mode === "over", PAGE_MS, "the game resigned")
+    await setChecked("#human-time", false)
+})
+
 
 test("the page raised no script error, no warning, and had no request refused", () => {
     assert.deepEqual(pageErrors, [])

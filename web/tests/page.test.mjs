@@ -146,13 +146,20 @@ test("figurines in the move list's SAN", () => {
         ["e4", "\u2658f3", "O-O", "\u2655xe7+", "e8=\u2655#", "\u2656ad1", "\u2654xf2"])
 })
 
-test("the material: what each side took, from the pawns up, and its lead", () => {
-    assert.deepEqual(helpers.material(START), {w: {taken: "", lead: 0}, b: {taken: "", lead: 0}})
-    // 1. e4 d5 2. exd5 Qxd5 3. Nc3 Qxa2?? 4. Rxa2
-    const m = helpers.material("rnb1kbnr/ppp1pppp/8/8/8/2N5/RPPP1PPP/2BQKBNR b Kkq - 0 4")
-    assert.deepEqual(m, {w: {taken: "\u265f\u265b", lead: 8}, b: {taken: "\u2659\u2659", lead: 0}})
-    // A promoted queen: the pawn counts as taken, the lead as it stands.
-    assert.deepEqual(helpers.material("Q6k/8/8/8/8/8/8/K7 b - - 0 1").w.lead, 9)
+test("the material: the net difference, what each side has more of, from the pawns up, and its lead", () => {
+    const cases = [
+        [START, "", 0, "", 0],
+        // 1. e4 d5 2. exd5 Qxd5 3. Nc3 Qxa2?? 4. Rxa2: a queen against a pawn.
+        ["rnb1kbnr/ppp1pppp/8/8/8/2N5/RPPP1PPP/2BQKBNR b Kkq - 0 4", "\u265b", 8, "\u2659", 0],
+        // A position set up with few pieces: its rook alone, not fifteen pieces "taken".
+        ["4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "\u265c", 5, "", 0],
+        // A promoted queen counts as a queen.
+        ["Q6k/8/8/8/8/8/8/K7 b - - 0 1", "\u265b", 9, "", 0],
+        // A bishop for a knight: each side shows its own piece up, neither leads.
+        ["rn2k3/8/8/8/8/8/8/RB2K3 w - - 0 1", "\u265d", 0, "\u2658", 0],
+    ]
+    for (const [fen, wTaken, wLead, bTaken, bLead] of cases)
+        assert.deepEqual(helpers.material(fen), {w: {taken: wTaken, lead: wLead}, b: {taken: bTaken, lead: bLead}}, fen)
 })
 
 test("a review's classes from the drop of the winning chances, its marks, its accuracy", () => {
@@ -179,6 +186,56 @@ test("a review's classes from the drop of the winning chances, its marks, its ac
     assert.equal(sides.b.good, 2)
     assert.ok(sides.w.accuracy < sides.b.accuracy)
     assert.match(tree.movetext(t, "*"), /^1\. e4 e5 2\. Qh5 \$4 \{Blunder\. Better was Nf3\.\} \(2\. Nf3 Nc6\) 2\.\.\. Nc6 \*$/)
+})
+
+test("a review from win chances: the engine's figures where it gave them, a lost game reads low, a drawn end scores even", () => {
+    // The side to move's wins, draws and losses per thousand, as White's chances.
+    assert.equal(game.chanceFromWdl([600, 300, 100], START), 75)
+    assert.equal(game.chanceFromWdl([600, 300, 100], AFTER_E4), 25)
+    assert.deepEqual(["1-0", "0-1", "1/2-1/2"].map(game.endScore), [{score: 1000, chance: 100}, {score: -1000, chance: 0},
+        {score: 0, chance: 50}])
+    // White slides from even to lost in four mistakes among twenty moves, Black
+    // playing the engine's move each time: no blunder, yet White's accuracy is
+    // that of a lost game (the plain mean of its moves' would read 92%).
+    const t = tree.newTree(START)
+    const shuffle = ["g1f3", "b8c6", "f3g1", "c6b8"]
+    let chance = 50
+    let at = t.root
+    Object.assign(at, {chance, score: 0})
+    for (let i = 0; i < 40; i++) {
+        const uci = shuffle[i % 4]
+        const next = tree.play(at, uci)
+        at.best = i % 2 ? [uci] : ["e2e4"]
+        if ([6, 14, 22, 30].includes(i)) chance -= 11
+        Object.assign(next, {chance, score: 0})
+        at = next
+    }
+    const sides = game.markReview(t)
+    assert.deepEqual([sides.w.blunder, sides.w.mistake, sides.w.good], [0, 4, 16])
+    assert.ok(sides.w.accuracy < 88, `White's accuracy in a lost game: ${sides.w.accuracy}`)
+    assert.ok(sides.b.accuracy > 95, `Black's: ${sides.b.accuracy}`)
+})
+
+test("moves typed by the person: SAN, coordinates, castling, promotions; positions refused by their FEN", () => {
+    const castling = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", promotion = "2b1k3/1P6/8/8/8/8/8/4K3 w - - 0 1"
+    const cases = [
+        [START, "e4", "e2e4"], [START, "Nf3", "g1f3"], [START, "nf3", "g1f3"], [START, "e2e4", "e2e4"],
+        [START, "e2-e4", "e2e4"], [START, "b3", "b2b3"], [START, " d4 ", "d2d4"], [START, "Nf3!?", "g1f3"],
+        [castling, "O-O", "e1g1"], [castling, "0-0-0", "e1c1"], [castling, "e1g1", "e1g1"],
+        [promotion, "b8=N", "b7b8n"], [promotion, "b7b8", "b7b8q"], [promotion, "bxc8=Q+", "b7c8q"], [promotion, "b7c8r", "b7c8r"],
+        [START, "e5", null], [START, "Ke2", null], [START, "", null], [START, "hello", null], [castling, "O-O-O-O", null],
+    ]
+    for (const [fen, text, lan] of cases) assert.equal(game.moveFromText(fen, text)?.lan ?? null, lan, `${text} in ${fen}`)
+    assert.equal(game.fenError(START), null)
+    assert.equal(game.fenError("4k2R/8/8/8/8/8/8/4K3 w - - 0 1"), "the side not to move (Black) is in check")
+    assert.match(game.fenError("8/8/8/8/8/8/8/8 w - - 0 1"), /king/i)
+})
+
+test("the position in words for a screen reader", () => {
+    assert.equal(helpers.describePosition("4k3/8/8/8/8/8/4P3/R3K3 b - - 0 1", "e3"),
+        "Chess board: Black to move after e3. White: king e1, rook a1, pawn e2. Black: king e8.")
+    assert.match(helpers.describePosition("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"), /^Chess board: White to move\. White: king g1, rook d1, pawns f2 g2 h2\./)
+    assert.match(helpers.describePosition("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 1 1", "Rd8#"), /after Rd8#, checkmated\./)
 })
 
 // 1. e4 e5 (1... c5 2. Nf3 (2. c3) 2... d6) 2. Nf3 (2. f4 exf4) 2... Nc6
