@@ -22,7 +22,7 @@ bool BenchModerne(int32_t profondeur, TRappelBench chaque, void* contexte, TBenc
             erreur = numero;
             break;
         }
-        TDemandeModerne d = DemandeVide();
+        TDemande d = DemandeVide();
         d.Go.Profondeur = profondeur;
         const auto debut = std::chrono::steady_clock::now();
         const TResultatRecherche r = RechercherModerne(*c, *pos, CanalMuet, d);

@@ -53,3 +53,20 @@ TRefusPosition PoserPosition(TPosition& pos, std::string_view fen, std::string_v
     }
     return {};
 }
+
+bool CreerPartieComplete(TPartieComplete& p) {
+    p.Position = CreerPosition();
+    if (p.Position == nullptr) return false;
+    NouvellePartieComplete(p);
+    return true;
+}
+
+void DetruirePartieComplete(TPartieComplete& p) {
+    if (p.Position != nullptr) DetruirePosition(p.Position);
+    p.Position = nullptr;
+}
+
+void NouvellePartieComplete(TPartieComplete& p) {
+    PositionInitiale(*p.Position);
+    p.PositionValide = false;
+}

@@ -1,11 +1,30 @@
-// The full protocol's game set-up, below its front end: a position from the
-// start or a FEN with the moves played since.
+// The full protocol's game, below its front end: its record, and the set-up
+// of a position from the start or a FEN with the moves played since.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "commands/commande.h"
 #include "position/position.h"
+#include "search/limites.h"
+
+// The full mode's game: the position both searches are handed, the last
+// "position" line set up whole (its start and the moves since), the last "go"
+// (its clocks and limits), and the depth cap of tools and tests.
+struct TPartieComplete {
+    TPosition* Position;  // made by CreerPartieComplete; searched in place
+    bool PositionValide;  // Ligne holds the last position line set up whole
+    TTexte<LongueurLigneMaximale> Ligne;
+    TParametresGo Go;          // what the last "go" asked for
+    int32_t ProfondeurLimite;  // 0 in play; tools and tests may cap the depth of a search
+};
+
+// The game's position made, on the starting position; false without the memory.
+bool CreerPartieComplete(TPartieComplete& p);
+void DetruirePartieComplete(TPartieComplete& p);
+// A new game: the starting position, no position line remembered.
+void NouvellePartieComplete(TPartieComplete& p);
 
 // Why a position was refused: Raison is empty when the position is set up.
 struct TRefusPosition {

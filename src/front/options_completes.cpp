@@ -3,7 +3,7 @@
 #include "front/mots.h"
 #include "front/session_complete.h"
 #include "platform/plateforme.h"
-#include "search/classic/tables_hachage.h"
+#include "search/classic/classique.h"
 #include "search/modern/chercheur.h"
 #include "search/modern/niveau.h"
 
@@ -16,22 +16,17 @@ void Ecrire(TSessionComplete& s, std::initializer_list<std::string_view> morceau
 }
 
 // The search in use has the Hash size; the other one keeps the smallest table.
-// Empty tables either way. False, with every table as it was, when the memory
-// is not there.
+// Each search sizes its own tables, empty. False, with every table as it was,
+// when the memory is not there.
 bool DimensionnerTables(TSessionComplete& s, int64_t mio, bool classique) {
     const uint64_t octets = static_cast<uint64_t>(mio) * 1024 * 1024;
     const uint64_t memoire = PlateformeInfos().MemoireTotale;
     if (memoire != 0 && octets > memoire) return false;
-    const int64_t classiqueMo = classique ? mio : 1;
-    TTablesHachage& tables = s.Moteur->Tables;
-    if (!AllouerTables(tables, EntreesPourMio(static_cast<uint64_t>(classiqueMo)))) return false;
-    if (!RedimensionnerChercheurModerne(*s.Uci.Moderne,
-                                        classique ? 1 : static_cast<int32_t>(mio))) {
-        AllouerTables(tables, EntreesPourMio(static_cast<uint64_t>(classique ? 1 : s.Uci.HashMo)));
-        ViderTables(tables);
+    if (!RedimensionnerChercheurClassique(*s.Classique, classique ? mio : 1)) return false;
+    if (!RedimensionnerChercheurModerne(*s.Moderne, classique ? 1 : static_cast<int32_t>(mio))) {
+        RedimensionnerChercheurClassique(*s.Classique, classique ? 1 : s.Uci.HashMo);
         return false;
     }
-    ViderTables(tables);
     return true;
 }
 
@@ -48,8 +43,8 @@ bool AppliquerHash(TSessionComplete& s, std::string_view, int64_t mio) {
 }
 
 bool AppliquerViderHash(TSessionComplete& s, std::string_view, int64_t) {
-    ViderTables(s.Moteur->Tables);
-    ViderChercheurModerne(*s.Uci.Moderne);
+    ViderChercheurClassique(*s.Classique);
+    ViderChercheurModerne(*s.Moderne);
     return true;
 }
 
@@ -88,7 +83,7 @@ bool AppliquerOui(TSessionComplete& s, std::string_view, int64_t oui) {
 
 // Threads: the modern search's helpers made now, and kept waiting between searches.
 bool AppliquerFils(TSessionComplete& s, std::string_view, int64_t n) {
-    FixerFilsModerne(*s.Uci.Moderne, static_cast<int32_t>(n));
+    FixerFilsModerne(*s.Moderne, static_cast<int32_t>(n));
     s.Uci.Fils = static_cast<int32_t>(n);
     return true;
 }
@@ -106,14 +101,14 @@ bool AppliquerChess960(TSessionComplete& s, std::string_view, int64_t oui) {
 
 // The network evaluation of the modern search, on or off.
 bool AppliquerNnue(TSessionComplete& s, std::string_view, int64_t oui) {
-    FixerNnueModerne(*s.Uci.Moderne, oui != 0);
+    FixerNnueModerne(*s.Moderne, oui != 0);
     return true;
 }
 
 // EvalFile: another network of the same format, or the one built in; a file
 // that does not read leaves the network in use.
 bool AppliquerFichierNnue(TSessionComplete& s, std::string_view chemin, int64_t) {
-    const std::string_view erreur = ChargerNnueModerne(*s.Uci.Moderne, chemin);
+    const std::string_view erreur = ChargerNnueModerne(*s.Moderne, chemin);
     if (erreur.empty()) return true;
     Ecrire(s, {"info string EvalFile ", chemin, ": ", erreur, "; the network in use is kept"});
     return false;
@@ -124,7 +119,7 @@ bool AppliquerFichierNnue(TSessionComplete& s, std::string_view chemin, int64_t)
 // search's table, hundredths for a factor.
 template <int32_t k>
 bool AppliquerParametre(TSessionComplete& s, std::string_view, int64_t n) {
-    FixerParametreModerne(*s.Uci.Moderne, k, n);
+    FixerParametreModerne(*s.Moderne, k, n);
     return true;
 }
 #endif
@@ -267,7 +262,7 @@ void CommandeOption(TSessionComplete& s, std::string_view reste) {
 
 #ifdef SKARVOLIN_REGLAGE
 void AnnoncerParametres(TSessionComplete& s) {
-    const moderne::TParametres& p = ParametresModerne(*s.Uci.Moderne);
+    const moderne::TParametres& p = ParametresModerne(*s.Moderne);
     for (int32_t k = 0; k < moderne::NbParametres; ++k) {
         const moderne::TDescriptionParametre& d = moderne::DescriptionsParametres[k];
         Ecrire(s, {d.Nom, ", int, ", Nombre(moderne::LireParametre(p, k)).Vue(), ", ",
@@ -283,8 +278,8 @@ int32_t EloDuNiveau(const TEtatUci& u) {
 }
 
 void OptionsParDefaut(TSessionComplete& s) {
-    // The engine object is made with the classic search's tables at Hash's
-    // default, as the Classic choice of Search has them.
+    // The session is made with Search Classic's tables at Hash's default, as
+    // the Classic choice of Search has them.
     s.Uci.HashMo = static_cast<int32_t>(HashDefaut);
     s.Uci.RechercheClassique = true;
     s.Uci.Chess960 = false;

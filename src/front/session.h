@@ -1,6 +1,6 @@
-// One run of the engine: its console channel, the engine object, and what the
-// default protocol remembers from one line to the next. main creates it once;
-// the full protocol's session (front/uci_complet.h) is one with its own state.
+// One run of the default protocol: its console channel, the engine object, and
+// what the protocol remembers from one line to the next. main creates it once.
+// (The full protocol's session is front/session_complete.h.)
 #pragma once
 
 #include <cstdint>
@@ -26,14 +26,13 @@ struct TSession {
 // writes to the console in the default protocol's way (see CanalExact).
 TSession* CreerSession();
 void DetruireSession(TSession* s);
-// The same on a record the caller allocated zero-filled (a larger record that
-// begins with a session, as the full mode's): Ouvrir sets it up, Fermer frees
-// what Ouvrir made.
+// The same on a record the caller allocated zero-filled: Ouvrir sets it up,
+// Fermer frees what Ouvrir made.
 void OuvrirSession(TSession& s);
 void FermerSession(TSession& s);
 
-// A zero-filled T (a session, or a record that begins with one), opened. Zeroed
-// pages are not touched until used: the large buffers cost nothing until then.
+// A zero-filled T (a session), opened. Zeroed pages are not touched until
+// used: the large buffers cost nothing until then.
 template <class T>
 T* CreerSessionVierge() {
     void* bloc = std::calloc(1, sizeof(T));

@@ -1,22 +1,38 @@
-// The full protocol's session: the session and what the protocol remembers
-// from one line to the next (its options, its last position and "go", its
-// search thread and the modern search).
+// The full protocol's session: its console and channel, its game, its two
+// searches, and what the protocol remembers from one line to the next (its
+// options and its search thread). It holds no default-mode engine object: the
+// game is its own record, and each search is handed the game's position.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
-#include "front/session.h"
-#include "search/limites.h"
+#include "commands/partie_complete.h"
+#include "front/console.h"
+#include "front/rapports_complets.h"
+#include "search/canal.h"
+#include "search/drapeaux.h"
 
-// The full protocol's searches, which run in a thread of their own while the
-// session goes on reading lines (front/uci_complet.cpp).
-struct TRechercheUci;
+struct TChercheurClassique;
 struct TChercheurModerne;
 
-// What the full protocol remembers between lines.
+// The search thread's side of the session: the search of a "go" runs in a
+// thread of its own while the session goes on reading lines (front/go_complet.cpp).
+struct TRechercheUci {
+    std::mutex Ecriture;        // one line at a time on standard output
+    std::thread Fil;            // the search of the last "go"
+    std::atomic<bool> EnCours;  // its bestmove has not been written yet
+    std::atomic<bool> Quitter;  // "quit" came, or the input ended: no bestmove
+    TDrapeaux Drapeaux;         // stop and ponder hit, read by the search
+    TRedacteurUci Redacteur;    // the report writer, with its copy of the root position
+};
+
+// What the full protocol remembers between lines: its options (the table of
+// front/options_completes.cpp) and its search thread.
 struct TEtatUci {
-    // Options (the table of front/options_completes.cpp).
-    int32_t HashMo;           // MiB of both tables together
+    int32_t HashMo;           // MiB of the table of the search in use
     int32_t MargeCoup;        // Move Overhead, ms kept back from every budget
     bool PonderOption;        // Ponder: the interface may ask for ponder searches
     bool RechercheClassique;  // Search: Classic, the default mode's search; false for Modern
@@ -30,16 +46,15 @@ struct TEtatUci {
                               // its rook (e1h1) in and out
     uint64_t Graine;          // the levels' seed, drawn anew by every "ucinewgame"
 
-    // The last position set up whole: a refused one puts it back.
-    bool PositionValide;
-    TTexte<LongueurLigneMaximale> Position;
-
-    TParametresGo Go;            // what the last "go" asked for
-    TRechercheUci* Recherche;    // the search thread's side; made by PreparerUci
-    TChercheurModerne* Moderne;  // the modern search\'s state and table; made by PreparerUci
+    TRechercheUci* Recherche;  // the search thread's side; made by PreparerUci
 };
 
-// A session of the full protocol: the session and the protocol's own state.
-struct TSessionComplete : TSession {
+// A session of the full protocol.
+struct TSessionComplete {
+    TConsole Console;
+    TCanal Canal;                    // what the commands and the searches write through
+    TPartieComplete Partie;          // the game
+    TChercheurClassique* Classique;  // Search Classic: its state and tables
+    TChercheurModerne* Moderne;      // Search Modern: its threads and table; made by PreparerUci
     TEtatUci Uci;
 };

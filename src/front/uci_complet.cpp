@@ -1,16 +1,13 @@
 #include "front/uci_complet.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
 
-#include "commands/go_complet.h"
 #include "commands/partie_complete.h"
 #include "front/console.h"
+#include "front/go_complet.h"
 #include "front/mots.h"
 #include "front/options_completes.h"
 #include "front/rapports_complets.h"
@@ -18,19 +15,9 @@
 #include "platform/plateforme.h"
 #include "position/notation.h"
 #include "position/nouvelle_partie.h"
-#include "search/classic/reflechir.h"
+#include "search/classic/classique.h"
 #include "search/modern/chercheur.h"
 #include "search/modern/niveau.h"
-
-// The search thread's side of the session.
-struct TRechercheUci {
-    std::mutex Ecriture;        // one line at a time on standard output
-    std::thread Fil;            // the search of the last "go"
-    std::atomic<bool> EnCours;  // its bestmove has not been written yet
-    std::atomic<bool> Quitter;  // "quit" came, or the input ended: no bestmove
-    TDrapeaux Drapeaux;         // stop and ponder hit, read by the search
-    TRedacteurUci Redacteur;    // the report writer, with its copy of the root position
-};
 
 namespace {
 
@@ -49,6 +36,18 @@ void EcrireConsole(void* contexte, const std::string_view* morceaux, int32_t nom
 void RapporterUci(void* contexte, const TRapport& r) {
     TSessionComplete& s = *static_cast<TSessionComplete*>(contexte);
     EcrireRapportUci(s.Uci.Recherche->Redacteur, r, s.Canal);
+}
+
+// Before PreparerUci and after TerminerUci: lines straight to the console, no
+// search to report.
+void EcrireConsoleSeule(void* contexte, const std::string_view* morceaux, int32_t nombre) {
+    EcrireMorceaux(static_cast<TSessionComplete*>(contexte)->Console, morceaux, nombre);
+}
+
+void SansRapport(void*, const TRapport&) {}
+
+TCanal CanalSimple(TSessionComplete& s) {
+    return TCanal{&s, EcrireConsoleSeule, SansRapport};
 }
 
 // ---- Lines ------------------------------------------------------------------
@@ -110,161 +109,25 @@ TRefusPosition PoserDepuisLigne(TSessionComplete& s, std::string_view reste) {
     }
     const std::string_view suite = Mot(reste);
     if (!suite.empty() && suite != "moves") return TRefusPosition{"moves expected", suite};
-    return PoserPosition(s.Moteur->Position, fen, reste, s.Uci.Chess960);
+    return PoserPosition(*s.Partie.Position, fen, reste, s.Uci.Chess960);
 }
 
 void CommandePosition(TSessionComplete& s, std::string_view ligne, std::string_view reste) {
-    TEtatUci& u = s.Uci;
+    TPartieComplete& p = s.Partie;
     const TRefusPosition refus = PoserDepuisLigne(s, reste);
     if (refus.Raison.empty()) {
-        u.Position.Affecter(ligne);
-        u.PositionValide = u.Position.Longueur == static_cast<int32_t>(ligne.size());
+        p.Ligne.Affecter(ligne);
+        p.PositionValide = p.Ligne.Longueur == static_cast<int32_t>(ligne.size());
         return;
     }
     Ecrire(s, {"info string position refused, ", refus.Raison, ": '", refus.Jeton,
                "'; the previous position is kept"});
     // The last position set up whole comes back (the starting position if none).
-    std::string_view avant = u.Position.Vue();
-    if (u.PositionValide && Commande(avant) == "position" &&
+    std::string_view avant = p.Ligne.Vue();
+    if (p.PositionValide && Commande(avant) == "position" &&
         PoserDepuisLigne(s, avant).Raison.empty())
         return;
-    PositionInitiale(s.Moteur->Position);
-}
-
-// The words of a "go" line in p. Unknown words are said and skipped. A refused
-// value never leaves a search without an end: a bad limit becomes its smallest
-// value, a bad clock the default protocol's one second, each said.
-void LireGo(TSessionComplete& s, std::string_view reste, TParametresGo& p) {
-    p = TParametresGo{};
-    p.TempsFixe = -1;
-    TPosition& pos = s.Moteur->Position;
-    constexpr int64_t HorlogeParDefaut =
-        1000;  // ms, as the default protocol counts a missing clock
-    bool dansCoupsRacine = false;
-    for (std::string_view mot = Mot(reste); !mot.empty(); mot = Mot(reste)) {
-        // The number after the word, at least min; a refused one is replaced.
-        const auto nombre = [&](int64_t min, int64_t remplacant) {
-            const std::string_view texte = Mot(reste);
-            int64_t lu = 0;
-            if (Entier(texte, lu) && lu >= min) return lu;
-            Ecrire(s, {"info string bad value '", texte, "' for ", mot, ", ",
-                       Nombre(remplacant).Vue(), " used instead"});
-            return remplacant;
-        };
-        if (mot == "wtime" || mot == "btime") {
-            const int32_t side = mot[0] == 'w' ? Blanc : Noir;
-            p.Temps[side] = nombre(INT64_MIN, HorlogeParDefaut);
-            p.TempsDonne[side] = true;
-        } else if (mot == "winc" || mot == "binc") {
-            p.Increment[mot[0] == 'w' ? Blanc : Noir] = nombre(INT64_MIN, 0);
-        } else if (mot == "movestogo") {
-            p.CoupsRestants = static_cast<int32_t>(std::min<int64_t>(nombre(0, 0), INT32_MAX));
-        } else if (mot == "movetime") {
-            p.TempsFixe = nombre(0, 0);
-        } else if (mot == "depth") {
-            p.Profondeur = static_cast<int32_t>(std::min<int64_t>(nombre(1, 1), 100));
-        } else if (mot == "nodes") {
-            p.Noeuds = static_cast<uint64_t>(nombre(1, 1));
-        } else if (mot == "mate") {
-            p.Mat = static_cast<int32_t>(std::min<int64_t>(nombre(1, 1), 100));
-        } else if (mot == "infinite") {
-            p.Infini = true;
-        } else if (mot == "ponder") {
-            p.Ponder = true;
-        } else if (mot == "searchmoves") {
-            dansCoupsRacine = true;
-            continue;
-        } else if (dansCoupsRacine) {
-            TCoupLigne c;
-            if (CoupLegalDuTexte(pos, mot, c, s.Uci.Chess960) && p.NbCoupsRacine < NbCoupsMax) {
-                p.CoupsRacine[++p.NbCoupsRacine] = TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
-            } else {
-                Ecrire(s, {"info string searchmoves: '", mot, "' is not a legal move, skipped"});
-            }
-            continue;
-        } else {
-            Ecrire(s, {"info string unknown go parameter '", mot, "' skipped"});
-        }
-        dansCoupsRacine = false;
-    }
-    // Clocks given, but not the mover's: the mover has the default second.
-    const int32_t propre = pos.Trait;
-    if (p.TempsDonne[3 - propre] && !p.TempsDonne[propre]) {
-        p.Temps[propre] = HorlogeParDefaut;
-        p.TempsDonne[propre] = true;
-        Ecrire(s,
-               {"info string no clock for the side to move (", propre == Blanc ? "wtime" : "btime",
-                "): ", Nombre(HorlogeParDefaut).Vue(), " ms used"});
-    }
-}
-
-// Whether the bestmove must still wait: an infinite search, one without any
-// limit, and a ponder search before its hit answer only after "stop".
-bool DoitAttendre(const TParametresGo& p, const TDrapeaux& d) {
-    if (d.Arret.load()) return false;
-    return p.Infini || !AUneLimite(p) || (p.Ponder && !d.PonderHit.load());
-}
-
-// The search thread: the search, the wait for "stop" where the protocol asks for
-// one, then the final report and the bestmove.
-void ChercherEtRepondre(TSessionComplete& s, TLimites limites) {
-    TRechercheUci& r = *s.Uci.Recherche;
-    TSkarvolin& moteur = *s.Moteur;
-    const uint32_t debut = moteur.Recherche.Horloge();
-    // The one switch between the two searches.
-    TResultatRecherche resultat;
-    const int32_t elo = EloDuNiveau(s.Uci);
-    if (s.Uci.RechercheClassique) {
-        if (elo > 0)
-            Ecrire(s, {"info string Search Classic has no levels: it plays at full strength"});
-        resultat = Rechercher(moteur.Chercheur(), s.Canal, LimitesPlafonnees(moteur, limites),
-                              &r.Drapeaux);
-    } else {
-        TDemandeModerne demande =
-            DemandeModerne(moteur.Position, s.Uci.Go, s.Uci.MargeCoup, &r.Drapeaux);
-        demande.NbLignes = s.Uci.MultiPv;
-        if (moteur.ProfondeurLimite > 0)
-            demande.Go.Profondeur = demande.Go.Profondeur > 0
-                                        ? std::min(demande.Go.Profondeur, moteur.ProfondeurLimite)
-                                        : moteur.ProfondeurLimite;
-        // A level plays every search but analysis (infinite, or no limit at all).
-        if (elo > 0 && !SansFin(demande)) {
-            resultat = RechercherNiveau(*s.Uci.Moderne, moteur.Position, s.Canal, demande,
-                                        NiveauDeElo(elo), s.Uci.Graine);
-        } else {
-            resultat = RechercherModerne(*s.Uci.Moderne, moteur.Position, s.Canal, demande);
-        }
-    }
-    while (DoitAttendre(s.Uci.Go, r.Drapeaux))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!r.Quitter.load()) {
-        if (!resultat.Trouve) {
-            EcrireFinSansCoup(r.Redacteur, s.Canal);
-        } else {
-            // The modern search keeps its own clock: its time counts from here.
-            const uint32_t depuis = s.Uci.RechercheClassique ? moteur.Recherche.TopDepart : debut;
-            const uint32_t temps = moteur.Recherche.Horloge() - depuis;
-            EcrireFinRecherche(r.Redacteur, resultat, temps, s.Canal);
-        }
-    }
-    r.EnCours.store(false);
-}
-
-void CommandeGo(TSessionComplete& s, std::string_view reste) {
-    TEtatUci& u = s.Uci;
-    TRechercheUci& r = *u.Recherche;
-    LireGo(s, reste, u.Go);
-    if (u.RechercheClassique && (u.Fils > 1 || u.MultiPv > 1))
-        Ecrire(s, {"info string Search Classic searches one line on one thread: Threads ",
-                   Nombre(u.Fils).Vue(), " and MultiPV ", Nombre(u.MultiPv).Vue(),
-                   " apply to Search Modern only"});
-    const TLimites limites = LimitesGo(u.Go, s.Moteur->Position.Trait, u.MargeCoup);
-    r.Drapeaux.Arret.store(false);
-    r.Drapeaux.PonderHit.store(false);
-    r.Quitter.store(false);
-    DebuterRecherche(r.Redacteur, s.Moteur->Position, u.MontrerChances, u.Chess960);
-    r.EnCours.store(true);
-    r.Fil = std::thread(ChercherEtRepondre, std::ref(s), limites);
+    PositionInitiale(*p.Position);
 }
 
 // Ends the search thread once it has answered.
@@ -296,10 +159,10 @@ bool InterpreterUci(TSessionComplete& s, std::string_view ligne) {
     } else if (commande == "setoption") {
         CommandeOption(s, reste);
     } else if (commande == "ucinewgame") {
-        NouvellePartie(*s.Moteur);
-        ViderChercheurModerne(*s.Uci.Moderne);
+        NouvellePartieComplete(s.Partie);
+        ViderChercheurClassique(*s.Classique);
+        ViderChercheurModerne(*s.Moderne);
         s.Uci.Graine = GraineSuivante(s.Uci.Graine, PlateformeTicks());
-        s.Uci.PositionValide = false;
     } else if (commande == "position") {
         CommandePosition(s, ligne, reste);
     } else if (commande == "go") {
@@ -356,7 +219,7 @@ bool RepondreUci(TSessionComplete& s, std::string_view ligne) {
 
 void PreparerUci(TSessionComplete& s) {
     if (s.Uci.Recherche == nullptr) s.Uci.Recherche = new TRechercheUci();
-    if (s.Uci.Moderne == nullptr) s.Uci.Moderne = CreerChercheurModerne(1);
+    if (s.Moderne == nullptr) s.Moderne = CreerChercheurModerne(1);
     s.Uci.Recherche->Redacteur.Copie = CreerPosition();
     if (s.Uci.Recherche->Redacteur.Copie == nullptr) throw std::bad_alloc();
     s.Canal = TCanal{&s, EcrireConsole, RapporterUci};
@@ -371,21 +234,39 @@ void TerminerUci(TSessionComplete& s) {
     ArreterRecherche(s);
     // The modern search's helpers read the flags until they have stopped: the
     // search goes first.
-    DetruireChercheurModerne(s.Uci.Moderne);
-    s.Uci.Moderne = nullptr;
+    DetruireChercheurModerne(s.Moderne);
+    s.Moderne = nullptr;
     DetruirePosition(r->Redacteur.Copie);
     delete r;
     s.Uci.Recherche = nullptr;
-    s.Canal = CanalExact(s);
+    s.Canal = CanalSimple(s);
 }
 
 TSessionComplete* CreerSessionComplete() {
-    return CreerSessionVierge<TSessionComplete>();
+    // Zero-filled: every field is a plain record, and the large line buffer of
+    // the game costs nothing until used.
+    void* bloc = std::calloc(1, sizeof(TSessionComplete));
+    if (bloc == nullptr) throw std::bad_alloc();
+    auto* s = static_cast<TSessionComplete*>(bloc);
+    if (!CreerPartieComplete(s->Partie)) {
+        std::free(bloc);
+        throw std::bad_alloc();
+    }
+    try {
+        s->Classique = CreerChercheurClassique();
+    } catch (...) {
+        DetruirePartieComplete(s->Partie);
+        std::free(bloc);
+        throw;
+    }
+    s->Canal = CanalSimple(*s);
+    return s;
 }
 
 void DetruireSessionComplete(TSessionComplete* s) {
     TerminerUci(*s);
-    FermerSession(*s);
+    DetruireChercheurClassique(s->Classique);
+    DetruirePartieComplete(s->Partie);
     std::free(s);
 }
 

@@ -11,8 +11,8 @@
 
 #include "front/session_complete.h"
 
-// Zero-filled, with the engine object on its starting position (as
-// CreerSession); the protocol's side is made by PreparerUci.
+// Zero-filled, with its game on the starting position and Search Classic's
+// tables; the protocol's side and the modern search are made by PreparerUci.
 TSessionComplete* CreerSessionComplete();
 // Ends the protocol's side (TerminerUci), then the session.
 void DetruireSessionComplete(TSessionComplete* s);

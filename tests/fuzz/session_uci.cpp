@@ -50,12 +50,12 @@ std::string_view Mot(std::string_view& reste) {
 void PreparerArbitre() {
     if (ArbitreAJour) return;
     ArbitreAJour = true;
-    const TEtatUci& u = Session->Uci;
-    if (!u.PositionValide) {
+    const TPartieComplete& p = Session->Partie;
+    if (!p.PositionValide) {
         PositionInitiale(*Arbitre);
         return;
     }
-    std::string_view reste = u.Position.Vue();
+    std::string_view reste = p.Ligne.Vue();
     while (!reste.empty() && Mot(reste) != "position") {
     }
     std::string_view fen;
@@ -116,9 +116,9 @@ void VerifierMeilleurCoup(std::string_view ligne) {
         if (!ponder.empty()) coups.append(" ").append(ponder);
         VerifierCoups(coups, ligne);
     }
-    const TSkarvolin& m = *Session->Moteur;
-    if (EcrireFen(m.Position).Vue() != EcrireFen(a).Vue() || m.Position.CleHachage != a.CleHachage)
-        Echec("the board after the search is not the position set up", EcrireFen(m.Position).Vue());
+    const TPosition& pos = *Session->Partie.Position;
+    if (EcrireFen(pos).Vue() != EcrireFen(a).Vue() || pos.CleHachage != a.CleHachage)
+        Echec("the board after the search is not the position set up", EcrireFen(pos).Vue());
     // The next search may start from another position.
     ArbitreAJour = false;
 }
@@ -183,10 +183,10 @@ bool TableTropGrande(std::string_view ligne) {
 namespace {
 
 void VerifierEtat() {
-    const TSkarvolin& m = *Session->Moteur;
-    if (m.Position.Ply < 1 || m.Position.Ply > PlyMaximum) Echec("ply out of the arrays", {});
-    if (m.Position.Trait != Blanc && m.Position.Trait != Noir) Echec("no side to move", {});
-    if (const char* ecart = Incoherence(m.Position)) Echec("incoherent position", ecart);
+    const TPosition& pos = *Session->Partie.Position;
+    if (pos.Ply < 1 || pos.Ply > PlyMaximum) Echec("ply out of the arrays", {});
+    if (pos.Trait != Blanc && pos.Trait != Noir) Echec("no side to move", {});
+    if (const char* ecart = Incoherence(pos)) Echec("incoherent position", ecart);
 }
 
 }  // namespace
@@ -195,7 +195,7 @@ void Initialiser() {
     Session = CreerSessionComplete();
     PreparerUci(*Session);
     Session->Canal.EcrireMorceaux = Ecrire;
-    Session->Moteur->ProfondeurLimite = 3;
+    Session->Partie.ProfondeurLimite = 3;
     Arbitre = CreerPosition();
 }
 
@@ -234,7 +234,7 @@ void TerminerEntree(bool suite) {
     // Helpers make their states on their own threads, after the setoption that
     // started them: the input ends once they have, so that the leak check that
     // follows it never meets a state in the making.
-    if (Session->Uci.Moderne != nullptr) AttendreAidesFaits(*Session->Uci.Moderne);
+    if (Session->Moderne != nullptr) AttendreAidesFaits(*Session->Moderne);
     const std::lock_guard<std::mutex> verrou(Verrou);
     VerifierEtat();
 }

@@ -21,8 +21,8 @@ struct TModerne {
     ~TModerne() { DetruireChercheurModerne(c); }
 };
 
-TDemandeModerne Demande() {
-    TDemandeModerne d = DemandeVide();
+TDemande Demande() {
+    TDemande d = DemandeVide();
     d.Go.Profondeur = ProfondeurMaxModerne;
     return d;
 }

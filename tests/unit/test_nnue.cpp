@@ -235,8 +235,8 @@ std::string Ecrire(const std::string& nom, const std::vector<uint8_t>& octets) {
     return chemin;
 }
 
-TDemandeModerne Profondeur(int32_t p) {
-    TDemandeModerne d = DemandeVide();
+TDemande Profondeur(int32_t p) {
+    TDemande d = DemandeVide();
     d.Go.Profondeur = p;
     return d;
 }

@@ -100,14 +100,14 @@ protected:
         EXPECT_TRUE(RepondreUci(*s, ligne));
         return Ecrites;
     }
-    const TParametres& P() const { return ParametresModerne(*s->Uci.Moderne); }
+    const TParametres& P() const { return ParametresModerne(*s->Moderne); }
     // The nodes of a search of the start position to a fixed depth, from an empty table.
     uint64_t Noeuds(int32_t profondeur) {
-        ViderChercheurModerne(*s->Uci.Moderne);
-        PositionInitiale(s->Moteur->Position);
-        TDemandeModerne d = DemandeVide();
+        ViderChercheurModerne(*s->Moderne);
+        PositionInitiale(*s->Partie.Position);
+        TDemande d = DemandeVide();
         d.Go.Profondeur = profondeur;
-        return RechercherModerne(*s->Uci.Moderne, s->Moteur->Position, CanalMuet, d)
+        return RechercherModerne(*s->Moderne, *s->Partie.Position, CanalMuet, d)
             .Bilan.NbNoeudsTotal;
     }
     TSessionComplete* s = nullptr;
@@ -179,7 +179,7 @@ TEST_F(Reglage, UnNombreChangeLaRecherche) {
 TEST(ReglageHorloge, LesNombresDeLHorlogeFontLeBudget) {
     // The clock's numbers reach the bounds: a larger share, a larger bound; the
     // falling score's stretch, a longer soft bound.
-    TDemandeModerne d = DemandeVide();
+    TDemande d = DemandeVide();
     d.Go.TempsDonne[d.Trait] = true;
     d.Go.Temps[d.Trait] = 60000;
     d.Go.Increment[d.Trait] = 600;

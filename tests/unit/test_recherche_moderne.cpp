@@ -138,8 +138,8 @@ struct TModerne {
     ~TModerne() { DetruireChercheurModerne(c); }
 };
 
-TDemandeModerne Demande(int32_t profondeur, uint64_t noeuds) {
-    TDemandeModerne d = DemandeVide();
+TDemande Demande(int32_t profondeur, uint64_t noeuds) {
+    TDemande d = DemandeVide();
     d.Go.Profondeur = profondeur;
     d.Go.Noeuds = noeuds;
     return d;
@@ -420,7 +420,7 @@ TEST(RechercheModerneFils, ArretsAuHasard) {
         JouerListe(m, parties[k % 3]);
         drapeaux.Arret.store(false);
         drapeaux.PonderHit.store(false);
-        TDemandeModerne d = Demande(0, 0);
+        TDemande d = Demande(0, 0);
         d.Go.Infini = true;
         d.Drapeaux = &drapeaux;
         d.NbLignes = k % 3 == 2 ? 3 : 1;
@@ -438,7 +438,7 @@ TEST(RechercheModerneFils, ArretsAuHasard) {
 }
 
 TEST(BudgetModerne, BornesDesHorloges) {
-    TDemandeModerne d = DemandeVide();
+    TDemande d = DemandeVide();
     d.Marge = 30;
     d.Go.TempsDonne[d.Trait] = true;
     // Every clock leaves the hard bound inside what is left once the margin is kept.

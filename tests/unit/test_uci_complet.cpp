@@ -34,8 +34,7 @@ protected:
     }
     static void TearDownTestSuite() { DetruireSessionComplete(Session); }
     void SetUp() override {
-        PositionInitiale(Session->Moteur->Position);
-        Session->Uci.PositionValide = false;
+        NouvellePartieComplete(Session->Partie);
         const std::lock_guard<std::mutex> verrou(Verrou);
         Ecrites.clear();
     }
@@ -72,12 +71,12 @@ TEST_F(UciComplet, LignesPendantUneRechercheSansFin) {
     EXPECT_EQ(r[1], "info string unknown command 'frobnicate'");
     ASSERT_TRUE(r[2].starts_with("bestmove ")) << r[2];
     // The bestmove was for the starting position; the position line then played e2e4.
-    TSkarvolin& m = *Session->Moteur;
-    EXPECT_EQ(m.Position.Ply, 2);
-    EXPECT_EQ(m.Position.Trait, Noir);
-    PositionInitiale(m.Position);
+    TPosition& pos = *Session->Partie.Position;
+    EXPECT_EQ(pos.Ply, 2);
+    EXPECT_EQ(pos.Trait, Noir);
+    PositionInitiale(pos);
     TCoupLigne c;
-    EXPECT_TRUE(CoupLegalDuTexte(m.Position, std::string_view(r[2]).substr(9, 4), c)) << r[2];
+    EXPECT_TRUE(CoupLegalDuTexte(pos, std::string_view(r[2]).substr(9, 4), c)) << r[2];
 }
 
 TEST_F(UciComplet, PonderhitPuisLimitesDuGo) {

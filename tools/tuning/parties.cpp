@@ -121,7 +121,7 @@ void NoterScore(void* contexte, const TRapport& r) {
 TCoupLigne Chercher(TSkarvolin& moteur, TChercheurModerne* moderne, const TReglages& r,
                     int32_t profondeur, int32_t& score) {
     if (moderne != nullptr) {
-        TDemandeModerne d = DemandeVide();
+        TDemande d = DemandeVide();
         d.Go.Profondeur = profondeur;
         d.Go.Noeuds = r.Noeuds;
         const TResultatRecherche res = RechercherModerne(*moderne, moteur.Position, CanalMuet, d);

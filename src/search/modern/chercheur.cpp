@@ -89,7 +89,7 @@ void BoucleAide(TChercheurModerne& s, int32_t k, uint64_t vue) {
             if (--s.AidesActifs == 0) s.FinAides.notify_all();
             continue;
         }
-        const TDemandeModerne& demande = s.DemandeAides;
+        const TDemande& demande = s.DemandeAides;
         const int32_t profondeurMax = s.ProfondeurMaxAides;
         verrou.unlock();
         CopierPosition(*a.Position, *s.RacineAides);
@@ -109,7 +109,7 @@ void AttendreAides(TChercheurModerne& s) {
 }
 
 // The helpers, all waiting, started on the root; nothing published yet.
-void LancerAides(TChercheurModerne& s, const TPosition& pos, const TDemandeModerne& demande,
+void LancerAides(TChercheurModerne& s, const TPosition& pos, const TDemande& demande,
                  int32_t profondeurMax) {
     if (s.NbAides == 0) return;
     CopierPosition(*s.RacineAides, pos);
@@ -311,7 +311,8 @@ int32_t ScoreModerne(const TChercheurModerne& c) {
 }
 
 TResultatRecherche RechercherModerne(TChercheurModerne& s, TPosition& pos, const TCanal& canal,
-                                     const TDemandeModerne& demande) {
+                                     const TDemande& demandee) {
+    const TDemande demande = DemandePlafonnee(demandee);
     TResultatRecherche resultat{};
     if (pos.Ply < 1 || pos.Ply >= PlyMaximum) return resultat;
     GenererCoups(pos);

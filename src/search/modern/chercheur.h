@@ -43,7 +43,7 @@ void AttendreAidesFaits(TChercheurModerne& c);
 // The answer does not wait for the helpers to stop: the next call on c does,
 // so the request's flags (Drapeaux) must live until then.
 TResultatRecherche RechercherModerne(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
-                                     const TDemandeModerne& demande);
+                                     const TDemande& demande);
 
 // The network evaluation. Off, the search evaluates with the tapered
 // evaluation. A change empties the table. Not during a search.

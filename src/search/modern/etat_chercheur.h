@@ -49,7 +49,7 @@ struct TChercheurModerne {
     int32_t AidesFaits;  // helpers whose state is made (or could not be)
     bool Fermeture;
     TPosition* RacineAides;        // the root, copied for the helpers to copy in their turn
-    TDemandeModerne DemandeAides;  // the request, kept for helpers that outlive the call
+    TDemande DemandeAides;  // the request, kept for helpers that outlive the call
     int32_t ProfondeurMaxAides;
     int32_t ScoreDernier;  // the score of the last search's move
     // The network evaluation: the network loaded, and whether it evaluates.

@@ -94,7 +94,7 @@ struct TFilModerne {
     TPosition* M;
     THorloge Horloge;  // the search's tick source
     const TCanal* Canal;
-    const TDemandeModerne* Demande;
+    const TDemande* Demande;
     TBudgetModerne Budget;
     uint32_t Depart;  // tick of the search's start, the go: the budget counts from it
     bool EnPonder;

@@ -68,7 +68,7 @@ void LigneDe(TPosition& pos, const TCoupCode* coups, int32_t longueur, TLigne& l
 // line in turn. The main thread also keeps the limits: the stability of the
 // best move and of the score stretch or shrink the soft bound.
 void Approfondir(TFilModerne& c, int32_t profondeurMax) {
-    const TDemandeModerne& demande = *c.Demande;
+    const TDemande& demande = *c.Demande;
     const bool infini = SansFin(demande);
     double instabilite = 0;
     int32_t scorePrecedent = 0;
@@ -182,7 +182,7 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax) {
 // A thread's state ready to search pos: the main thread (numero 0) with the
 // request's clock and lines, a helper with one line and no clock of its own.
 void PreparerFil(TFilModerne& c, TPosition& pos, const TCanal& canal,
-                 const TDemandeModerne& demande) {
+                 const TDemande& demande) {
     c.P = *c.ParametresChercheur;
     c.M = &pos;
     c.Canal = &canal;

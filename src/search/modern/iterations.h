@@ -20,6 +20,6 @@ void Approfondir(TFilModerne& c, int32_t profondeurMax);
 // A thread's state ready to search pos: the main thread (numero 0) with the
 // request's clock and lines, a helper with one line and no clock of its own.
 void PreparerFil(TFilModerne& c, TPosition& pos, const TCanal& canal,
-                 const TDemandeModerne& demande);
+                 const TDemande& demande);
 
 }  // namespace moderne

@@ -83,10 +83,11 @@ uint64_t GraineSuivante(uint64_t graine, uint64_t ticks) {
 }
 
 TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
-                                    const TDemandeModerne& demande, const TNiveau& niveau,
+                                    const TDemande& demandee, const TNiveau& niveau,
                                     uint64_t graine) {
+    const TDemande demande = DemandePlafonnee(demandee);
     const uint32_t depart = PlateformeTicks();
-    TDemandeModerne d = demande;
+    TDemande d = demande;
     d.Go.Noeuds = d.Go.Noeuds == 0 ? niveau.Noeuds : std::min(d.Go.Noeuds, niveau.Noeuds);
     const TResultatRecherche principal = RechercherModerne(c, pos, canal, d);
     const auto arrete = [&]() {
@@ -97,7 +98,7 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const 
 
     // The searches of the draw: silent, at a fixed depth, within what is left of
     // the main search's hard bound (none while a ponder search waits for its hit).
-    TDemandeModerne sous = demande;
+    TDemande sous = demande;
     sous.Go.TempsDonne[Blanc] = sous.Go.TempsDonne[Noir] = false;
     sous.Go.CoupsRestants = 0;
     sous.Go.TempsFixe = -1;

@@ -40,5 +40,5 @@ uint64_t GraineSuivante(uint64_t graine, uint64_t ticks);
 // than PerteMax by the main search's reckoning. Same seed, same position and
 // same tables: same move.
 TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
-                                    const TDemandeModerne& demande, const TNiveau& niveau,
+                                    const TDemande& demande, const TNiveau& niveau,
                                     uint64_t graine);

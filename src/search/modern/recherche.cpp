@@ -132,7 +132,7 @@ bool DoitArreter(TFilModerne& c) {
             c.NoeudsPublies.store(c.Noeuds, std::memory_order_relaxed);
         return false;
     }
-    const TDemandeModerne& d = *c.Demande;
+    const TDemande& d = *c.Demande;
     if (d.Go.Noeuds != 0 && c.Noeuds + c.NoeudsAides >= d.Go.Noeuds) return c.Arret = true;
     if ((++c.Compteur & MasqueSondage) != 0) return false;
     if (c.NbAides > 0) c.NoeudsAides = NoeudsDesAides(c);
@@ -320,7 +320,7 @@ bool EstCoupRacineAutorise(const TFilModerne& c, const TEntreeCoup& e, TCoupCode
     for (int32_t k = 0; k < c.LigneCourante; ++k) {
         if (c.Lignes[k].Pv[0] == code) return false;
     }
-    const TDemandeModerne& d = *c.Demande;
+    const TDemande& d = *c.Demande;
     if (d.Go.NbCoupsRacine == 0) return true;
     for (int32_t k = 1; k <= d.Go.NbCoupsRacine; ++k) {
         const TCoupMemorise& r = d.Go.CoupsRacine[k];

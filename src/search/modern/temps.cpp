@@ -6,7 +6,7 @@
 
 using namespace moderne;
 
-TBudgetModerne BudgetModerne(const TDemandeModerne& d, const TParametres& p) {
+TBudgetModerne BudgetModerne(const TDemande& d, const TParametres& p) {
     TBudgetModerne b{-1, -1};
     if (HorlogeDonnee(d)) {
         // What is left once the margin is kept back; a clock below the margin

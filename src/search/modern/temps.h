@@ -13,7 +13,7 @@ struct TBudgetModerne {
     int64_t Doux;
     int64_t Dur;
 };
-TBudgetModerne BudgetModerne(const TDemandeModerne& d, const moderne::TParametres& p);
+TBudgetModerne BudgetModerne(const TDemande& d, const moderne::TParametres& p);
 
 // The stability of the best move over the iterations: halved at each, plus one
 // when the best move changed.
