@@ -66,7 +66,7 @@ void LireGo(TSessionComplete& s, std::string_view reste, TParametresGo& p) {
         } else if (dansCoupsRacine) {
             TCoupLigne c;
             if (CoupLegalDuTexte(pos, mot, c, s.Uci.Chess960) && p.NbCoupsRacine < NbCoupsMax) {
-                p.CoupsRacine[++p.NbCoupsRacine] = TCoupMemorise{c.Piece, c.Arrivee, c.Promotion};
+                p.CoupsRacine[++p.NbCoupsRacine] = c;
             } else {
                 Ecrire(s, {"info string searchmoves: '", mot, "' is not a legal move, skipped"});
             }

@@ -10,18 +10,18 @@
 
 // What a full "go" line asks for; every field is absent (0, false, -1) unless given.
 struct TParametresGo {
-    bool TempsDonne[3];                         // [side] its clock was given
-    int64_t Temps[3];                           // [side] wtime, btime in ms
-    int64_t Increment[3];                       // [side] winc, binc in ms
-    int32_t CoupsRestants;                      // movestogo, 0 when absent
-    int64_t TempsFixe;                          // movetime in ms, -1 when absent
-    int32_t Profondeur;                         // depth, 0 when absent
-    uint64_t Noeuds;                            // nodes, 0 when absent
-    int32_t Mat;                                // mate in moves, 0 when absent
-    bool Infini;                                // infinite
-    bool Ponder;                                // ponder
-    int32_t NbCoupsRacine;                      // searchmoves given and legal
-    TCoupMemorise CoupsRacine[NbCoupsMax + 1];  // [1..NbCoupsRacine]
+    bool TempsDonne[3];                      // [side] its clock was given
+    int64_t Temps[3];                        // [side] wtime, btime in ms
+    int64_t Increment[3];                    // [side] winc, binc in ms
+    int32_t CoupsRestants;                   // movestogo, 0 when absent
+    int64_t TempsFixe;                       // movetime in ms, -1 when absent
+    int32_t Profondeur;                      // depth, 0 when absent
+    uint64_t Noeuds;                         // nodes, 0 when absent
+    int32_t Mat;                             // mate in moves, 0 when absent
+    bool Infini;                             // infinite
+    bool Ponder;                             // ponder
+    int32_t NbCoupsRacine;                   // searchmoves given and legal
+    TCoupLigne CoupsRacine[NbCoupsMax + 1];  // [1..NbCoupsRacine], as lines hold moves
 };
 
 // Whether the search may end by itself: a clock, a fixed time, a depth, a node

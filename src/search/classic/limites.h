@@ -25,7 +25,7 @@ struct TLimites {
     uint64_t Noeuds;        // nodes of the whole search, 0 for no limit
     bool Ponder;            // no budget until the ponder hit; Mode and TempsAlloue from then on
     int32_t NbCoupsRacine;  // root moves the search is restricted to, 0 for all
-    TCoupMemorise CoupsRacine[NbCoupsMax + 1];  // [1..NbCoupsRacine]
+    TCoupLigne CoupsRacine[NbCoupsMax + 1];  // [1..NbCoupsRacine]
 };
 
 // The clocks of a "go", in ms.

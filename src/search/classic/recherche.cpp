@@ -41,7 +41,7 @@ void GarderCoupsRacine(TPosition& pos, const TEtatRecherche& etat) {
     for (int32_t i = 1; i <= liste.NbCoups; ++i) {
         const TEntreeCoup& e = liste.Coups[i];
         for (int32_t k = 1; k <= etat.Limites.NbCoupsRacine; ++k) {
-            const TCoupMemorise& c = etat.Limites.CoupsRacine[k];
+            const TCoupLigne& c = etat.Limites.CoupsRacine[k];
             if (c.Piece == e.Piece && c.Arrivee == e.Arrivee && c.Promotion == e.Promotion) {
                 liste.Coups[++gardes] = e;
                 break;

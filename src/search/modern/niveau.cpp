@@ -45,7 +45,7 @@ double Tirage(uint64_t graine, uint64_t cle, uint32_t code) {
 }
 
 struct TCoupRacine {
-    TCoupMemorise Coup;
+    TCoupLigne Coup;
     uint32_t Code;  // departure, arrival and promotion: what the draw is keyed on
     int32_t Score;
 };
@@ -139,15 +139,16 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const 
         const TEntreeCoup& e = liste.Coups[i];
         bool retenu = demande.Go.NbCoupsRacine == 0;
         for (int32_t k = 1; k <= demande.Go.NbCoupsRacine && !retenu; ++k) {
-            const TCoupMemorise& r = demande.Go.CoupsRacine[k];
+            const TCoupLigne& r = demande.Go.CoupsRacine[k];
             retenu = r.Piece == e.Piece && r.Arrivee == e.Arrivee && r.Promotion == e.Promotion;
         }
         if (!retenu) continue;
-        const uint32_t de = static_cast<uint32_t>(pos.Pieces[e.Piece].Emplacement);
-        coups[nb++] = TCoupRacine{TCoupMemorise{e.Piece, e.Arrivee, e.Promotion},
-                                  de | static_cast<uint32_t>(e.Arrivee) << 8 |
-                                      static_cast<uint32_t>(e.Promotion + 1) << 16,
-                                  0};
+        const int32_t de = pos.Pieces[e.Piece].Emplacement;
+        coups[nb++] =
+            TCoupRacine{TCoupLigne{e.Piece, e.Arrivee, e.Promotion, de},
+                        static_cast<uint32_t>(de) | static_cast<uint32_t>(e.Arrivee) << 8 |
+                            static_cast<uint32_t>(e.Promotion + 1) << 16,
+                        0};
     }
     if (nb < 2) return principal;
 
@@ -162,7 +163,7 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const 
         noeuds += r.Bilan.NbNoeudsTotal;
         coups[i].Score = r.Score;
         meilleurScore = std::max(meilleurScore, r.Score);
-        const TCoupMemorise& p = coups[i].Coup;
+        const TCoupLigne& p = coups[i].Coup;
         if (p.Piece == principal.Coup.Piece && p.Arrivee == principal.Coup.Arrivee &&
             p.Promotion == principal.Coup.Promotion)
             principalIndice = i;

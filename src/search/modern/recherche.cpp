@@ -323,7 +323,7 @@ bool EstCoupRacineAutorise(const TFilModerne& c, const TEntreeCoup& e, TCoupCode
     const TDemande& d = *c.Demande;
     if (d.Go.NbCoupsRacine == 0) return true;
     for (int32_t k = 1; k <= d.Go.NbCoupsRacine; ++k) {
-        const TCoupMemorise& r = d.Go.CoupsRacine[k];
+        const TCoupLigne& r = d.Go.CoupsRacine[k];
         if (r.Piece == e.Piece && r.Arrivee == e.Arrivee && r.Promotion == e.Promotion) return true;
     }
     return false;
