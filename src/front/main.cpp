@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Start-up: the session with its engine object on the starting position (so
-    // that every command has a position before the first "ucinewgame"), the channel.
+    // Start-up: the session on the starting position (the default mode's engine
+    // object, the full mode's game), so that every command has a position before
+    // the first "ucinewgame"; then the channel.
     if (complet) {
         TSessionComplete* s = CreerSessionComplete();
         InitialiserConsole(s->Console);
