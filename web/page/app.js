@@ -347,6 +347,8 @@ window.skarvolinState = () => {
         note: state.note,
         elsewhere: state.elsewhere,
         review: state.review && {done: state.review.done, total: state.review.total},
+        reviewPasses: state.reviewPasses,
+        engineDepth: state.info.depth ?? null,
     }
 }
 

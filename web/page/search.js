@@ -101,10 +101,12 @@ export function onInfo(info) {
     for (const key of ["depth", "seldepth", "nodes", "nps"]) if (info[key] !== undefined) state.info[key] = info[key]
     // A mate found, the engine runs its iterations out at once: the depth shown
     // is the one it was found at.
-    if (info.score && info.score.mate !== undefined && !info.score.bound && (!info.multipv || info.multipv === 1)) {
-        if (state.info.mateAt === undefined) state.info.mateAt = info.depth
-    } else if (info.score && (!info.multipv || info.multipv === 1)) {
-        delete state.info.mateAt
+    if (info.score && (!info.multipv || info.multipv === 1)) {
+        if (info.score.mate !== undefined) {
+            if (state.info.mateAt === undefined) state.info.mateAt = info.depth
+        } else if (!info.score.bound) {
+            delete state.info.mateAt
+        }
     }
     if (info.score && info.pv && info.pv.length) {
         const {purpose, node, fen} = state.search

@@ -44,6 +44,7 @@ export const state = {
     engineScore: null, // the engine's own score in its last game search
     infoCount: 0,
     elsewhere: false, // the game is held by another tab of this browser (tabs.js): shown, never changed
+    reviewPasses: 0, // the review passes under way (one, or none; two for a moment after a review ended and another began)
 }
 state.shown = state.tree.root
 
@@ -200,6 +201,17 @@ export async function reviewGame(resume = null) {
     state.reviewed = null
     $("status").textContent = "Reviewing the game…"
     settle()
+    state.reviewPasses++
+    try {
+        await reviewPass(nodes, budget)
+    } finally {
+        state.reviewPasses--
+    }
+}
+
+// The review's positions from the one it is at, each searched for budget
+// milliseconds, then the marks and the figures; it stops when the review does.
+async function reviewPass(nodes, budget) {
     for (let i = state.review.done; i < nodes.length; i++) {
         const node = nodes[i]
         node.best = null
@@ -219,6 +231,7 @@ export async function reviewGame(resume = null) {
     }
     state.reviewed = markReview(state.tree)
     state.review = null
+    clearThinking() // the last position's search is no line of the position shown
     $("status").textContent = "Game reviewed: the marks and the better lines are in the moves and the PGN."
     settle()
 }

@@ -1158,7 +1158,8 @@ test("no stale status: a review started during analysis, a reload mid-analysis; 
     await setValue("#time-control", "600+5")
     await click("#new")
     await until((s) => s.mode === "play" && !s.reviewing, PAGE_MS, "the new game")
-    await new Promise((r) => setTimeout(r, 1500)) // the review's pending position would have ended by now
+    // The review's pass had a position under way: it ends too, with no error.
+    await until((s) => s.reviewPasses === 0, PAGE_MS, "the review's pass to end")
     assert.deepEqual(pageErrors.slice(errors), [])
     await click("#resign")
     await answer(true)
@@ -1176,14 +1177,18 @@ test("no stale status: a review started during analysis, a reload mid-analysis; 
 })
 
 test("a mate found reads its depth, not the engine's last; a repetition is scored a draw by the review", async () => {
+    // The engine mates at once and runs its iterations out (depth 100, seldepth 1):
+    // the game over, its thinking shown reads the depth the mate was found at.
     await setValue("#fen", MATE_IN_ONE)
     await replaceGame("#setup")
-    await click("#analyse")
-    await waitFor(async () => (await text("#info-score")) === "#1", ENGINE_MS, "the mate found")
-    await new Promise((r) => setTimeout(r, 500)) // the engine runs its iterations out meanwhile
+    await setValue("#colour", "b")
+    await setValue("#time-control", "600+5")
+    await click("#play-here")
+    await until((s) => s.mode === "over", ENGINE_MS, "the engine's mate")
+    assert.match(await text("#info-score"), /#1$/) // its last report may bound the mate
     const depth = await text("#info-depth")
     assert.ok(/^\d+$/.test(depth) && Number(depth) < 20, `depth shown: ${depth}`)
-    await click("#stop")
+    await setValue("#colour", "w")
     // White a queen up lets Black repeat the position: the last position is a
     // draw by the rules, and Black's move to it is no fault.
     await setValue("#pgn", '[SetUp "1"]\n[FEN "k7/8/8/8/8/8/8/KQ6 w - - 0 1"]\n\n1. Qb2 Ka7 2. Qb1 Ka8 3. Qb2 Ka7 4. Qb1 Ka8 *')
