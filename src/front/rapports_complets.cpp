@@ -79,12 +79,8 @@ void EcrireInfo(const TRedacteurUci& redacteur, const TLigneInfo& info, const TL
     TTexte<LongueurLigneMaxUci> t;
     t.Affecter("info depth ");
     t.AjouterNombre(info.Profondeur);
-    t.Ajouter(" seldepth ");
-    t.AjouterNombre(info.ProfondeurSelective);
-    if (info.IndiceLigne > 0) {
-        t.Ajouter(" multipv ");
-        t.AjouterNombre(info.IndiceLigne);
-    }
+    AjouterChamp(t, " seldepth ", info.ProfondeurSelective);
+    if (info.IndiceLigne > 0) AjouterChamp(t, " multipv ", info.IndiceLigne);
     AjouterScoreUci(t, info.Score);
     if (info.Borne == BorneInferieure) t.Ajouter(" lowerbound");
     if (info.Borne == BorneSuperieure) t.Ajouter(" upperbound");
@@ -97,14 +93,10 @@ void EcrireInfo(const TRedacteurUci& redacteur, const TLigneInfo& info, const TL
         t.Ajouter(' ');
         t.AjouterNombre(c.Perte);
     }
-    t.Ajouter(" nodes ");
-    t.AjouterNombre(info.Noeuds);
-    t.Ajouter(" nps ");
-    t.AjouterNombre(NoeudsParSeconde(info.Noeuds, info.Temps));
-    t.Ajouter(" hashfull ");
-    t.AjouterNombre(info.Remplissage);
-    t.Ajouter(" time ");
-    t.AjouterNombre(info.Temps);
+    AjouterChamp(t, " nodes ", info.Noeuds);
+    AjouterChamp(t, " nps ", NoeudsParSeconde(info.Noeuds, info.Temps));
+    AjouterChamp(t, " hashfull ", info.Remplissage);
+    AjouterChamp(t, " time ", info.Temps);
     if (legale.Longueur > 0) {
         t.Ajouter(" pv");
         for (int32_t k = 0; k < legale.Longueur; ++k) {

@@ -24,19 +24,14 @@ TTexteRapport RapportRacine(TRedacteurExact& redacteur, const TRapport& rapport)
 
     TTexteRapport r;
     r.Vider();
-    r.Ajouter("info depth ");
-    r.AjouterNombre(rapport.Profondeur);
-    r.Ajouter(" seldepth ");
-    r.AjouterNombre(rapport.ProfondeurSelective);
+    AjouterChamp(r, "info depth ", rapport.Profondeur);
+    AjouterChamp(r, " seldepth ", rapport.ProfondeurSelective);
     r.Ajouter(" currmove ");
     r.Ajouter(rapport.TexteCoup);
-    r.Ajouter(" currmovenumber ");
-    r.AjouterNombre(rapport.NumeroCoup);
+    AjouterChamp(r, " currmovenumber ", rapport.NumeroCoup);
     AjouterScoreUci(r, rapport.Score);
-    r.Ajouter(" time ");
-    r.AjouterNombre(rapport.Temps);
-    r.Ajouter(" nodes ");
-    r.AjouterNombre(rapport.NoeudsIteration);
+    AjouterChamp(r, " time ", rapport.Temps);
+    AjouterChamp(r, " nodes ", rapport.NoeudsIteration);
     // A dash for the nps when no millisecond has passed.
     r.Ajouter(" nps ");
     if (rapport.Temps == 0) {
@@ -44,8 +39,7 @@ TTexteRapport RapportRacine(TRedacteurExact& redacteur, const TRapport& rapport)
     } else {
         r.AjouterNombre(NoeudsParSeconde(rapport.NoeudsIteration, rapport.Temps));
     }
-    r.Ajouter(" hashfull ");
-    r.AjouterNombre(rapport.Remplissage);
+    AjouterChamp(r, " hashfull ", rapport.Remplissage);
     // The pv part needs two moves at least.
     if (ligne.Longueur >= 2 && nouvelleLigne) {
         r.Ajouter(" pv ");
@@ -57,16 +51,11 @@ TTexteRapport RapportRacine(TRedacteurExact& redacteur, const TRapport& rapport)
 TTexteRapport RapportPeriodique(const TRapport& rapport) {
     TTexteRapport r;
     r.Vider();
-    r.Ajouter("info seldepth ");
-    r.AjouterNombre(rapport.ProfondeurSelective);
-    r.Ajouter(" nodes ");
-    r.AjouterNombre(rapport.NoeudsIteration);
-    if (rapport.Temps != 0) {
-        r.Ajouter(" nps ");
-        r.AjouterNombre(NoeudsParSeconde(rapport.NoeudsIteration, rapport.Temps));
-    }
-    r.Ajouter(" hashfull ");
-    r.AjouterNombre(rapport.Remplissage);
+    AjouterChamp(r, "info seldepth ", rapport.ProfondeurSelective);
+    AjouterChamp(r, " nodes ", rapport.NoeudsIteration);
+    if (rapport.Temps != 0)
+        AjouterChamp(r, " nps ", NoeudsParSeconde(rapport.NoeudsIteration, rapport.Temps));
+    AjouterChamp(r, " hashfull ", rapport.Remplissage);
     return r;
 }
 
