@@ -229,6 +229,7 @@ class GameArgs:
         self.referee = referee
         self.max_plies = max_plies
         self.movestogo = 0
+        self.chess960 = 0  # the tuner plays standard openings only
 
 
 def match_player(args, fens, rng, jobs=None):
