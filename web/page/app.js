@@ -293,6 +293,8 @@ setInterval(tick, 100)
 // The game played here, once this tab holds it (tabs.js); else shown as
 // another tab plays it, with the offer to take it over. steal: taken from that tab.
 async function claimGame(steal = false) {
+    // Until the game is this tab's, nothing here may start an engine for it.
+    $("layout").inert = true
     const held = await tabs.claim({steal, onLost: lostGame})
     showElsewhere(!held)
     if (!held) return

@@ -46,6 +46,10 @@ function wrap(text) {
 // A game read from PGN: {tree, shown (the main line's last node), plies (of the
 // main line), result, headers}, or {error}.
 export function readPgn(text) {
+    // A game of another variant (Chess960...) is not misread as standard chess.
+    const variant = text.match(/^\s*\[Variant\s+"([^"]*)"\s*\]/im)
+    if (variant && !/^(standard|chess)?$/i.test(variant[1].trim()))
+        return {error: `this is a game of ${variant[1]}; the page plays standard chess only`}
     const chess = new Chess()
     try {
         chess.loadPgn(text)

@@ -5,7 +5,7 @@
 const LOCK = "skarvolin.game"
 // A page being reloaded lets go of the lock as it goes, a moment before the new
 // one asks for it: the new one waits that long before it says another tab has it.
-const RELOAD_MS = 1500
+const RELOAD_MS = 3000
 
 // Answers true once this tab holds the game, false when another tab holds it.
 // steal: takes it from the other tab. onLost(): another tab has taken it since.

@@ -251,6 +251,12 @@ function sample() {
     return {t, e4, e5, c5}
 }
 
+test("a PGN of another variant is refused by name, not misread as standard chess", () => {
+    const chess960 = '[Variant "Chess960"]\n[SetUp "1"]\n[FEN "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9"]\n\n9. g3 *'
+    assert.match(readPgn(chess960).error, /Chess960; the page plays standard chess only/)
+    for (const variant of ["Standard", "chess"]) assert.equal(readPgn(`[Variant "${variant}"]\n\n1. e4 *`).plies, 1, variant)
+})
+
 test("moves played from an earlier position make variations; the PGN writes them and reads back", () => {
     const {t, e4, e5} = sample()
     assert.equal(tree.play(e4, "e7e5"), e5, "a move played again is the same node")
