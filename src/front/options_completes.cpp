@@ -166,7 +166,7 @@ const TOptionUci OptionsUci[] = {
     {"UCI_LimitStrength", TGenreOption::Check, "false", 0, 0, "",
      AppliquerOui<&TEtatUci::LimiterForce>},
     {"UCI_Elo", TGenreOption::Spin, "1500", EloNiveauMin, EloNiveauMax, "",
-     AppliquerNombre<&TEtatUci::Elo>},
+     AppliquerNombre<&TEtatUci::Elo>, true},
     {"Skill Level", TGenreOption::Spin, "20", 0, SkillMax, "", AppliquerNombre<&TEtatUci::Skill>},
     {"UCI_ShowWDL", TGenreOption::Check, "false", 0, 0, "",
      AppliquerOui<&TEtatUci::MontrerChances>},
@@ -238,8 +238,12 @@ void CommandeOption(TSessionComplete& s, std::string_view reste) {
         int64_t n = 0;
         switch (o.Genre) {
             case TGenreOption::Spin:
-                if (!avecValeur || !Entier(valeur, n) || n < o.Min || n > o.Max)
-                    return mauvaiseValeur();
+                if (!avecValeur || !Entier(valeur, n)) return mauvaiseValeur();
+                if (n >= o.Min && n <= o.Max) break;
+                if (!o.Borne) return mauvaiseValeur();
+                n = n < o.Min ? o.Min : o.Max;
+                Ecrire(s, {"info string ", o.Nom, " ", valeur, " is out of ", Nombre(o.Min).Vue(),
+                           "..", Nombre(o.Max).Vue(), ": ", Nombre(n).Vue(), " is used"});
                 break;
             case TGenreOption::Check:
                 if (valeur != "true" && valeur != "false") return mauvaiseValeur();
@@ -273,7 +277,8 @@ void AnnoncerParametres(TSessionComplete& s) {
 #endif
 
 int32_t EloDuNiveau(const TEtatUci& u) {
-    if (u.LimiterForce) return u.Elo;
+    // The top of the scale is the full strength itself.
+    if (u.LimiterForce) return u.Elo < EloNiveauMax ? u.Elo : 0;
     return u.Skill < SkillMax ? EloDeSkill(u.Skill) : 0;
 }
 

@@ -20,6 +20,9 @@ struct TOptionUci {
     // or 1 and 0 for a check). Answers false when it could not be applied, after
     // saying why; the option then keeps its value.
     bool (*Appliquer)(TSessionComplete& s, std::string_view valeur, int64_t n);
+    // A spin whose number out of its bounds is brought to the nearer bound and
+    // said in an "info string", rather than refused.
+    bool Borne = false;
 };
 
 // Every option, in the order of the announcement.

@@ -679,14 +679,17 @@ def case_options(ctx):
 
 def case_levels(ctx):
     engine, _ = start(ctx)
-    # The bounds: UCI_Elo 1000..2600, Skill Level 0..20, UCI_LimitStrength a check.
+    # The bounds: UCI_Elo 1000..2600, Skill Level 0..20, UCI_LimitStrength a check;
+    # a UCI_Elo out of its bounds is brought to the nearer one, said once.
     good = ["setoption name UCI_Elo value 1000", "setoption name UCI_Elo value 2600",
             "setoption name Skill Level value 0", "setoption name Skill Level value 20",
             "setoption name UCI_LimitStrength value false"]
-    bad = ["setoption name UCI_Elo value 999", "setoption name UCI_Elo value 2601",
-           "setoption name UCI_Elo value strong", "setoption name Skill Level value -1",
+    bad = ["setoption name UCI_Elo value strong", "setoption name Skill Level value -1",
            "setoption name Skill Level value 21", "setoption name UCI_LimitStrength value 1"]
     check_setoptions(ctx, engine, good, bad, "info string bad value")
+    for value, used in (("999", 1000), ("2601", 2600), ("40000", 2600)):
+        check_setoptions(ctx, engine, [], [f"setoption name UCI_Elo value {value}"],
+                         f"info string UCI_Elo {value} is out of 1000..2600: {used} is used")
     # Every limit answers a legal move at a low level, by UCI_Elo and by Skill Level.
     position = "startpos moves e2e4 c7c5 g1f3 d7d6"
     for way in (["setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1000"],
@@ -695,7 +698,11 @@ def case_levels(ctx):
             engine.send(line)
         for go in ("go depth 3", "go nodes 400", "go movetime 50", "go wtime 3000 btime 3000 winc 30 binc 30",
                    "go wtime 40 btime 40", "go wtime 3000 btime 3000 movestogo 1"):
-            searched(ctx, engine, position, go, 10 * ctx.slow)
+            _, _, seconds = searched(ctx, engine, position, go, 10 * ctx.slow)
+            # A level takes a person's time on the clock, but never the whole clock.
+            if "wtime" in go:
+                clock = int(go.split()[2]) / 1000
+                check(seconds < clock * ctx.slow, f"{go}: {seconds:.2f} s, past the clock")
         engine.send("position " + position)
         engine.send("go depth 6 searchmoves a2a3 h2h3")
         _, lines = engine.until("bestmove", 10 * ctx.slow)

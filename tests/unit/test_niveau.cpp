@@ -2,6 +2,9 @@
 // game, and a level that never gives material away by its draw.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,23 +58,117 @@ std::vector<std::string> Partie(int32_t elo, uint64_t graine, int32_t plies) {
 
 }  // namespace
 
-TEST(Niveau, TableLueATouteForce) {
-    // The ends of the scale, a value past them, and the budgets rising with the
-    // Elo while the noise never grows.
+TEST(Niveau, TableBorneeEtMonotone) {
+    // The rows run from the bottom to the top of the scale, the top one the full
+    // strength; read at every Elo (and past the ends), a higher level never plays
+    // weaker: as many nodes and as deep a choice, no more noise, no larger loss.
+    // Above 2000 the draw never gives a piece: the largest loss stays under 200 cp.
+    const std::span<const TNiveau> rangs = CalibrageNiveaux();
+    ASSERT_GE(rangs.size(), 2u);
+    EXPECT_EQ(EloNiveauMin, rangs.front().Elo);
+    EXPECT_EQ(EloNiveauMax, rangs.back().Elo);
+    EXPECT_EQ(0, rangs.back().Bruit) << "the top of the scale draws nothing";
+    EXPECT_EQ(0, rangs.back().PerteMax);
+    for (size_t k = 1; k < rangs.size(); ++k) EXPECT_LT(rangs[k - 1].Elo, rangs[k].Elo) << k;
     EXPECT_EQ(EloNiveauMin, NiveauDeElo(EloNiveauMin - 500).Elo);
     EXPECT_EQ(EloNiveauMax, NiveauDeElo(EloNiveauMax + 500).Elo);
     TNiveau avant = NiveauDeElo(EloNiveauMin);
-    for (int32_t elo = EloNiveauMin + 25; elo <= EloNiveauMax; elo += 25) {
+    EXPECT_EQ(rangs.front().Noeuds, avant.Noeuds);
+    EXPECT_GT(avant.Bruit, 0) << "the bottom of the scale draws";
+    for (int32_t elo = EloNiveauMin + 1; elo <= EloNiveauMax; ++elo) {
         const TNiveau n = NiveauDeElo(elo);
+        EXPECT_EQ(elo, n.Elo);
         EXPECT_GE(n.Noeuds, avant.Noeuds) << elo;
-        EXPECT_GT(n.Noeuds, 0u) << elo;
+        EXPECT_GE(n.ProfChoix, avant.ProfChoix) << elo;
         EXPECT_LE(n.Bruit, avant.Bruit) << elo;
+        EXPECT_LE(n.PerteMax, avant.PerteMax) << elo;
         EXPECT_GE(n.ProfChoix, 1) << elo;
+        if (elo > 2000) {
+            EXPECT_LT(n.PerteMax, 200) << elo;
+        }
         avant = n;
     }
-    EXPECT_EQ(0, NiveauDeElo(EloNiveauMax).Bruit) << "the top of the scale draws nothing";
+    for (const TNiveau& r : rangs) {
+        const TNiveau n = NiveauDeElo(r.Elo);
+        EXPECT_EQ(r.Noeuds, n.Noeuds) << r.Elo;
+        EXPECT_EQ(r.Bruit, n.Bruit) << r.Elo;
+    }
     EXPECT_EQ(EloNiveauMin, EloDeSkill(0));
-    EXPECT_LT(EloDeSkill(19), EloNiveauMax);
+    EXPECT_EQ(EloNiveauMax, EloDeSkill(SkillMax));
+}
+
+TEST(Niveau, LeReadmeMontreLaTable) {
+    // The README's levels table is the calibration, row for row.
+    std::ifstream f(std::string(SKARVOLIN_SOURCE) + "/README.md");
+    ASSERT_TRUE(f) << "README.md not found under " << SKARVOLIN_SOURCE;
+    const std::string entete =
+        "| `UCI_Elo` | nodes | choice depth | noise (cp) | largest loss (cp) |";
+    std::string ligne;
+    while (std::getline(f, ligne) && !ligne.starts_with(entete)) {
+    }
+    ASSERT_TRUE(f) << "no levels table in the README";
+    std::getline(f, ligne);  // |---|...
+    std::vector<TNiveau> lus;
+    while (std::getline(f, ligne) && ligne.starts_with("| ")) {
+        std::istringstream cellules(ligne);
+        std::string c[5];
+        char barre = 0;
+        for (std::string& x : c) cellules >> barre >> x;
+        TNiveau n{};
+        n.Elo = std::stoi(c[0]);
+        n.Noeuds = std::stoull(c[1]);
+        n.ProfChoix = std::stoi(c[2]);
+        n.Bruit = std::stoi(c[3]);
+        n.PerteMax = std::stoi(c[4]);
+        lus.push_back(n);
+    }
+    const std::span<const TNiveau> rangs = CalibrageNiveaux();
+    ASSERT_EQ(rangs.size(), lus.size());
+    for (size_t k = 0; k < lus.size(); ++k) {
+        EXPECT_EQ(rangs[k].Elo, lus[k].Elo) << k;
+        EXPECT_EQ(rangs[k].Noeuds, lus[k].Noeuds) << rangs[k].Elo;
+        EXPECT_EQ(rangs[k].ProfChoix, lus[k].ProfChoix) << rangs[k].Elo;
+        EXPECT_EQ(rangs[k].Bruit, lus[k].Bruit) << rangs[k].Elo;
+        EXPECT_EQ(rangs[k].PerteMax, lus[k].PerteMax) << rangs[k].Elo;
+    }
+}
+
+TEST(Niveau, TempsHumainSurLaPenduleSeulement) {
+    // On the clock a level thinks a while, within the hard bound; a forced move
+    // goes faster than a position full of choices; off the clock, or pondering,
+    // it does not wait at all.
+    TMoteur t;
+    TPosition& m = t.m->Position;
+    TModerne c;
+    const auto temps = [&](const char* fen, auto changer) {
+        EXPECT_EQ("", ChargerFen(m, fen)) << fen;
+        TDemande d = DemandeVide();
+        d.Trait = m.Trait;
+        d.Marge = 30;
+        d.Go.TempsDonne[Blanc] = d.Go.TempsDonne[Noir] = true;
+        d.Go.Temps[Blanc] = d.Go.Temps[Noir] = 60000;
+        changer(d);
+        const TBudgetModerne b = BudgetModerne(d, ParametresModerne(*c.c));
+        const int64_t ms = TempsHumain(m, d, b, 7);
+        if (b.Dur >= 0) {
+            EXPECT_LE(ms, b.Dur) << fen;
+        }
+        return ms;
+    };
+    const char* milieu = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+    const char* force = "7k/8/8/8/8/8/6q1/7K w - - 0 1";  // Kxg2, the one move
+    const auto rien = [](TDemande&) {};
+    EXPECT_GT(temps(milieu, rien), 100);
+    EXPECT_LT(temps(milieu, [](TDemande& d) { d.Go.Temps[Blanc] = 200; }), 200)
+        << "a short clock is never overstepped";
+    EXPECT_LT(temps(force, rien), temps(milieu, rien));
+    EXPECT_EQ(0, temps(milieu, [](TDemande& d) { d.Go.Profondeur = 8; }));
+    EXPECT_EQ(0, temps(milieu, [](TDemande& d) { d.Go.Noeuds = 1000; }));
+    EXPECT_EQ(0, temps(milieu, [](TDemande& d) { d.Go.TempsFixe = 500; }));
+    EXPECT_EQ(0, temps(milieu, [](TDemande& d) { d.Go.Ponder = true; }));
+    EXPECT_EQ(0, temps(milieu, [](TDemande& d) {
+                  d.Go.TempsDonne[Blanc] = d.Go.TempsDonne[Noir] = false;
+              }));
 }
 
 TEST(Niveau, TirageGraineParPartie) {

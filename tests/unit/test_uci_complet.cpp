@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "front/options_completes.h"
+#include "front/session_complete.h"
 #include "front/uci_complet.h"
 #include "movegen/coups_legaux.h"
 #include "position/nouvelle_partie.h"
@@ -91,6 +93,73 @@ TEST_F(UciComplet, PonderhitPuisLimitesDuGo) {
     const std::vector<std::string> r = Reponses();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_TRUE(r[0].starts_with("bestmove ")) << r[0];
+}
+
+TEST_F(UciComplet, NiveauxParUciEloOuSkillLevel) {
+    // Skill Level k below 20 plays UCI_Elo 1000 + 80 k, as the README says; Skill
+    // Level 20 and the top of UCI_Elo are the full strength (0); a UCI_Elo out of
+    // its bounds is brought to the nearer one, said in one info string.
+    const auto niveau = [](const std::string& lignes) {
+        size_t debut = 0;
+        while (debut < lignes.size()) {
+            const size_t fin = lignes.find('\n', debut);
+            EXPECT_TRUE(RepondreUci(*Session, lignes.substr(debut, fin - debut)));
+            debut = fin == std::string::npos ? lignes.size() : fin + 1;
+        }
+        return EloDuNiveau(Session->Uci);
+    };
+    for (int32_t k = 0; k <= 19; ++k) {
+        const int32_t parSkill = niveau(
+            "setoption name UCI_LimitStrength value false\n"
+            "setoption name Skill Level value " +
+            std::to_string(k));
+        EXPECT_EQ(parSkill, 1000 + 80 * k) << "Skill Level " << k;
+        EXPECT_EQ(parSkill, niveau("setoption name UCI_LimitStrength value true\n"
+                                   "setoption name UCI_Elo value " +
+                                   std::to_string(parSkill)))
+            << "Skill Level " << k;
+    }
+    EXPECT_EQ(0, niveau("setoption name UCI_LimitStrength value false\n"
+                        "setoption name Skill Level value 20"));
+    EXPECT_EQ(0, niveau("setoption name UCI_LimitStrength value true\n"
+                        "setoption name UCI_Elo value 2600"));
+    EXPECT_TRUE(Reponses().empty());
+    struct TCas {
+        const char* Valeur;
+        int32_t Elo;  // EloDuNiveau after it
+        const char* Dit;
+    };
+    const TCas cas[] = {
+        {"3200", 0, "info string UCI_Elo 3200 is out of 1000..2600: 2600 is used"},
+        {"999", 1000, "info string UCI_Elo 999 is out of 1000..2600: 1000 is used"},
+        {"-40", 1000, "info string UCI_Elo -40 is out of 1000..2600: 1000 is used"},
+        {"2599", 2599, nullptr},
+        {"strong", 2599, "info string bad value 'strong' for option UCI_Elo"},
+    };
+    for (const TCas& c : cas) {
+        {
+            const std::lock_guard<std::mutex> verrou(Verrou);
+            Ecrites.clear();
+        }
+        EXPECT_EQ(c.Elo, niveau(std::string("setoption name UCI_Elo value ") + c.Valeur))
+            << c.Valeur;
+        const std::vector<std::string> r = Reponses();
+        if (c.Dit == nullptr) {
+            EXPECT_TRUE(r.empty()) << c.Valeur;
+        } else {
+            ASSERT_EQ(1u, r.size()) << c.Valeur;
+            EXPECT_EQ(c.Dit, r[0]);
+        }
+    }
+    // Other spins keep refusing what is out of their bounds.
+    {
+        const std::lock_guard<std::mutex> verrou(Verrou);
+        Ecrites.clear();
+    }
+    EXPECT_EQ(2599, niveau("setoption name Skill Level value 21"));
+    EXPECT_EQ(std::vector<std::string>{"info string bad value '21' for option Skill Level"},
+              Reponses());
+    niveau("setoption name UCI_LimitStrength value false\nsetoption name Skill Level value 20");
 }
 
 TEST_F(UciComplet, QuitPendantUneRecherche) {

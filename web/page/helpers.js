@@ -102,14 +102,14 @@ export function cannotMate(fen, side) {
 // the strength measured against Stockfish at the same UCI_Elo where a match
 // was played (tools/matches/niveaux.md).
 export const LEVELS = [
-    {elo: 1000, name: "Beginner", measured: "≈930, extrapolated"},
+    {elo: 1000, name: "Beginner", measured: "≈1000, extrapolated"},
     {elo: 1200, name: "Novice"},
-    {elo: 1350, name: "Casual", measured: "≈1340"},
+    {elo: 1350, name: "Casual", measured: "≈1315"},
     {elo: 1500, name: "Club"},
     {elo: 1650, name: "Strong club"},
-    {elo: 1800, name: "Expert", measured: "≈1760"},
+    {elo: 1800, name: "Expert", measured: "≈1810"},
     {elo: 2000, name: "Candidate master"},
-    {elo: 2200, name: "Master", measured: "≈2140"},
+    {elo: 2200, name: "Master", measured: "≈2150"},
     {elo: 0, name: "Full strength"},
 ]
 

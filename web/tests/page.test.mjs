@@ -91,8 +91,8 @@ test("clock text, UCI lines in SAN, time controls, the engine's answer to a draw
 test("levels: eight named ones and full strength, the measured points shown", () => {
     const elos = helpers.LEVELS.map((l) => l.elo)
     assert.deepEqual(elos, [1000, 1200, 1350, 1500, 1650, 1800, 2000, 2200, 0])
-    assert.match(helpers.levelLabel(helpers.LEVELS[2]), /1350.*measured ≈1340/)
-    assert.equal(helpers.levelLabel(helpers.LEVELS[0]), "Beginner 1000 (measured ≈930, extrapolated)")
+    assert.match(helpers.levelLabel(helpers.LEVELS[2]), /1350.*measured ≈1315/)
+    assert.equal(helpers.levelLabel(helpers.LEVELS[0]), "Beginner 1000 (measured ≈1000, extrapolated)")
     assert.equal(helpers.levelLabel(helpers.LEVELS.at(-1)), "Full strength")
 })
 

@@ -1,34 +1,46 @@
 #include "search/modern/niveau.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "movegen/generation.h"
 #include "platform/plateforme.h"
+#include "position/attaques.h"
 #include "search/modern/temps.h"
 #include "search/scores.h"
 
 namespace {
 
-// The calibration: measured points on the scale of Stockfish 15.1's UCI_Elo
-// (tools/matches/niveaux.md has the matches). Between two rows the node budget is
-// interpolated geometrically, the rest linearly; past the ends, the end rows.
-struct TPointNiveau {
-    int32_t Elo;
-    uint64_t Noeuds;
-    int32_t ProfChoix;
-    int32_t Bruit;
-    int32_t PerteMax;
-};
-constexpr TPointNiveau Calibrage[] = {
-    {1000, 120, 1, 300, 250},    // below Stockfish's scale: extrapolated
-    {1350, 2700, 1, 140, 140},   //
-    {1800, 17000, 3, 70, 90},    //
-    {2200, 5000000, 4, 0, 0},    // full strength: the clock ends the search
-    {2600, 100000000, 4, 0, 0},  // the same (full strength is below 2200)
+// The calibration: measured points on the scale of Stockfish 15.1's UCI_Elo.
+// Each row is the level at its own Elo; its comment names the rows of
+// tools/matches/niveaux.md ("On the network") that measured it, against
+// Stockfish at the same UCI_Elo at 10+0.1. Between two rows the node budget is
+// interpolated geometrically, the rest linearly. The top row is the full
+// strength, measured the same way and rounded down.
+constexpr TNiveau Calibrage[] = {
+    {1000, 80, 1, 320, 280},     // "1000, t5", against Stockfish's lowest, 1350
+    {1350, 650, 1, 210, 190},    // "1350, t2"
+    {1800, 8800, 2, 95, 110},    // "1800, t1" and "1800, t3"
+    {2400, 180000, 4, 20, 35},   // "2400, t3" (t2's 60000 nodes were too weak)
+    {2600, 100000000, 4, 0, 0},  // "full, 2700" and "full, 2600": no draw, the clock ends it
 };
 constexpr int32_t NbPoints = static_cast<int32_t>(sizeof(Calibrage) / sizeof(Calibrage[0]));
 static_assert(Calibrage[0].Elo == EloNiveauMin && Calibrage[NbPoints - 1].Elo == EloNiveauMax);
+
+// A level's time on the clock, as a person's: the soft bound of the clock times
+// the position's difficulty, DifficulteBase + moves / DifficulteCoups + captures /
+// DifficultePrises + DifficulteEchec in check, at most DifficulteMax; times a mood
+// drawn in HumeurMin..HumeurMax. A forced move takes TempsCoupForce ms.
+constexpr double DifficulteBase = 0.4;
+constexpr double DifficulteCoups = 35.0;
+constexpr double DifficultePrises = 10.0;
+constexpr double DifficulteEchec = 0.3;
+constexpr double DifficulteMax = 2.0;
+constexpr double HumeurMin = 0.6;
+constexpr double HumeurMax = 1.3;
+constexpr int64_t TempsCoupForce = 300;
 
 // SplitMix64's finaliser: every bit of x moves every bit of the result.
 constexpr uint64_t Melanger(uint64_t x) {
@@ -52,12 +64,16 @@ struct TCoupRacine {
 
 }  // namespace
 
+std::span<const TNiveau> CalibrageNiveaux() {
+    return Calibrage;
+}
+
 TNiveau NiveauDeElo(int32_t elo) {
     elo = std::clamp(elo, EloNiveauMin, EloNiveauMax);
     int32_t k = 0;
     while (k + 2 < NbPoints && elo > Calibrage[k + 1].Elo) ++k;
-    const TPointNiveau& a = Calibrage[k];
-    const TPointNiveau& b = Calibrage[k + 1];
+    const TNiveau& a = Calibrage[k];
+    const TNiveau& b = Calibrage[k + 1];
     const double t = static_cast<double>(elo - a.Elo) / (b.Elo - a.Elo);
     const auto lineaire = [t](int32_t x, int32_t y) {
         return static_cast<int32_t>(std::lround(x + (y - x) * t));
@@ -82,11 +98,12 @@ uint64_t GraineSuivante(uint64_t graine, uint64_t ticks) {
     return Melanger(graine ^ Melanger(ticks));
 }
 
-TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
-                                    const TDemande& demandee, const TNiveau& niveau,
-                                    uint64_t graine) {
-    const TDemande demande = DemandePlafonnee(demandee);
-    const uint32_t depart = PlateformeTicks();
+namespace {
+
+// The level's move: the main search, then the draw.
+TResultatRecherche ChoisirCoup(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
+                               const TDemande& demande, const TNiveau& niveau, uint64_t graine,
+                               uint32_t depart) {
     TDemande d = demande;
     d.Go.Noeuds = d.Go.Noeuds == 0 ? niveau.Noeuds : std::min(d.Go.Noeuds, niveau.Noeuds);
     const TResultatRecherche principal = RechercherModerne(c, pos, canal, d);
@@ -197,4 +214,44 @@ TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const 
     }
     resultat.Bilan.NbNoeudsTotal = noeuds;
     return resultat;
+}
+
+}  // namespace
+
+int64_t TempsHumain(TPosition& pos, const TDemande& demande, const TBudgetModerne& budget,
+                    uint64_t graine) {
+    // Only the clock: no movetime, depth, nodes, mate, infinite or ponder.
+    const TParametresGo& go = demande.Go;
+    if (!HorlogeDonnee(demande) || go.TempsFixe >= 0 || go.Profondeur > 0 || go.Noeuds != 0 ||
+        go.Mat > 0 || go.Infini || go.Ponder || budget.Doux < 0)
+        return 0;
+    GenererCoups(pos);
+    const TListeCoups& liste = pos.ListeCoups[pos.Ply];
+    if (liste.NbCoups <= 1) return std::min<int64_t>(TempsCoupForce, budget.Doux);
+    int32_t prises = 0;
+    for (int32_t i = 1; i <= liste.NbCoups; ++i) prises += liste.Coups[i].Prise;
+    // Harder with more moves to weigh, more captures to see through, a check to answer.
+    double difficulte = DifficulteBase + liste.NbCoups / DifficulteCoups +
+                        prises / DifficultePrises +
+                        (RoiEnEchec(pos, pos.Trait) ? DifficulteEchec : 0.0);
+    difficulte = std::min(difficulte, DifficulteMax);
+    // Some moves are seen at once, others are thought over: the game's draw says which.
+    const double humeur = HumeurMin + (HumeurMax - HumeurMin) * Tirage(graine, pos.CleHachage, 0);
+    const auto temps = static_cast<int64_t>(static_cast<double>(budget.Doux) * difficulte * humeur);
+    return std::clamp<int64_t>(temps, 1, budget.Dur);
+}
+
+TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
+                                    const TDemande& demandee, const TNiveau& niveau,
+                                    uint64_t graine) {
+    const TDemande demande = DemandePlafonnee(demandee);
+    const uint32_t depart = PlateformeTicks();
+    const int64_t pense =
+        TempsHumain(pos, demande, BudgetModerne(demande, ParametresModerne(c)), graine);
+    const TResultatRecherche r = ChoisirCoup(c, pos, canal, demande, niveau, graine, depart);
+    // The move is known; it is played when a person's would be, unless stopped.
+    while (r.Trouve && (demande.Drapeaux == nullptr || !demande.Drapeaux->Arret.load()) &&
+           static_cast<int64_t>(PlateformeTicks() - depart) < pense)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return r;
 }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "position/position.h"
 #include "search/canal.h"
 #include "search/modern/chercheur.h"
+#include "search/modern/temps.h"
 #include "search/resultat.h"
 
 inline constexpr int32_t EloNiveauMin = 1000;
@@ -23,6 +25,10 @@ struct TNiveau {
     int32_t PerteMax;   // cp: a move scored this far below the best is never drawn
 };
 
+// The calibration's rows, from EloNiveauMin to EloNiveauMax: the levels measured
+// (the top row is the full strength).
+std::span<const TNiveau> CalibrageNiveaux();
+
 // The level of an Elo (clamped to EloNiveauMin..EloNiveauMax), interpolated in
 // the calibration table of niveau.cpp.
 TNiveau NiveauDeElo(int32_t elo);
@@ -33,12 +39,21 @@ int32_t EloDeSkill(int32_t skill);
 // The seed of the next game: a new draw from the old seed and a tick count.
 uint64_t GraineSuivante(uint64_t graine, uint64_t ticks);
 
+// How long a person would think over this move with this clock, in ms from the
+// start of the search: the clock's soft bound stretched or shrunk by the
+// position's difficulty and a draw of the game's seed, never past the hard
+// bound; 0 for a search that is not on the clock (depth, nodes, mate, movetime,
+// analysis, ponder).
+int64_t TempsHumain(TPosition& pos, const TDemande& demande, const TBudgetModerne& budget,
+                    uint64_t graine);
+
 // Searches as the level plays: the main search within the level's node budget
 // (and the request's own limits), then, unless it was stopped, a draw among the
 // root moves scored at the level's choice depth, seeded by graine and the
 // position; the move drawn is searched again and kept only when it loses less
 // than PerteMax by the main search's reckoning. Same seed, same position and
-// same tables: same move.
+// same tables: same move. On the clock, the move is given once TempsHumain has
+// passed, or at once when stopped.
 TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
                                     const TDemande& demande, const TNiveau& niveau,
                                     uint64_t graine);
