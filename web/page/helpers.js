@@ -107,7 +107,7 @@ export const LEVELS = [
     {elo: 1350, name: "Casual", measured: "≈1315"},
     {elo: 1500, name: "Club"},
     {elo: 1650, name: "Strong club"},
-    {elo: 1800, name: "Expert", measured: "≈1810"},
+    {elo: 1800, name: "Expert", measured: "≈1830"},
     {elo: 2000, name: "Candidate master"},
     {elo: 2200, name: "Master", measured: "≈2150"},
     {elo: 0, name: "Full strength"},

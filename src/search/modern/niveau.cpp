@@ -22,7 +22,7 @@ namespace {
 constexpr TNiveau Calibrage[] = {
     {1000, 80, 1, 320, 280},     // "1000, t5", against Stockfish's lowest, 1350
     {1350, 650, 1, 210, 190},    // "1350, t2"
-    {1800, 8800, 2, 95, 110},    // "1800, t1" and "1800, t3"
+    {1800, 8800, 2, 95, 110},    // "1800, t1" and "1800, t5"
     {2400, 180000, 4, 20, 35},   // "2400, t3" (t2's 60000 nodes were too weak)
     {2600, 100000000, 4, 0, 0},  // "full, 2700" and "full, 2600": no draw, the clock ends it
 };
