@@ -15,6 +15,7 @@ and its peak memory over a short game session.
     python3 tools/speed/vitesse.py --rounds 9 --build build-pgo
     python3 tools/speed/vitesse.py --reference /tmp/old-build   # also an older build, interleaved
     python3 tools/speed/vitesse.py --modern --movetime 3000      # the network's nps against Stockfish's
+    python3 tools/speed/vitesse.py --modern --eval-file NET.nnue # the same with another network
 """
 
 import argparse
@@ -49,8 +50,8 @@ def perft_skarvolin(construction):
 class MoteurUci(uci.Engine):
     """One UCI engine (Stockfish, or Skarvolin's full mode), Threads 1."""
 
-    def __init__(self, commande):
-        super().__init__(commande, options=[("Threads", 1)])
+    def __init__(self, commande, options=()):
+        super().__init__(commande, options=[("Threads", 1)] + list(options))
 
     def bench(self, positions, movetime):
         """Nodes and milliseconds over the positions, each searched movetime ms."""
@@ -110,6 +111,7 @@ def main():
                    help="Stockfish's time per bench position in ms (default 1000)")
     a.add_argument("--modern", action="store_true",
                    help="also the full mode's modern search, the same time a position")
+    a.add_argument("--eval-file", help="the network file the modern search loads (EvalFile)")
     args = a.parse_args()
 
     positions = [l for l in lancer([os.path.join(args.build, "skarvolin-bench"), "positions"])
@@ -118,7 +120,8 @@ def main():
     if args.reference:
         constructions["reference"] = args.reference
     sf = MoteurUci([args.stockfish])
-    moderne = (MoteurUci([os.path.join(args.build, "skarvolin"), "--full-uci"])
+    reseau = [("EvalFile", os.path.abspath(args.eval_file))] if args.eval_file else []
+    moderne = (MoteurUci([os.path.join(args.build, "skarvolin"), "--full-uci"], reseau)
                if args.modern else None)
     nps_moderne = {"modern": [], "stockfish": []}
     nps = {nom: [] for nom in list(constructions) + ["stockfish"]}
