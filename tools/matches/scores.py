@@ -135,7 +135,7 @@ class Tally:
         self.faults = collections.Counter()
         self.examples = collections.defaultdict(list)
 
-    def add(self, lines, faults, count, keep):
+    def add(self, lines, faults, count, keep, where):
         self.searches += 1
         self.lines += count
         self.exact_mates += sum(1 for l in lines if (s := scored(l)) and s["kind"] == "mate"
@@ -143,7 +143,7 @@ class Tally:
         for kind, line in faults:
             self.faults[kind] += 1
             if len(self.examples[kind]) < keep:
-                self.examples[kind].append(line)
+                self.examples[kind].append(f"{line}\n        after {where}")
 
     def merge(self, other):
         self.searches += other.searches
@@ -196,7 +196,8 @@ def play(number, fen, skarvolin_white, args):
                 return not after and check
 
             faults, count = check_search(lines, mated_after, engines[name][2])
-            tallies[name].add(lines, faults, count, args.examples)
+            tallies[name].add(lines, faults, count, args.examples,
+                              uci.position_command(fen, before))
             found = uci.FULL_BESTMOVE.fullmatch(" ".join(best.split()))
             move = found.group(1) if found else best
             if move not in legal:
@@ -263,7 +264,7 @@ def main():
         for kind in KINDS:
             print(f"  {kind}: {t.faults[kind]}")
             for line in t.examples[kind][:args.examples]:
-                print(f"      {line[:230]}")
+                print(f"      {line}")
     return 0
 
 
