@@ -1096,7 +1096,7 @@ test("layouts: desktop, and a phone's 390×844 with the board, both clocks and t
         assert.ok(level[2] <= 390, `the level's menu: ${level}`)
         await page.evaluate(() => document.getElementById("pgn").scrollIntoView())
         await setValue("#colour", "w")
-        await setValue("#time-control", "600+5")
+        await setValue("#time-control", "60+0")
         await newGame()
         await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a game")
         await waitFor(async () => {
@@ -1113,7 +1113,8 @@ test("layouts: desktop, and a phone's 390×844 with the board, both clocks and t
 
 test("a game in progress is given up only if the person says so: Set up FEN and Import PGN ask, and No keeps it", async () => {
     await setValue("#colour", "w")
-    await setValue("#time-control", "600+5")
+    await setValue("#level", "1000")
+    await setValue("#time-control", "60+0")
     await newGame()
     await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a game")
     await playOneMove()
@@ -1155,7 +1156,8 @@ test("no stale status: a review started during analysis, a reload mid-analysis; 
     assert.ok(resumed.review.done >= part.review.done, JSON.stringify([part.review, resumed.review]))
     // New game meanwhile: the review ends, with no error.
     const errors = pageErrors.length
-    await setValue("#time-control", "600+5")
+    await setValue("#level", "1000")
+    await setValue("#time-control", "60+0")
     await click("#new")
     await until((s) => s.mode === "play" && !s.reviewing, PAGE_MS, "the new game")
     // The review's pass had a position under way: it ends too, with no error.
@@ -1182,7 +1184,8 @@ test("a mate found reads its depth, not the engine's last; a repetition is score
     await setValue("#fen", MATE_IN_ONE)
     await replaceGame("#setup")
     await setValue("#colour", "b")
-    await setValue("#time-control", "600+5")
+    await setValue("#level", "1000")
+    await setValue("#time-control", "60+0")
     await click("#play-here")
     await until((s) => s.mode === "over", ENGINE_MS, "the engine's mate")
     assert.match(await text("#info-score"), /#1$/) // its last report may bound the mate
@@ -1205,7 +1208,8 @@ test("a mate found reads its depth, not the engine's last; a repetition is score
 
 test("keyboard and screen reader: the board takes the focus and is named, moves typed as SAN or coordinates, every control named in words", async () => {
     await setValue("#colour", "w")
-    await setValue("#time-control", "600+5")
+    await setValue("#level", "1000")
+    await setValue("#time-control", "60+0")
     await newGame()
     await until((s) => s.mode === "play" && s.moves.length === 0 && !s.thinking, PAGE_MS, "a game")
     // Tab reaches the board; the board says what is on it.
@@ -1261,7 +1265,8 @@ test("keyboard and screen reader: the board takes the focus and is named, moves 
 
 test("a second tab shows the game and follows it, with no engine of its own; taking it over moves the one engine there", async () => {
     await setValue("#colour", "w")
-    await setValue("#time-control", "600+5")
+    await setValue("#level", "1000")
+    await setValue("#time-control", "60+0")
     await newGame()
     await until((s) => s.mode === "play" && s.moves.length === 0 && !s.thinking, PAGE_MS, "a game")
     await playOneMove()
