@@ -6,16 +6,17 @@
 # third network trained on three rounds; the games of the third and a fourth
 # network trained on four; the games of the fourth and a fifth network
 # trained on five; the games of the fifth and the sixth network, trained on
-# all six, which is the one kept. The trainer gives every network eight output
-# buckets; networks 1 to 6 were trained with one output, so the networks this
-# script makes on the way are not those that played rounds 2 to 6 (the one
-# kept was trained with the buckets).
+# all six; the games of the sixth and the seventh network, the sixth trained
+# on them from its own weights, which is the one kept. The trainer gives
+# every network eight output buckets; networks 1 to 6 were trained with one
+# output, so the networks this script makes on the way are not those that
+# played rounds 2 to 6 (network 6 with buckets played round 7).
 # Run from the repo's root after a Release build in build/:
 # sh tools/nnue/refaire.sh DIR (DIR outside the repo gets the data and the
 # checkpoints; a run cut short resumes where it stopped). About 7 hours of
 # games and 40 minutes of training on 6 threads of this machine (the third
 # round's games took 59 minutes on 13 threads, the fourth's 22 on 14, the
-# fifth's about 50 on 7 to 14, the sixth's 33 on 14).
+# fifth's about 50 on 7 to 14, the sixth's 33 on 14, the seventh's 21 on 6).
 #
 # sh tools/nnue/refaire.sh --manifests (THREADS=N in the environment) trains
 # the network instead from the data files whose manifests are committed in
@@ -79,4 +80,10 @@ build/skarvolin-parties 60000 "$DIR/gen6.bin" --modern 1 --bin 1 --depth 30 --no
 build/skarvolin-entraineur "$DIR/net6.nnue" "$DIR/gen1.bin" "$DIR/gen2.bin" "$DIR/gen3.bin" \
   "$DIR/gen4.bin" "$DIR/gen5.bin" "$DIR/gen6.bin" --epochs 15 --threads 6 --batch 4096 \
   --lr 0.001 --lambda 0.75 --scale 170 --seed 1 --holdout 20
-cp "$DIR/net6.nnue" src/eval/nnue/skarvolin.nnue
+# Round 7: 11,821 games of the search with network 6 (seed 7500000), then
+# network 6 trained on them alone for two epochs from its own weights.
+build/skarvolin-parties 11821 "$DIR/gen7n.bin" --modern 1 --bin 1 --depth 30 --nodes 5000 \
+  --threads 6 --openings $OUV --seed 7500000 --nnue "$DIR/net6.nnue" --resume 1
+build/skarvolin-entraineur "$DIR/net7.nnue" "$DIR/gen7n.bin" --init "$DIR/net6.nnue" --epochs 2 \
+  --threads 3 --batch 4096 --lr 0.0003 --lambda 0.75 --scale 170 --seed 1 --holdout 20
+cp "$DIR/net7.nnue" src/eval/nnue/skarvolin.nnue
