@@ -631,6 +631,31 @@ def case_scores(ctx):
             _, lines = engine.until("bestmove", 10 * ctx.slow)
             check(lines == [said, "bestmove 0000"], f"{fen}, {go}: {lines}")
     engine.close()
+    # Two sequences of one game each, fed line by line, every search waited for:
+    # table mates read as exact by quiescence, made an exact mate of 13 with 8
+    # plies of pv (false-mate.uci), and a null move's cut at a window above
+    # every evaluation, a bound of "mate 213" (bound-mate.uci). No fault of the
+    # score checker in any search (a last line that says the line before it
+    # again with the nodes of a stopped iteration is the README's).
+    for name in ("false-mate.uci", "bound-mate.uci"):
+        engine, _ = start(ctx)
+        faults = []
+        position = None
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), name)) as f:
+            for line in f:
+                line = line.strip()
+                if not line or line in ("uci", "setoption name Threads value 1"):
+                    continue
+                engine.send(line)
+                if line.startswith("position "):
+                    position = line[len("position "):]
+                elif line.startswith("go "):
+                    _, lines = engine.until("bestmove", 60 * ctx.slow)
+                    check_answer(ctx, position, lines, lines[-1])
+                    faults += [f"{kind}: {l}" for kind, l in search_faults(ctx, position, lines)
+                               if kind != "last line again, more nodes"]
+        check(not faults, f"{name}: {len(faults)} faults: {faults[:3]}")
+        engine.close()
 
 
 def check_setoptions(ctx, engine, good, bad, refusal):

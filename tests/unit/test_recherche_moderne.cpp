@@ -68,10 +68,10 @@ TEST(TableModerne, SondeStockeEtMats) {
     TTableModerne table;
     table.Redimensionner(1);
     const uint64_t cle = 0x123456789abcdefULL;
-    EXPECT_FALSE(table.Sonder(cle, 0).Trouve);
+    EXPECT_FALSE(table.Sonder(cle, 0, 0).Trouve);
     // A mate in 5 plies from a node 3 plies down is a mate in 7 from a node 1 ply down.
     table.Stocker(cle, 3, CoderCoup(13, 29, -1), Mat - 8, 42, 6, BorneExacte);
-    TSondeModerne s = table.Sonder(cle, 1);
+    TSondeModerne s = table.Sonder(cle, 1, 0);
     ASSERT_TRUE(s.Trouve);
     EXPECT_EQ(Mat - 6, s.Score);
     EXPECT_EQ(CoderCoup(13, 29, -1), s.Coup);
@@ -80,21 +80,32 @@ TEST(TableModerne, SondeStockeEtMats) {
     EXPECT_EQ(BorneExacte, s.Borne);
     // Within one search a much shallower bound leaves the deeper result in place.
     table.Stocker(cle, 4, AucunCoup, -Mat + 10, -5, 0, BorneSuperieure);
-    EXPECT_EQ(6, table.Sonder(cle, 1).Profondeur);
+    EXPECT_EQ(6, table.Sonder(cle, 1, 0).Profondeur);
     // In the next search it replaces it. Mated the same way; ordinary scores are
     // left alone; quiescence entries have depth 0.
     table.NouvelleRecherche();
     table.Stocker(cle, 4, AucunCoup, -Mat + 10, -5, 0, BorneSuperieure);
-    s = table.Sonder(cle, 2);
+    s = table.Sonder(cle, 2, 0);
     EXPECT_EQ(-Mat + 8, s.Score);
     EXPECT_EQ(0, s.Profondeur);
     EXPECT_EQ(CoderCoup(13, 29, -1), s.Coup) << "a result without a move keeps the stored one";
     table.Stocker(cle, 4, AucunCoup, -250, -5, 3, BorneInferieure);
-    EXPECT_EQ(-250, table.Sonder(cle, 9).Score);
+    EXPECT_EQ(-250, table.Sonder(cle, 9, 0).Score);
     // Another key of the same bucket is a miss, and one bucket keeps four positions.
-    EXPECT_FALSE(table.Sonder(cle ^ 1, 0).Trouve);
+    EXPECT_FALSE(table.Sonder(cle ^ 1, 0, 0).Trouve);
     for (uint64_t k = 1; k <= 3; ++k) table.Stocker(cle ^ k, 0, AucunCoup, 7, 7, 1, BorneExacte);
-    for (uint64_t k = 0; k <= 3; ++k) EXPECT_TRUE(table.Sonder(cle ^ k, 0).Trouve) << k;
+    for (uint64_t k = 0; k <= 3; ++k) EXPECT_TRUE(table.Sonder(cle ^ k, 0, 0).Trouve) << k;
+    // A mate read back must come before the fifty-move rule: mated in 7 plies
+    // from the node at a count of 93 is a mate (the seventh ply is the
+    // hundredth half-move), at 94 it is no score, its move still given.
+    table.Stocker(cle, 2, CoderCoup(13, 29, -1), -Mat + 9, 11, 4, BorneExacte);
+    EXPECT_EQ(BorneExacte, table.Sonder(cle, 2, 93).Borne);
+    s = table.Sonder(cle, 2, 94);
+    EXPECT_EQ(BorneAucune, s.Borne);
+    EXPECT_EQ(CoderCoup(13, 29, -1), s.Coup);
+    EXPECT_EQ(11, s.Eval);
+    table.Stocker(cle, 2, AucunCoup, 900, 11, 4, BorneInferieure);
+    EXPECT_EQ(BorneInferieure, table.Sonder(cle, 2, 99).Borne) << "only mates are limited";
     // A promotion survives the move's coding.
     const TCoupCode p = CoderCoup(49, 57, Cavalier);
     EXPECT_EQ(49, DepartCode(p));

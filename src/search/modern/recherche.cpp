@@ -216,19 +216,21 @@ int32_t Quiescence(TFilModerne& c, int32_t alpha, int32_t beta, int32_t ply, boo
     if (EstNulleModerne(pos)) return ScoreNulle(pos, echec, ply);
     if (ply >= c.PlyLimite) return echec ? 0 : EvalStatique(c, pos, ply);
     // Step 3. The table: a cut outside the line, the move and evaluation kept.
-    const TSondeModerne t = c.Table->Sonder(pos.CleHachage, ply);
+    const TSondeModerne t = c.Table->Sonder(pos.CleHachage, ply, pos.DemiCoups);
     if (!pv && t.Trouve &&
         (t.Borne == BorneExacte || (t.Borne == BorneInferieure && t.Score >= beta) ||
          (t.Borne == BorneSuperieure && t.Score <= alpha)))
         return t.Score;
-    // Step 4. Stand pat, out of check.
+    // Step 4. Stand pat, out of check; the table's bound corrects the
+    // evaluation, never with a mate: a bound is no mate seen on this line.
     TMeilleurQuiescence meilleur{ply, -Mat + ply, AucunCoup};
     int32_t eval = EvalAucune;
     if (!echec) {
         eval = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(c, pos, ply);
         meilleur.Score = eval;
-        if (t.Trouve && ((t.Borne == BorneInferieure && t.Score > eval) ||
-                         (t.Borne == BorneSuperieure && t.Score < eval)))
+        if (t.Trouve && !EstMat(t.Score) &&
+            ((t.Borne == BorneInferieure && t.Score > eval) ||
+             (t.Borne == BorneSuperieure && t.Score < eval)))
             meilleur.Score = t.Score;
         if (meilleur.Score >= beta) {
             if (!t.Trouve)
@@ -354,13 +356,14 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     // decides (not in a singular search: the table's move is left out of it).
     TNoeud& noeud = Noeud(c, ply);
     const TCoupCode exclu = noeud.Exclu;
-    const TSondeModerne t = c.Table->Sonder(pos.CleHachage, ply);
+    const TSondeModerne t = c.Table->Sonder(pos.CleHachage, ply, pos.DemiCoups);
     const TCoupCode coupTable = racine && c.CoupRacine != AucunCoup ? c.CoupRacine : t.Coup;
     if (!pv && exclu == AucunCoup && t.Trouve && t.Profondeur >= profondeur &&
         (t.Borne == BorneExacte || (t.Borne == BorneInferieure && t.Score >= beta) ||
          (t.Borne == BorneSuperieure && t.Score <= alpha)))
         return t.Score;
-    // Step 6. The static evaluation, corrected by the table's bound; whether it improves.
+    // Step 6. The static evaluation, corrected by the table's bound unless it is
+    // a mate (as in quiescence); whether it improves.
     Noeud(c, ply + 1).Tueurs[0] = Noeud(c, ply + 1).Tueurs[1] = AucunCoup;
     noeud.Doubles = racine ? 0 : Noeud(c, ply - 1).Doubles;
     int32_t eval = EvalAucune;
@@ -369,8 +372,9 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
     if (!echec) {
         evalBrute = t.Trouve && t.Eval != EvalAucune ? t.Eval : EvalStatique(c, pos, ply);
         eval = evalBrute;
-        if (t.Trouve && ((t.Borne == BorneInferieure && t.Score > eval) ||
-                         (t.Borne == BorneSuperieure && t.Score < eval)))
+        if (t.Trouve && !EstMat(t.Score) &&
+            ((t.Borne == BorneInferieure && t.Score > eval) ||
+             (t.Borne == BorneSuperieure && t.Score < eval)))
             eval = t.Score;
         const int32_t avant = Noeud(c, ply - 2).Eval;
         progres = avant == EvalAucune || evalBrute > avant;
@@ -403,7 +407,8 @@ int32_t Chercher(TFilModerne& c, int32_t alpha, int32_t beta, int32_t profondeur
             AnnulerNul(pos, nul);
             if (c.Arret) return 0;
             if (v >= beta) {
-                if (v >= SeuilMat) v = beta;
+                // A mate after a pass is no mate: the evaluation, above beta, stands for it.
+                if (v >= SeuilMat) v = eval;
                 if (profondeur < c.P.ProfondeurVerificationNul) return v;
                 c.SansNul = true;
                 const int32_t w = Chercher(c, beta - 1, beta, profondeur - r, ply, false, false);

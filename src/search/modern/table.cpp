@@ -56,6 +56,10 @@ int32_t ScoreDeTable(int32_t score, int32_t ply) {
     return score;
 }
 
+bool MatAtteignable(int32_t stocke, int32_t demiCoups) {
+    return std::abs(stocke) < SeuilMat || demiCoups + (Mat - std::abs(stocke)) <= 100;
+}
+
 TTableModerne::~TTableModerne() {
     std::free(Bloc);
 }
@@ -97,7 +101,7 @@ void TTableModerne::ViderTranche(size_t k, size_t n) {
         std::memset(static_cast<void*>(&Seaux[debut]), 0, (fin - debut) * sizeof(TSeau));
 }
 
-TSondeModerne TTableModerne::Sonder(uint64_t cle, int32_t ply) const {
+TSondeModerne TTableModerne::Sonder(uint64_t cle, int32_t ply, int32_t demiCoups) const {
     const TSeau& s = *Seau(cle);
     for (const TEntreeModerne& e : s.Entrees) {
         const uint64_t d = e.Donnees.load(std::memory_order_relaxed);
@@ -107,7 +111,7 @@ TSondeModerne TTableModerne::Sonder(uint64_t cle, int32_t ply) const {
                              ScoreDeTable(ScoreDe(d), ply),
                              EvalDe(d),
                              ProfondeurDe(d) - DecalageProfondeur,
-                             BorneDe(d)};
+                             MatAtteignable(ScoreDe(d), demiCoups) ? BorneDe(d) : BorneAucune};
     }
     return TSondeModerne{false, AucunCoup, 0, 0, -1, BorneSuperieure};
 }

@@ -25,8 +25,12 @@ struct TSondeModerne {
     int32_t Score;  // relative to the probing node (mates by distance from it)
     int32_t Eval;   // static evaluation of the position
     int32_t Profondeur;
-    uint8_t Borne;  // BorneExacte, BorneSuperieure, BorneInferieure
+    uint8_t Borne;  // BorneExacte, BorneSuperieure, BorneInferieure, or BorneAucune
 };
+
+// A probe's bound when its score is not to be used: a mate farther than the
+// fifty-move rule lets the node reach (the move and evaluation still serve).
+inline constexpr uint8_t BorneAucune = 3;
 
 struct TEntreeModerne {
     std::atomic<uint64_t> CleMelee;  // key xor data
@@ -65,8 +69,9 @@ public:
     }
     void Prechercher(uint64_t cle) const { __builtin_prefetch(Seau(cle)); }
 
-    // ply: distance of the node from the root, for mate scores.
-    TSondeModerne Sonder(uint64_t cle, int32_t ply) const;
+    // ply: distance of the node from the root, for mate scores; demiCoups: the
+    // node's fifty-move count, which a mate read back must leave time for.
+    TSondeModerne Sonder(uint64_t cle, int32_t ply, int32_t demiCoups) const;
     void Stocker(uint64_t cle, int32_t ply, TCoupCode coup, int32_t score, int32_t eval,
                  int32_t profondeur, uint8_t borne);
 
@@ -85,3 +90,7 @@ private:
 // back as distances from the root.
 int32_t ScoreVersTable(int32_t score, int32_t ply);
 int32_t ScoreDeTable(int32_t score, int32_t ply);
+// Whether a stored mate (a distance from its node) can come before the
+// fifty-move rule ends the game at a node of that count: a mate found where
+// the count was lower may not.
+bool MatAtteignable(int32_t stocke, int32_t demiCoups);
