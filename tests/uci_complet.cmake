@@ -6,7 +6,7 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 set(SKARVOLIN_UCI_COMPLET_CAS
-  bench chess960 handshake isready_quit levels limits long_game modern movetime multipv options ponder
+  bench chess960 handshake human_time isready_quit levels limits long_game modern movetime multipv options ponder
   ponder_clock positions refused scores stop stop_last_line threads wdl)
 foreach(cas ${SKARVOLIN_UCI_COMPLET_CAS})
   add_test(NAME uci_complet.${cas}

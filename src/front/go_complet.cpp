@@ -1,7 +1,6 @@
 #include "front/go_complet.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -123,13 +122,12 @@ void ChercherEtRepondre(TSessionComplete& s, TDemande demande) {
         resultat = RechercherClassique(*s.Classique, pos, s.Canal, demande);
     } else if (elo > 0 && !SansFin(demande)) {
         // A level plays every search but analysis (infinite, or no limit at all).
-        resultat =
-            RechercherNiveau(*s.Moderne, pos, s.Canal, demande, NiveauDeElo(elo), s.Uci.Graine);
+        resultat = RechercherNiveau(*s.Moderne, pos, s.Canal, demande, NiveauDeElo(elo),
+                                    s.Uci.Graine, s.Uci.TempsHumain);
     } else {
         resultat = RechercherModerne(*s.Moderne, pos, s.Canal, demande);
     }
-    while (DoitAttendre(demande.Go, r.Drapeaux))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    r.Drapeaux.Attendre(-1, [&]() { return !DoitAttendre(demande.Go, r.Drapeaux); });
     if (!r.Quitter.load()) {
         if (!resultat.Trouve) {
             EcrireFinSansCoup(r.Redacteur, s.Canal);

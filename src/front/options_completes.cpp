@@ -168,6 +168,8 @@ const TOptionUci OptionsUci[] = {
     {"UCI_Elo", TGenreOption::Spin, "1500", EloNiveauMin, EloNiveauMax, "",
      AppliquerNombre<&TEtatUci::Elo>, true},
     {"Skill Level", TGenreOption::Spin, "20", 0, SkillMax, "", AppliquerNombre<&TEtatUci::Skill>},
+    {"Human-like Time", TGenreOption::Check, "true", 0, 0, "",
+     AppliquerOui<&TEtatUci::TempsHumain>},
     {"UCI_ShowWDL", TGenreOption::Check, "false", 0, 0, "",
      AppliquerOui<&TEtatUci::MontrerChances>},
     {"UCI_Chess960", TGenreOption::Check, "false", 0, 0, "", AppliquerChess960},

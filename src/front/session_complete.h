@@ -41,6 +41,7 @@ struct TEtatUci {
     bool LimiterForce;        // UCI_LimitStrength: play at the level of UCI_Elo
     int32_t Elo;              // UCI_Elo
     int32_t Skill;            // Skill Level, 20 for full strength
+    bool TempsHumain;         // Human-like Time: a level on the clock moves when a person would
     bool MontrerChances;      // UCI_ShowWDL: win/draw/loss chances after every score
     bool Chess960;            // UCI_Chess960: Chess960 FENs read, castling as the king taking
                               // its rook (e1h1) in and out

@@ -138,7 +138,7 @@ void Rejoindre(TRechercheUci& r) {
 // Stops the search running and waits for its bestmove.
 void ArreterRecherche(TSessionComplete& s) {
     TRechercheUci& r = *s.Uci.Recherche;
-    r.Drapeaux.Arret.store(true);
+    r.Drapeaux.Lever(r.Drapeaux.Arret);
     Rejoindre(r);
 }
 
@@ -187,9 +187,9 @@ bool InterpreterPendantRecherche(TSessionComplete& s, std::string_view ligne) {
     if (commande == "isready") {
         Ecrire(s, {"readyok"});
     } else if (commande == "stop") {
-        r.Drapeaux.Arret.store(true);
+        r.Drapeaux.Lever(r.Drapeaux.Arret);
     } else if (commande == "ponderhit") {
-        r.Drapeaux.PonderHit.store(true);
+        r.Drapeaux.Lever(r.Drapeaux.PonderHit);
     } else if (commande == "quit") {
         r.Quitter.store(true);
         ArreterRecherche(s);

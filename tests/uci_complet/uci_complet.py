@@ -771,6 +771,41 @@ def case_levels(ctx):
     engine.close()
 
 
+def case_human_time(ctx):
+    # At a level on an hour's clock a person would think for minutes: with
+    # Human-like Time (the default) the bestmove waits for stop, and comes at
+    # once when it is sent; with it off, it comes by itself, as soon as the
+    # level's search (80 nodes at 1000) is done.
+    engine, _ = start(ctx)
+    engine.send("setoption name UCI_LimitStrength value true")
+    engine.send("setoption name UCI_Elo value 1000")
+    position = "startpos moves e2e4 c7c5 g1f3 d7d6"
+    go = "go wtime 3600000 btime 3600000 winc 10000 binc 10000"
+    engine.send("position " + position)
+    engine.send(go)
+    early = engine.sync(5 * ctx.slow) + engine.quiet(0.5)
+    check(not any(l.startswith("bestmove") for l in early), "a level on the clock did not wait")
+    sent = engine.send("stop")
+    when, lines = engine.until("bestmove", 5 * ctx.slow)
+    check_answer(ctx, position, early + lines, lines[-1])
+    print(f"stop to bestmove during a level's wait: {(when - sent) * 1000:.1f} ms")
+    check(when - sent <= 0.25 * ctx.slow, f"stop took {(when - sent) * 1000:.0f} ms")
+    engine.send("setoption name Human-like Time value false")
+    searched(ctx, engine, position, go, 10 * ctx.slow)
+    # A level's ponder search, its move known long before the hit, gives it at
+    # the hit.
+    engine.send("setoption name Human-like Time value true")
+    engine.send("position " + position)
+    engine.send("go ponder " + go[3:])
+    check(not any(l.startswith("bestmove") for l in engine.quiet(0.3)), "bestmove while pondering")
+    sent = engine.send("ponderhit")
+    when, lines = engine.until("bestmove", 5 * ctx.slow)
+    check_answer(ctx, position, lines, lines[-1])
+    print(f"ponderhit to bestmove at a level: {(when - sent) * 1000:.1f} ms")
+    check(when - sent <= 0.25 * ctx.slow, f"ponderhit took {(when - sent) * 1000:.0f} ms")
+    engine.close()
+
+
 def case_long_game(ctx):
     # 704 plies, a capture among the first, and a search at the end: the engine takes any length.
     engine, _ = start(ctx)

@@ -46,7 +46,7 @@ std::vector<std::string> Partie(int32_t elo, uint64_t graine, int32_t plies) {
     std::vector<std::string> coups;
     for (int32_t k = 0; k < plies; ++k) {
         const TResultatRecherche r =
-            RechercherNiveau(*c.c, m, CanalMuet, Demande(), niveau, graine);
+            RechercherNiveau(*c.c, m, CanalMuet, Demande(), niveau, graine, true);
         if (!r.Trouve) break;
         const std::string texte = Texte(m, r.Coup);
         EXPECT_TRUE(recherche_test::EstLegal(m, texte)) << texte;
@@ -204,8 +204,8 @@ TEST(Niveau, LeTirageNeDonnePasDeMateriel) {
         for (uint64_t graine = 1; graine <= 8; ++graine) {
             ASSERT_EQ("", ChargerFen(m, k.Fen)) << k.Fen;
             ViderChercheurModerne(*c.c);
-            const TResultatRecherche r =
-                RechercherNiveau(*c.c, m, CanalMuet, Demande(), NiveauDeElo(EloNiveauMin), graine);
+            const TResultatRecherche r = RechercherNiveau(*c.c, m, CanalMuet, Demande(),
+                                                          NiveauDeElo(EloNiveauMin), graine, true);
             ASSERT_TRUE(r.Trouve);
             EXPECT_EQ(k.Coup, Texte(m, r.Coup)) << k.Fen << " seed " << graine;
         }

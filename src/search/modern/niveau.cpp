@@ -243,15 +243,23 @@ int64_t TempsHumain(TPosition& pos, const TDemande& demande, const TBudgetModern
 
 TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
                                     const TDemande& demandee, const TNiveau& niveau,
-                                    uint64_t graine) {
+                                    uint64_t graine, bool tempsHumain) {
     const TDemande demande = DemandePlafonnee(demandee);
     const uint32_t depart = PlateformeTicks();
     const int64_t pense =
-        TempsHumain(pos, demande, BudgetModerne(demande, ParametresModerne(c)), graine);
+        tempsHumain
+            ? TempsHumain(pos, demande, BudgetModerne(demande, ParametresModerne(c)), graine)
+            : 0;
     const TResultatRecherche r = ChoisirCoup(c, pos, canal, demande, niveau, graine, depart);
-    // The move is known; it is played when a person's would be, unless stopped.
-    while (r.Trouve && (demande.Drapeaux == nullptr || !demande.Drapeaux->Arret.load()) &&
-           static_cast<int64_t>(PlateformeTicks() - depart) < pense)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!r.Trouve) return r;
+    // The move is known; it is played when a person's would be, or once stopped.
+    const auto reste = [&]() { return pense - static_cast<int64_t>(PlateformeTicks() - depart); };
+    const TDrapeaux* drapeaux = demande.Drapeaux;
+    if (drapeaux == nullptr) {
+        if (reste() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reste()));
+        return r;
+    }
+    const auto arrete = [drapeaux]() { return drapeaux->Arret.load(); };
+    for (int64_t ms = reste(); ms > 0 && !arrete(); ms = reste()) drapeaux->Attendre(ms, arrete);
     return r;
 }

@@ -52,8 +52,9 @@ int64_t TempsHumain(TPosition& pos, const TDemande& demande, const TBudgetModern
 // root moves scored at the level's choice depth, seeded by graine and the
 // position; the move drawn is searched again and kept only when it loses less
 // than PerteMax by the main search's reckoning. Same seed, same position and
-// same tables: same move. On the clock, the move is given once TempsHumain has
-// passed, or at once when stopped.
+// same tables: same move. On the clock with tempsHumain, the move is given once
+// TempsHumain has passed, or as soon as the search is stopped; without it, as
+// soon as it is known.
 TResultatRecherche RechercherNiveau(TChercheurModerne& c, TPosition& pos, const TCanal& canal,
-                                    const TDemande& demande, const TNiveau& niveau,
-                                    uint64_t graine);
+                                    const TDemande& demande, const TNiveau& niveau, uint64_t graine,
+                                    bool tempsHumain);
