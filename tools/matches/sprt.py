@@ -24,6 +24,7 @@ adjudication parts, tools/matches/match.py the openings and time controls.
 import argparse
 import collections
 import concurrent.futures
+import json
 import math
 import os
 import shlex
@@ -195,6 +196,10 @@ def main():
                         help="Chess960 from N start positions drawn at random in place of the "
                         "openings; UCI_Chess960 set on both engines and the referee")
     parser.add_argument("--seed", type=int, default=None, help="seed of the --chess960 draw")
+    parser.add_argument("--games-file", metavar="FILE",
+                        help="appends each counted game to FILE, one JSON object a line: its "
+                        "start (null: the initial position), whether A had white, its moves "
+                        "and A's score")
     args = parser.parse_args()
 
     def options(liste):
@@ -248,6 +253,10 @@ def main():
             compte[cle] += 1
             if partie.faute:
                 compte["fautes"][partie.faute] = compte["fautes"].get(partie.faute, 0) + 1
+            if args.games_file:
+                with open(args.games_file, "a", encoding="utf-8") as f:
+                    f.write(json.dumps({"start": partie.fen, "a_white": partie.a_blanc,
+                                        "moves": partie.coups, "score": partie.resultat}) + "\n")
             elo, marge, llr = bilan(compte["w"], compte["d"], compte["l"], args.elo0, args.elo1)
             couleur = "white" if partie.a_blanc else "black"
             print(f"game {partie.numero:4d} {args.name_a} {couleur}: {partie.resultat:g} "
