@@ -120,6 +120,22 @@ void DeplacerTour(TPosition& pos, TJournaliseur& journal, TBitboards& b, int32_t
     journal.Affecter(pos.PriseEnPassant, -1);
 }
 
+// The writes that end every move: the fifty-move count (to demiCoups), the side
+// to move (to adv), the ply and the key history, and last the record's count of
+// entries. Always inlined: the hot path keeps the code it had with the writes
+// in place, and link-time inlining elsewhere is left as it was.
+[[gnu::always_inline]] inline void FinirCoup(TPosition& pos, TJournaliseur& journal,
+                                             TJournalCoup& record, int32_t ply, int32_t adv,
+                                             int32_t demiCoups) {
+    journal.Affecter(pos.DemiCoups, demiCoups);
+    journal.Affecter(pos.Trait, adv);
+    pos.CleHachage ^= pos.CleTrait;
+    journal.Affecter(pos.Ply, ply + 1);
+    pos.HistoriqueCles[ply + 1] = pos.CleHachage;
+    record.NbEcritures = journal.Nombre();
+    VerifierPosition(pos, "a move");
+}
+
 }  // namespace
 
 void JouerCoup(TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotion) {
@@ -144,13 +160,7 @@ void JouerCoup(TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotio
     // The king onto its own rook: Chess960 castling.
     if (t == Roi && prise && EstBlanche(x) == (camp == Blanc)) [[unlikely]] {
         JouerRoqueSurTour(pos, journal, piece, depart, arrivee);
-        journal.Affecter(pos.DemiCoups, pos.DemiCoups + 1);
-        journal.Affecter(pos.Trait, adv);
-        pos.CleHachage ^= pos.CleTrait;
-        journal.Affecter(pos.Ply, ply + 1);
-        pos.HistoriqueCles[ply + 1] = pos.CleHachage;
-        record.NbEcritures = journal.Nombre();
-        VerifierPosition(pos, "a move");
+        FinirCoup(pos, journal, record, ply, adv, pos.DemiCoups + 1);
         return;
     }
 
@@ -240,14 +250,8 @@ void JouerCoup(TPosition& pos, int32_t depart, int32_t arrivee, int32_t promotio
         journal.Affecter(pos.PriseEnPassant, ep);
     }
 
-    // Fifty-move count, side to move, ply and key history.
-    journal.Affecter(pos.DemiCoups, prise || t == Pion ? 0 : pos.DemiCoups + 1);
-    journal.Affecter(pos.Trait, adv);
-    pos.CleHachage ^= pos.CleTrait;
-    journal.Affecter(pos.Ply, ply + 1);
-    pos.HistoriqueCles[ply + 1] = pos.CleHachage;
-    record.NbEcritures = journal.Nombre();
-    VerifierPosition(pos, "a move");
+    // A capture or a pawn move starts the fifty-move count again.
+    FinirCoup(pos, journal, record, ply, adv, prise || t == Pion ? 0 : pos.DemiCoups + 1);
 }
 
 void AnnulerCoup(TPosition& pos) {
