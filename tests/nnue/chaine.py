@@ -141,13 +141,20 @@ def check_manifests(a, d, common, entier, repris, cut_manifest):
         if f.read() != data or manifest(ancien)["games"] != 16:
             sys.exit("a file resumed from a manifest written for it differs from a whole run")
 
-    # The network's name in a manifest is its SHA-256, as sha256sum gives it.
-    nnue = os.path.join(d, "nnue.bin")
-    subprocess.run([a.parties, "1", nnue, "--nnue", "<embedded>"] + common, check=True,
-                   capture_output=True)
+    # One-game runs whose manifests read back: the network's name is its
+    # SHA-256, as sha256sum gives it; a file's name with a quote, a backslash and
+    # a tab, which a JSON string escapes, is its name, in the command too.
     with open(a.network, "rb") as f:
-        if manifest(nnue)["network_sha256"] != hashlib.sha256(f.read()).hexdigest():
-            sys.exit(f"the network's hash is not the embedded file's: {manifest(nnue)}")
+        embarque = hashlib.sha256(f.read()).hexdigest()
+    for nom, options, reseau in (("nnue.bin", ["--nnue", "<embedded>"], embarque),
+                                 ('guillemet"oblique\\tab\t.bin', [], None)):
+        chemin = os.path.join(d, nom)
+        commande = [a.parties, "1", chemin] + options + common
+        subprocess.run(commande, check=True, capture_output=True)
+        lu = manifest(chemin)
+        attendu = (nom, " ".join(["skarvolin-parties"] + commande[1:]), reseau)
+        if (lu["file"], lu["command"], lu["network_sha256"]) != attendu:
+            sys.exit(f"the manifest of {nom!r} does not read back {attendu}: {lu}")
     # Training from the manifests: in seed order, each file as far as its
     # manifest counts.
     c = tool("train", os.path.join(d, "x.nnue"), entier + ".json", suite + ".json", "--data", d,

@@ -386,6 +386,17 @@ std::string Json(std::string_view texte) {
     return j + "\"";
 }
 
+// Appends one field to a manifest being written, on a line of its own as Champ
+// reads them back: `"key": value`, after the comma that ends the field before.
+// The value is JSON as it stands: a number, null, an array, an object, or a
+// text that Json made a string.
+void EcrireChamp(std::string& json, std::string_view cle, std::string_view valeur) {
+    json += json == "{" ? "\n " : ",\n ";
+    json += Json(cle);
+    json += ": ";
+    json += valeur;
+}
+
 // A field of a manifest this tool or tools/nnue/donnees.py wrote (one field a
 // line, `"key": value`): the value's text, strings without their quotes, empty
 // when the field is not there.
@@ -455,61 +466,26 @@ bool EcrireManifeste(const TManifeste& m) {
     if (m.Parties > 0)
         graines = "[[" + std::to_string(m.Graine + m.Premiere) + ", " +
                   std::to_string(m.Graine + m.Premiere + m.Parties - 1) + "]]";
-    const std::string j =
-        "{\n"
-        " \"format\": \"skarvolin-data 1\",\n"
-        " \"file\": " +
-        Json(m.Fichier) +
-        ",\n"
-        " \"records\": " +
-        std::to_string(m.Records) +
-        ",\n"
-        " \"record_bytes\": " +
-        std::to_string(sizeof(TEnregistrementNnue)) +
-        ",\n"
-        " \"first_game\": " +
-        std::to_string(m.Premiere) +
-        ",\n"
-        " \"games\": " +
-        std::to_string(m.Parties) +
-        ",\n"
-        " \"planned_games\": " +
-        std::to_string(m.Prevues) +
-        ",\n"
-        " \"last_record_game\": " +
-        std::to_string(m.DerniereAvecRecords) +
-        ",\n"
-        " \"seed\": " +
-        std::to_string(m.Graine) +
-        ",\n"
-        " \"seeds\": " +
-        graines +
-        ",\n"
-        " \"bench_modern\": " +
-        std::to_string(m.Bench) +
-        ",\n"
-        " \"network\": " +
-        Json(m.Reseau) +
-        ",\n"
-        " \"network_sha256\": " +
-        (m.ReseauSha.empty() ? "null" : Json(m.ReseauSha)) +
-        ",\n"
-        " \"making\": " +
-        Json(m.FactureTexte) +
-        ",\n"
-        " \"commit\": " +
-        Json(CommitConstruit()) +
-        ",\n"
-        " \"command\": " +
-        Json(m.Commande) +
-        ",\n"
-        " \"last_run\": " +
-        debit +
-        ",\n"
-        " \"updated\": " +
-        Json(quand) +
-        "\n"
-        "}\n";
+    std::string j = "{";
+    EcrireChamp(j, "format", Json("skarvolin-data 1"));
+    EcrireChamp(j, "file", Json(m.Fichier));
+    EcrireChamp(j, "records", std::to_string(m.Records));
+    EcrireChamp(j, "record_bytes", std::to_string(sizeof(TEnregistrementNnue)));
+    EcrireChamp(j, "first_game", std::to_string(m.Premiere));
+    EcrireChamp(j, "games", std::to_string(m.Parties));
+    EcrireChamp(j, "planned_games", std::to_string(m.Prevues));
+    EcrireChamp(j, "last_record_game", std::to_string(m.DerniereAvecRecords));
+    EcrireChamp(j, "seed", std::to_string(m.Graine));
+    EcrireChamp(j, "seeds", graines);
+    EcrireChamp(j, "bench_modern", std::to_string(m.Bench));
+    EcrireChamp(j, "network", Json(m.Reseau));
+    EcrireChamp(j, "network_sha256", m.ReseauSha.empty() ? "null" : Json(m.ReseauSha));
+    EcrireChamp(j, "making", Json(m.FactureTexte));
+    EcrireChamp(j, "commit", Json(CommitConstruit()));
+    EcrireChamp(j, "command", Json(m.Commande));
+    EcrireChamp(j, "last_run", debit);
+    EcrireChamp(j, "updated", Json(quand));
+    j += "\n}\n";
     const std::string tmp = m.Chemin + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (f == nullptr) return false;
