@@ -215,6 +215,18 @@ def promising(line):
                               (second[0] == "mate" or best[1] - second[1] >= 100))
 
 
+def search_and_write(args, positions, work, options):
+    """work(stockfish, fen) for every position, on --jobs Stockfish processes
+    with those options; the lines it returns (None for a position it drops)
+    written to --out in the positions' order, and returned."""
+    lines = in_parallel(args.jobs, positions, work,
+                        lambda: start(STOCKFISH, "stockfish", options), done=True)
+    lines = [l for l in lines if l]
+    with open(args.out, "w", encoding="utf-8") as f:
+        f.write("".join(l + "\n" for l in lines))
+    return lines
+
+
 def scan(args):
     fens, seen = [], set()
     for path in args.positions:
@@ -234,12 +246,7 @@ def scan(args):
             return None  # mate or stalemate on the board
         return f"{fen};{text(scores[1])};{scores[1][2]};{text(scores.get(2))}"
 
-    lines = in_parallel(args.jobs, fens, work,
-                        lambda: start(STOCKFISH, "stockfish", [("MultiPV", 2), ("Hash", 16)]),
-                        done=True)
-    lines = [l for l in lines if l]
-    with open(args.out, "w", encoding="utf-8") as f:
-        f.write("".join(l + "\n" for l in lines))
+    lines = search_and_write(args, fens, work, [("MultiPV", 2), ("Hash", 16)])
     print(f"{len(fens)} distinct positions, {len(lines)} scanned, written to {args.out}")
 
 
@@ -261,11 +268,7 @@ def mates(args):
             return f"{fen};mate {s[1]};depth {args.depth};first {firsts[s[1]]};bm {best}"
         return None
 
-    lines = in_parallel(args.jobs, candidates, work,
-                        lambda: start(STOCKFISH, "stockfish", [("Hash", 64)]), done=True)
-    lines = [l for l in lines if l]
-    with open(args.out, "w", encoding="utf-8") as f:
-        f.write("".join(l + "\n" for l in lines))
+    lines = search_and_write(args, candidates, work, [("Hash", 64)])
     print(f"{len(candidates)} candidates, {len(lines)} mates in 2 to 4 written to {args.out}")
 
 
@@ -295,12 +298,7 @@ def tactics(args):
         return (f"{fen};bm {first[2]};best {text(first)};second {text(second)};"
                 f"depth {args.depth}")
 
-    lines = in_parallel(args.jobs, candidates, work,
-                        lambda: start(STOCKFISH, "stockfish", [("MultiPV", 2), ("Hash", 64)]),
-                        done=True)
-    lines = [l for l in lines if l]
-    with open(args.out, "w", encoding="utf-8") as f:
-        f.write("".join(l + "\n" for l in lines))
+    lines = search_and_write(args, candidates, work, [("MultiPV", 2), ("Hash", 64)])
     print(f"{len(candidates)} candidates, {len(lines)} tactics written to {args.out}")
 
 
