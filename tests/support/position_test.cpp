@@ -36,8 +36,8 @@ void MoteurTest::Jouer(std::string_view coups) {
     while (flux >> coup) ASSERT_EQ(Verifier(coup), "") << "move " << coup;
 }
 
-void MoteurTest::Fen(std::string_view fen) {
-    ASSERT_EQ("", ChargerFen(*m, fen)) << fen;
+void MoteurTest::Fen(std::string_view fen, bool chess960) {
+    ASSERT_EQ("", ChargerFen(*m, fen, chess960)) << fen;
 }
 
 ::testing::AssertionResult PositionCoherente(const TPosition& m) {

@@ -20,8 +20,9 @@ protected:
     // The starting position, then the moves (coordinate text, blank separated)
     // through the move checker; a refused move fails the test.
     void Jouer(std::string_view coups);
-    // A FEN position; a malformed FEN fails the test.
-    void Fen(std::string_view fen);
+    // A FEN position, read as a Chess960 one when asked; a malformed FEN fails
+    // the test.
+    void Fen(std::string_view fen, bool chess960 = false);
     // The square of a text such as "e4".
     static int32_t C(std::string_view texte);
     // The checker's answer for one move given as text.

@@ -67,7 +67,7 @@ std::string Jouer960(TPosition& pos, std::string_view texte, bool chess960) {
 
 TEST_P(RoqueTest, JoueEcritEtReprend) {
     const TCasRoque& cas = GetParam();
-    ASSERT_EQ("", ChargerFen(*m, cas.Fen, true)) << cas.Fen;
+    Fen(cas.Fen, true);
     const TInstantane avant = TInstantane::De(*m);
     const uint64_t cle = m->CleHachage;
     EXPECT_EQ(Jouer960(*m, cas.Coup960, true), cas.Apres);
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Cas, RoqueTest, ::testing::ValuesIn(CasRoque),
 
 // A captured castling rook takes its right with it, and only its own.
 TEST_F(Chess960Test, TourPriseSurSaCasePerdSonDroit) {
-    ASSERT_EQ("", ChargerFen(*m, "1r2k3/8/8/8/8/8/8/1R1NK2R b BH - 0 1", true));
+    Fen("1r2k3/8/8/8/8/8/8/1R1NK2R b BH - 0 1", true);
     EXPECT_EQ(Jouer960(*m, "b8b1", true), "4k3/8/8/8/8/8/8/1r1NK2R w H - 0 2");
     GenererCoups(*m);
     TCoupLigne coup;
@@ -103,15 +103,15 @@ TEST_F(Chess960Test, TourPriseSurSaCasePerdSonDroit) {
 
 // Rights of different rooks on the same board make different keys.
 TEST_F(Chess960Test, LesClesSuiventLesColonnesDesTours) {
-    ASSERT_EQ("", ChargerFen(*m, "4k3/8/8/8/8/8/8/RR2K3 w B - 0 1", true));
+    Fen("4k3/8/8/8/8/8/8/RR2K3 w B - 0 1", true);
     const uint64_t interieure = m->CleHachage;
-    ASSERT_EQ("", ChargerFen(*m, "4k3/8/8/8/8/8/8/RR2K3 w A - 0 1", true));
+    Fen("4k3/8/8/8/8/8/8/RR2K3 w A - 0 1", true);
     EXPECT_NE(m->CleHachage, interieure);
     // The standard rights keep the keys they have without Chess960.
-    ASSERT_EQ("", ChargerFen(*m, "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", true));
+    Fen("r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", true);
     const uint64_t shredder = m->CleHachage;
     EXPECT_EQ(m->RoqueSurTour, 0);
-    ASSERT_EQ("", ChargerFen(*m, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    Fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     EXPECT_EQ(m->CleHachage, shredder);
 }
 
@@ -135,15 +135,11 @@ TEST_F(Chess960Test, ChampsDeRoqueRefuses) {
 
 // X-FEN's KQkq name the outermost rooks: the same position as its Shredder-FEN.
 TEST_F(Chess960Test, XFenEtShredderFenDonnentLaMemePosition) {
-    ASSERT_EQ(
-        "",
-        ChargerFen(*m, "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", true));
+    Fen("bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", true);
     const uint64_t xfen = m->CleHachage;
     EXPECT_EQ(std::string(EcrireFen(*m).Vue()),
               "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9");
-    ASSERT_EQ(
-        "",
-        ChargerFen(*m, "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true));
+    Fen("bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true);
     EXPECT_EQ(m->CleHachage, xfen);
     EXPECT_EQ(m->RoqueSurTour, 1);
 }
