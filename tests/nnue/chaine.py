@@ -29,10 +29,21 @@ def tool(*args):
     return subprocess.run([sys.executable, DONNEES] + list(args), capture_output=True, text=True)
 
 
+def self_play(a, games, path, options, check=True):
+    """skarvolin-parties GAMES PATH OPTIONS, run to its end; one that fails stops
+    the test, unless check is False (a run meant to be refused)."""
+    return subprocess.run([a.parties, str(games), path] + options, check=check,
+                          capture_output=True, text=True)
+
+
+def contents(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def check_manifests(a, d, common, entier, repris, cut_manifest):
     """The manifests of the whole and the resumed runs, and the tools that read them."""
-    with open(entier, "rb") as f:
-        data = f.read()
+    data = contents(entier)
     games = [int.from_bytes(data[k + 28:k + 32], "little") for k in range(0, len(data), 32)]
     m = manifest(entier)
     seen = (m["records"], m["first_game"], m["games"], m["seeds"], m["last_record_game"],
@@ -75,39 +86,31 @@ def check_manifests(a, d, common, entier, repris, cut_manifest):
                 changed[changed.index(other[k]) + 1] = other[k + 1]
             else:
                 changed += other[k:k + 2]
-        p = subprocess.run([a.parties, "20", repris, "--resume", "1"] + changed,
-                           capture_output=True, text=True)
+        p = self_play(a, 20, repris, ["--resume", "1"] + changed, check=False)
         if p.returncode != 2 or why not in p.stderr:
             sys.exit(f"a resume with {other} was not refused: {p.returncode} {p.stderr}")
-    p = subprocess.run([a.parties, "4", entier, "--first", "20"] + common, capture_output=True,
-                       text=True)
+    p = self_play(a, 4, entier, ["--first", "20"] + common, check=False)
     if p.returncode != 2 or "--first" not in p.stderr:
         sys.exit(f"an append leaving a gap was not refused: {p.stderr}")
-    with open(repris, "rb") as f:
-        if f.read() != data or manifest(repris)["games"] != 16:
-            sys.exit("a refused run changed the file or its manifest")
+    if contents(repris) != data or manifest(repris)["games"] != 16:
+        sys.exit("a refused run changed the file or its manifest")
 
     # The games after them, on another machine say: a merge in seed order;
     # two files of the same seeds are refused, and a merged file is not resumed.
     suite = os.path.join(d, "suite.bin")
-    subprocess.run([a.parties, "4", suite, "--first", "16"] + common, check=True,
-                   capture_output=True)
+    self_play(a, 4, suite, ["--first", "16"] + common)
     s = manifest(suite)
     if (s["first_game"], s["games"], s["seeds"]) != (16, 4, [[19, 22]]):
         sys.exit(f"the manifest of games from 16: {s}")
     # And games of another seed, numbered from 0 again.
     autre = os.path.join(d, "autre.bin")
     seed50 = [x if x != "3" else "50" for x in common]
-    subprocess.run([a.parties, "2", autre] + seed50, check=True, capture_output=True)
+    self_play(a, 2, autre, seed50)
     fusion = os.path.join(d, "fusion.bin")
     c = tool("merge", fusion, autre, suite, entier)
-    attendu = data
-    for f in (suite, autre):
-        with open(f, "rb") as f:
-            attendu += f.read()
-    with open(fusion, "rb") as f:
-        if c.returncode != 0 or f.read() != attendu:
-            sys.exit(f"the merge is not the files in seed order: {c.stdout}{c.stderr}")
+    attendu = data + contents(suite) + contents(autre)
+    if c.returncode != 0 or contents(fusion) != attendu:
+        sys.exit(f"the merge is not the files in seed order: {c.stdout}{c.stderr}")
     fm = manifest(fusion)
     if (fm["games"], fm["seeds"], fm["records"]) != (22, [[3, 18], [19, 22], [50, 51]],
                                                      len(attendu) // 32):
@@ -115,8 +118,7 @@ def check_manifests(a, d, common, entier, repris, cut_manifest):
     c = tool("check", fusion)
     if c.returncode != 0:
         sys.exit(f"check refuses the merged file: {c.stdout}")
-    p = subprocess.run([a.parties, "30", fusion, "--resume", "1"] + common, capture_output=True,
-                       text=True)
+    p = self_play(a, 30, fusion, ["--resume", "1"] + common, check=False)
     if p.returncode != 2 or "merge" not in p.stderr:
         sys.exit(f"a merged file was resumed: {p.stderr}")
     c = tool("merge", os.path.join(d, "double.bin"), entier, repris)
@@ -135,24 +137,20 @@ def check_manifests(a, d, common, entier, repris, cut_manifest):
     am = manifest(ancien)
     if c.returncode != 0 or am["making"] != m["making"] or am["games"] != games[len(data) // 64]:
         sys.exit(f"the manifest of a file made without one: {c.stderr} {am}")
-    subprocess.run([a.parties, "16", ancien, "--resume", "1"] + common, check=True,
-                   capture_output=True)
-    with open(ancien, "rb") as f:
-        if f.read() != data or manifest(ancien)["games"] != 16:
-            sys.exit("a file resumed from a manifest written for it differs from a whole run")
+    self_play(a, 16, ancien, ["--resume", "1"] + common)
+    if contents(ancien) != data or manifest(ancien)["games"] != 16:
+        sys.exit("a file resumed from a manifest written for it differs from a whole run")
 
     # One-game runs whose manifests read back: the network's name is its
     # SHA-256, as sha256sum gives it; a file's name with a quote, a backslash and
     # a tab, which a JSON string escapes, is its name, in the command too.
-    with open(a.network, "rb") as f:
-        embarque = hashlib.sha256(f.read()).hexdigest()
+    embarque = hashlib.sha256(contents(a.network)).hexdigest()
     for nom, options, reseau in (("nnue.bin", ["--nnue", "<embedded>"], embarque),
                                  ('guillemet"oblique\\tab\t.bin', [], None)):
         chemin = os.path.join(d, nom)
-        commande = [a.parties, "1", chemin] + options + common
-        subprocess.run(commande, check=True, capture_output=True)
+        self_play(a, 1, chemin, options + common)
         lu = manifest(chemin)
-        attendu = (nom, " ".join(["skarvolin-parties"] + commande[1:]), reseau)
+        attendu = (nom, " ".join(["skarvolin-parties", "1", chemin] + options + common), reseau)
         if (lu["file"], lu["command"], lu["network_sha256"]) != attendu:
             sys.exit(f"the manifest of {nom!r} does not read back {attendu}: {lu}")
     # Training from the manifests: in seed order, each file as far as its
@@ -176,15 +174,13 @@ def main():
     common = ["--modern", "1", "--bin", "1", "--depth", "30", "--nodes", "1000", "--threads", "2",
               "--openings", a.openings, "--seed", "3"]
     entier, repris = os.path.join(d, "entier.bin"), os.path.join(d, "repris.bin")
-    subprocess.run([a.parties, "16", entier] + common, check=True, capture_output=True)
-    subprocess.run([a.parties, "9", repris] + common, check=True, capture_output=True)
+    self_play(a, 16, entier, common)
+    self_play(a, 9, repris, common)
     cut_manifest = manifest(repris)
     with open(repris, "r+b") as f:  # an interrupted run: its last game cut mid-record
         f.truncate(os.path.getsize(repris) - 45)
-    subprocess.run([a.parties, "16", repris, "--resume", "1"] + common, check=True,
-                   capture_output=True)
-    with open(entier, "rb") as f1, open(repris, "rb") as f2:
-        b1, b2 = f1.read(), f2.read()
+    self_play(a, 16, repris, ["--resume", "1"] + common)
+    b1, b2 = contents(entier), contents(repris)
     if len(b1) < 32 * 500 or len(b1) % 32 != 0:
         sys.exit(f"too few records: {len(b1)} bytes")
     if b1 != b2:
