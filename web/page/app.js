@@ -18,7 +18,7 @@ import {analyseShown, engine} from "./search.js"
 import {GAME_KEY} from "./storage.js"
 import * as tabs from "./tabs.js"
 import {board, boardWorks, cancelPremove, keepReleases, mayMove, whenBoardIdle} from "./input.js"
-import {SETTING_IDS, SWITCH_IDS, applyThemes, fillLevels, persistSettings, restoreSettings} from "./settings.js"
+import {SETTING_IDS, SWITCH_IDS, applyThemes, fillLevels, persistSettings, restoreSettings, showStartChoice} from "./settings.js"
 import {copy, currentPgn, exportPgn, importPgn, setupFen} from "./pgnfen.js"
 
 const $ = view.$
@@ -109,10 +109,17 @@ function statusText(chess) {
     return null
 }
 
-// The opening of the position shown, once the book has come.
+// The opening of the position shown, once the book has come; in Chess960 the
+// start's number instead (the book is standard chess's).
 function showOpening() {
+    if (state.tree.chess960) {
+        const number = state.tree.number
+        $("opening").textContent = number === null ? "Chess960" : `Chess960, start position ${number}`
+        return
+    }
     const fens = [state.tree.root, ...pathTo(state.shown)].map((n) => n.fen)
     loadOpenings().then((index) => {
+        if (state.tree.chess960) return
         const found = openingOf(index, fens)
         $("opening").textContent = found ? `${found.eco} ${found.name}` : ""
     })
@@ -251,7 +258,9 @@ function wire() {
     on("rematch", () => {
         $("colour").value = other(state.person)
         persistSettings()
-        newGame(false)
+        // A Chess960 game again from the same start.
+        const {chess960, number} = state.tree
+        newGame(false, false, chess960 && number !== null ? {chess960, number} : null)
     })
     on("review", () => reviewGame())
     on("review-game", () => reviewGame())
@@ -259,6 +268,7 @@ function wire() {
     // A choice made, a list gives the keys back to the game.
     for (const select of document.querySelectorAll("select")) select.addEventListener("change", () => select.blur())
     $("time-control").addEventListener("change", () => ($("custom").hidden = $("time-control").value !== "custom"))
+    $("variant").addEventListener("change", showStartChoice)
     $("lines-count").addEventListener("change", () => state.mode === "analyse" && analyseShown())
     $("mute").addEventListener("change", () => {
         sound.muted = $("mute").checked

@@ -1,7 +1,7 @@
 // The game's flow, with no page and no engine: how a position ends a game, what
 // a flag, a resignation or a draw offer makes of it, and what Take back removes.
 // app.js carries these out in its transitions.
-import {Chess, validateFen} from "./vendor/chess.js/chess.js"
+import {Chess, movesTo, validateFen} from "./rules.js"
 import {acceptsDraw, cannotMate, lineSan} from "./helpers.js"
 import {lineEnd, pathTo, play} from "./tree.js"
 
@@ -42,7 +42,8 @@ export function moveFromText(fen, text) {
     const moves = chess.moves({verbose: true})
     if (coordinates) {
         const [, from, to, promotion] = coordinates
-        const found = moves.filter((m) => m.from === from && m.to === to && (m.promotion || "") === (promotion || (m.promotion ? "q" : "")))
+        // In Chess960 the king's two-square step where it means castling (rules.js).
+        const found = movesTo(chess, from, to).filter((m) => (m.promotion || "") === (promotion || (m.promotion ? "q" : "")))
         if (found.length) return found[0]
     }
     const san = (s) => s.replace(/[+#]$/, "")

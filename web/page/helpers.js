@@ -1,7 +1,7 @@
 // Pure helpers of the page: scores, clocks and lines as text, the material that
 // cannot mate, the engine's levels and its answer to a draw offer. Nothing here
 // touches the page, so node's test runner checks it without a browser.
-import {Chess} from "./vendor/chess.js/chess.js"
+import {Chess} from "./rules.js"
 
 export const START = new Chess().fen()
 export const PLOT_CP_LIMIT = 1000 // the plot shows scores up to ten pawns; a mate stands at the limit

@@ -1,6 +1,6 @@
 // The person's moves on the board: by drag or click, premoves while the engine
 // thinks, and the queue that holds the page's actions while the board works.
-import {Chess} from "./vendor/chess.js/chess.js"
+import {Chess, movesTo, targetsFrom} from "./rules.js"
 import {INPUT_EVENT_TYPE} from "./vendor/cm-chessboard/src/Chessboard.js"
 import {MARKER_TYPE} from "./vendor/cm-chessboard/src/extensions/markers/Markers.js"
 import {PROMOTION_DIALOG_RESULT_TYPE} from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js"
@@ -27,14 +27,14 @@ export function mayMove() {
 // their turn in the position at the game's end.
 export const premoving = () => state.mode === "play" && state.shown === tip() && chessAt(tip()).turn() !== state.person
 
-export function premoveTargets(square) {
+export function premovePosition() {
     const fields = tip().fen.split(" ")
     fields[1] = state.person
     fields[3] = "-"
     try {
-        return new Chess(fields.join(" ")).moves({square, verbose: true})
+        return new Chess(fields.join(" "))
     } catch (e) {
-        return [] // no position with the person to move (their king could be taken)
+        return null // no position with the person to move (their king could be taken)
     }
 }
 
@@ -58,26 +58,22 @@ export function playPremove() {
 export function onInput(event) {
     switch (event.type) {
         case INPUT_EVENT_TYPE.moveInputStarted: {
-            if (premoving()) {
-                const targets = premoveTargets(event.squareFrom)
-                for (const m of targets) board.addMarker(MARKER_TYPE.dot, m.to)
-                return targets.length > 0
-            }
-            if (!mayMove()) return false
-            const targets = chessAt(state.shown).moves({square: event.squareFrom, verbose: true})
-            for (const m of targets) board.addMarker(MARKER_TYPE.dot, m.to)
+            const chess = premoving() ? premovePosition() : mayMove() ? chessAt(state.shown) : null
+            const targets = chess ? targetsFrom(chess, event.squareFrom) : []
+            for (const square of targets) board.addMarker(MARKER_TYPE.dot, square)
             return targets.length > 0
         }
         case INPUT_EVENT_TYPE.validateMoveInput: {
             board.removeMarkers(MARKER_TYPE.dot)
             if (premoving()) {
-                const move = premoveTargets(event.squareFrom).find((m) => m.to === event.squareTo)
+                const position = premovePosition()
+                const move = position && movesTo(position, event.squareFrom, event.squareTo)[0]
                 if (move) state.premove = {from: move.from, to: move.to, promotion: move.promotion ? "q" : undefined}
                 drawMarks()
                 return false // the piece goes back until the premove is played
             }
             const chess = chessAt(state.shown)
-            const candidates = chess.moves({square: event.squareFrom, verbose: true}).filter((m) => m.to === event.squareTo)
+            const candidates = movesTo(chess, event.squareFrom, event.squareTo)
             if (candidates.length === 0) return false
             if (candidates[0].promotion) {
                 boardWorks()

@@ -1,7 +1,7 @@
 // PGN, variations included both ways: chess.js reads the tags and checks the
 // main line; the movetext, variations and all, is read into the tree here
 // (chess.js keeps the main line only).
-import {Chess} from "./vendor/chess.js/chess.js"
+import {Chess, readRights, rightsField, startNumberOf, validateFen} from "./rules.js"
 import {START} from "./helpers.js"
 import {movetext, newTree, play} from "./tree.js"
 
@@ -16,10 +16,12 @@ function today() {
 // but the result and the start position are always the tree's own.
 export function pgnText(tree, {result = "*", white = "?", black = "?", timeControl = "", headers = {}} = {}) {
     const tags = {Event: "Skarvolin web game", Site: "skarvolin-web", Date: today(), Round: "?", White: white, Black: black}
-    for (const [tag, value] of Object.entries(headers)) if (!["Result", "SetUp", "FEN"].includes(tag)) tags[tag] = value
+    for (const [tag, value] of Object.entries(headers)) if (!["Result", "SetUp", "FEN", "Variant"].includes(tag)) tags[tag] = value
     tags.Result = result
     if (timeControl) tags.TimeControl = timeControl
-    if (tree.startFen !== START) {
+    // A Chess960 game always names its start, in Shredder-FEN (HAha).
+    if (tree.chess960) tags.Variant = "Chess960"
+    if (tree.startFen !== START || tree.chess960) {
         tags.SetUp = "1"
         tags.FEN = tree.startFen
     }
@@ -46,10 +48,11 @@ function wrap(text) {
 // A game read from PGN: {tree, shown (the main line's last node), plies (of the
 // main line), result, headers}, or {error}.
 export function readPgn(text) {
-    // A game of another variant (Chess960...) is not misread as standard chess.
+    // A game of another variant is not misread as standard chess.
     const variant = text.match(/^\s*\[Variant\s+"([^"]*)"\s*\]/im)
+    if (variant && CHESS960.test(variant[1].trim())) return read960(text)
     if (variant && !/^(standard|chess)?$/i.test(variant[1].trim()))
-        return {error: `this is a game of ${variant[1]}; the page plays standard chess only`}
+        return {error: `this is a game of ${variant[1]}; the page plays standard chess and Chess960 only`}
     const chess = new Chess()
     try {
         chess.loadPgn(text)
@@ -64,6 +67,42 @@ export function readPgn(text) {
     const read = readMovetext(chess.fen(), text)
     if (read.error) return read
     return {...read, plies, result: all.Result || "*", headers}
+}
+
+// The names a Chess960 game's Variant tag goes by.
+const CHESS960 = /^(chess ?960|fischerandom|fischer ?random( chess)?|freestyle)$/i
+
+// The tags of a PGN's header, as written (its escapes read).
+function readTags(text) {
+    const tags = {}
+    const header = text.match(/^\s*(\[[^\]\n]*\]\s*)*/)[0]
+    for (const [, tag, value] of header.matchAll(/\[\s*(\w+)\s+"((?:[^"\\]|\\.)*)"\s*\]/g))
+        tags[tag] = value.replace(/\\(.)/g, "$1")
+    return tags
+}
+
+// A Chess960 game (chess.js reads no such PGN): its tags read here, its start
+// from the FEN tag, whose castling field may be Shredder-FEN or X-FEN (KQkq
+// for the outermost rooks), then its movetext; the tree a Chess960 one, with
+// its start number if it starts from one of the 960.
+function read960(text) {
+    const tags = readTags(text)
+    if (!tags.FEN) return {error: "a Chess960 game needs its start position (a FEN tag)"}
+    const fields = tags.FEN.trim().split(/\s+/)
+    const rights = fields.length >= 3 && readRights(fields[0], fields[2])
+    if (!rights || rights.error) return {error: `bad FEN tag: ${rights ? rights.error : "too few fields"}`}
+    fields[2] = rightsField(rights.rights)
+    const check = validateFen(fields.join(" "))
+    if (!check.ok) return {error: `bad FEN tag: ${check.error}`}
+    const startFen = new Chess(fields.join(" ")).fen()
+    const read = readMovetext(startFen, text)
+    if (read.error) return read
+    read.tree.chess960 = true
+    read.tree.number = startNumberOf(startFen)
+    let plies = 0
+    for (let at = read.tree.root; at.children.length; at = at.children[0]) plies++
+    const headers = Object.fromEntries(Object.entries(tags).filter(([, v]) => !/^[?.]*$/.test(v)))
+    return {...read, plies, result: tags.Result || "*", headers}
 }
 
 // The suffixes of a move as the NAGs they stand for.

@@ -1,6 +1,6 @@
 // PGN and FEN in and out: export, import, set up, copy.
 import * as view from "./view.js"
-import {Chess} from "./vendor/chess.js/chess.js"
+import {Chess, isChess960Fen, startNumberOf} from "./rules.js"
 import {newTree} from "./tree.js"
 import {fenError, other} from "./game.js"
 import {pgnText, readPgn} from "./pgn.js"
@@ -63,7 +63,9 @@ export async function setupFen() {
         return
     }
     if (!(await mayReplaceGame("this position"))) return
-    const tree = newTree(new Chess(fen).fen())
+    // A FEN in Shredder-FEN form (HAha) sets up a Chess960 position.
+    const start = new Chess(fen).fen()
+    const tree = newTree(start, {chess960: isChess960Fen(start), number: startNumberOf(start)})
     clearPgnBox()
     loadTree(tree, tree.root, "Position set up from the FEN.")
 }

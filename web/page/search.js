@@ -36,6 +36,8 @@ export async function startSearch(purpose, of = null) {
         moves: pathTo(node).map((n) => n.move.lan),
         mode: purpose === "play" ? "play" : "analyse",
     }
+    // The engine's own Chess960 rules and notation (castling as e1h1).
+    if (state.tree.chess960) body.chess960 = true
     if (purpose === "play") {
         const c = state.clock
         const ms = (side) => Math.max(0, Math.round(clocks.remaining(c, side)))

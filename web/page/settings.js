@@ -2,6 +2,7 @@
 // (themes, the levels offered, the time control chosen).
 import {LEVELS, levelLabel, timeControl} from "./helpers.js"
 import {loadSettings, saveSettings} from "./storage.js"
+import {randomStart} from "./rules.js"
 import * as view from "./view.js"
 import {sound} from "./state.js"
 import {board} from "./input.js"
@@ -11,7 +12,7 @@ const $ = view.$
 // ---- Kept across visits ---------------------------------------------------------
 
 export const SETTING_IDS = ["colour", "level", "time-control", "custom-base", "custom-inc", "lines-count", "theme", "board-theme",
-    "review-time", "piece-set"]
+    "review-time", "piece-set", "variant", "start-number"]
 export const SWITCH_IDS = ["show-thinking", "human-time"]
 
 export function persistSettings() {
@@ -36,7 +37,11 @@ export function restoreSettings() {
     $("mute").checked = sound.muted
     applyThemes()
     $("custom").hidden = $("time-control").value !== "custom"
+    showStartChoice()
 }
+
+// The start number's box, for a Chess960 game only.
+export const showStartChoice = () => ($("start-choice").hidden = $("variant").value !== "chess960")
 
 // The page's theme (the system's, light or dark) and the board's colours.
 export function applyThemes() {
@@ -51,6 +56,17 @@ export function chosenTimeControl() {
     const value = $("time-control").value
     if (value !== "custom") return timeControl(...value.split("+"))
     return timeControl(Number($("custom-base").value) * 60, $("custom-inc").value)
+}
+
+// The variant chosen for a new game, as tree.js's newTree takes it: standard,
+// or Chess960 from the start number typed (0 to 959) or a random one; null for
+// a number out of that range.
+export function chosenVariant() {
+    if ($("variant").value !== "chess960") return {chess960: false, number: null}
+    const text = $("start-number").value.trim()
+    if (!text) return {chess960: true, number: randomStart()}
+    const n = Number(text)
+    return Number.isInteger(n) && n >= 0 && n <= 959 ? {chess960: true, number: n} : null
 }
 
 export function fillLevels() {

@@ -3,7 +3,7 @@
 // outside, a take-back, a look at another position, a review. Each ends in
 // settle: the state saved, then drawn. The rules of the game's flow are
 // game.js's; the other modules read the state and call these.
-import {Chess} from "./vendor/chess.js/chess.js"
+import {Chess, startFen} from "./rules.js"
 import {START} from "./helpers.js"
 import * as clocks from "./clock.js"
 import {newTree, play, lineEnd, mainLine, cut, toData, fromData} from "./tree.js"
@@ -13,7 +13,7 @@ import {loadGame, saveGame} from "./storage.js"
 import * as view from "./view.js"
 import {analyseShown, clearThinking, engine, startSearch, stopSearch} from "./search.js"
 import {board} from "./input.js"
-import {chosenTimeControl} from "./settings.js"
+import {chosenTimeControl, chosenVariant} from "./settings.js"
 import {clearPgnBox} from "./pgnfen.js"
 import {ask, drawClocks, drawReview, orient, render} from "./app.js"
 
@@ -72,13 +72,14 @@ export function settle(animate = false) {
     render(animate)
 }
 
-// A new game: the person's side, the level and the clock as chosen, from fen.
-export function startGame(fen, {person, elo, control}) {
+// A new game: the person's side, the level and the clock as chosen, from fen;
+// variant: {chess960, number} for a Chess960 game (tree.js's newTree).
+export function startGame(fen, {person, elo, control, variant = {}}) {
     view.hideResult()
     state.premove = null
     state.review = null
     state.reviewed = null
-    Object.assign(state, {mode: "play", person, elo, timeControl: control.text, tree: newTree(fen), result: "*",
+    Object.assign(state, {mode: "play", person, elo, timeControl: control.text, tree: newTree(fen, variant), result: "*",
         headers: {}, note: "", engineScore: null, bar: null, clock: clocks.makeClock(control.base, control.inc)})
     state.shown = state.tree.root
     clearPgnBox()
@@ -246,10 +247,17 @@ export function personMoved(move) {
 }
 
 // New game (from the start) or Play from here (from the position shown), once
-// the engine has a new game; a game in progress is given up only if the person says so.
-export async function newGame(fromShown, retried = false) {
+// the engine has a new game; a game in progress is given up only if the person
+// says so. again: the variant of the game to play again (a rematch's), if not
+// the one chosen.
+export async function newGame(fromShown, retried = false, again = null) {
     if (!retried && state.mode === "play" && !(await ask("Abandon the game in progress for a new one?"))) return
-    const fen = fromShown ? state.shown.fen : START
+    const variant = again || (fromShown ? shownVariant() : chosenVariant())
+    if (!variant) {
+        showMessage("Bad start position: a number from 0 to 959, or none for a random one.")
+        return
+    }
+    const fen = fromShown ? state.shown.fen : variant.chess960 ? startFen(variant.number) : START
     if (positionEnd(new Chess(fen))) {
         showMessage("The game is already over in that position.")
         return
@@ -264,12 +272,19 @@ export async function newGame(fromShown, retried = false) {
     const answer = await engine.command("new")
     if (!answer.ok) {
         // An engine found dead just now is replaced once.
-        if (answer.status === 410 && !retried && (await engine.ensure())) return newGame(fromShown, true)
+        if (answer.status === 410 && !retried && (await engine.ensure())) return newGame(fromShown, true, variant)
         return
     }
     const colour = $("colour").value
     const person = colour === "random" ? (Math.random() < 0.5 ? "w" : "b") : colour
-    startGame(fen, {person, elo: Number($("level").value), control})
+    startGame(fen, {person, elo: Number($("level").value), control, variant})
+}
+
+// The variant of a game from the position shown: the tree's, its start number
+// kept only from its start.
+function shownVariant() {
+    const {chess960, number} = state.tree
+    return {chess960, number: state.shown === state.tree.root ? number : null}
 }
 
 export async function resign() {

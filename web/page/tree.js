@@ -1,7 +1,7 @@
 // The game as a tree of moves: each node is a position, its first child the
 // main line from there and the others its variations. A move played from an
 // earlier position starts a variation; nothing already played is dropped.
-import {Chess} from "./vendor/chess.js/chess.js"
+import {Chess} from "./rules.js"
 import {uciMove} from "./helpers.js"
 
 let nextId = 1
@@ -15,8 +15,10 @@ function node(parent, move, fen) {
         nags: []}
 }
 
-export function newTree(startFen) {
-    return {startFen, root: node(null, null, startFen)}
+// chess960: a Chess960 game (its positions in Shredder-FEN), from start number
+// number (0 to 959) or, number null, from a position of another start.
+export function newTree(startFen, {chess960 = false, number = null} = {}) {
+    return {startFen, root: node(null, null, startFen), chess960, number: chess960 ? number : null}
 }
 
 // The child of at reached by the move (a chess.js move or a UCI text), made if
@@ -90,13 +92,16 @@ export function toData(tree, shown) {
     const write = (n) => ({m: n.move ? n.move.lan : null, s: n.score, c: n.children.map(write), v: n === shown || undefined,
         k: n.comment || undefined, b: n.before || undefined, g: n.nags.length ? n.nags : undefined,
         w: n.chance ?? undefined, p: n.best && n.best.length ? n.best : undefined})
-    return {startFen: tree.startFen, root: write(tree.root)}
+    const data = {startFen: tree.startFen, root: write(tree.root)}
+    if (tree.chess960) Object.assign(data, {chess960: true, number: tree.number})
+    return data
 }
 
 // The tree back from toData, with the node that was shown; null if any move
 // of it is illegal.
 export function fromData(data) {
-    const tree = newTree(data.startFen)
+    const number = Number.isInteger(data.number) && data.number >= 0 && data.number <= 959 ? data.number : null
+    const tree = newTree(data.startFen, {chess960: data.chess960 === true, number})
     let shown = tree.root
     const read = (into, d) => {
         into.score = d.s ?? null

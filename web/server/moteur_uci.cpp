@@ -172,6 +172,9 @@ bool TMoteurUci::Chercher(const std::string& position, const std::string& go,
     if (reglages.Lignes != reglages_.Lignes)
         envoye =
             envoye && Envoyer("setoption name MultiPV value " + std::to_string(reglages.Lignes));
+    if (reglages.Chess960 != reglages_.Chess960)
+        envoye = envoye && Envoyer(std::string("setoption name UCI_Chess960 value ") +
+                                   (reglages.Chess960 ? "true" : "false"));
     reglages_ = reglages;
     recherche_ = recherche > 0 ? recherche : recherche_ + 1;
     recherche = recherche_;

@@ -14,10 +14,11 @@
 #include "platform/processus.h"
 
 // What the page chooses for a search beyond its position and clocks: the
-// engine's strength and how many lines it shows.
+// engine's strength, how many lines it shows, and the game's rules.
 struct TReglagesMoteur {
-    int Elo = 0;     // 0: full strength, else UCI_Elo
-    int Lignes = 1;  // MultiPV
+    int Elo = 0;            // 0: full strength, else UCI_Elo
+    int Lignes = 1;         // MultiPV
+    bool Chess960 = false;  // UCI_Chess960
 };
 
 class TMoteurUci {

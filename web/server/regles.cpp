@@ -30,7 +30,8 @@ int MaximumCoupsPartie() {
     return MaximumCoups;
 }
 
-std::string VerifierPartie(const std::string& fen, const std::vector<std::string>& coups) {
+std::string VerifierPartie(const std::string& fen, const std::vector<std::string>& coups,
+                           bool chess960) {
     if (coups.size() > static_cast<size_t>(MaximumCoupsPartie()))
         return "The game is too long: at most " + std::to_string(MaximumCoupsPartie()) +
                " moves from its starting position";
@@ -45,7 +46,7 @@ std::string VerifierPartie(const std::string& fen, const std::vector<std::string
     TVerificateur& v = Verificateur();
     std::lock_guard<std::mutex> garde(v.verrou);
     // The same set-up as the engine's "position" command: the same rules.
-    const TRefusPosition refus = PoserPosition(*v.position, fen, texte);
+    const TRefusPosition refus = PoserPosition(*v.position, fen, texte, chess960);
     if (refus.Raison.empty()) return "";
     if (refus.Jeton.data() == fen.data()) return "Bad FEN: " + std::string(refus.Raison);
     // The refused move's rank: the words of the text before it.

@@ -80,6 +80,15 @@ bool LireRecherche(const json& corps, std::string& position, std::string& go,
         erreur = "Bad lines: from 1 to " + std::to_string(LignesMax);
         return false;
     }
+    // chess960: absent, null or false for standard chess.
+    reglages.Chess960 = false;
+    if (corps.contains("chess960") && !corps["chess960"].is_null()) {
+        if (!corps["chess960"].is_boolean()) {
+            erreur = "Bad chess960: true or false";
+            return false;
+        }
+        reglages.Chess960 = corps["chess960"].get<bool>();
+    }
     std::string fen;
     if (corps.contains("fen") && !corps["fen"].is_null()) {
         if (!corps["fen"].is_string()) {
@@ -105,7 +114,7 @@ bool LireRecherche(const json& corps, std::string& position, std::string& go,
             coups.push_back(c.get<std::string>());
         }
     }
-    erreur = VerifierPartie(fen, coups);
+    erreur = VerifierPartie(fen, coups, reglages.Chess960);
     if (!erreur.empty()) return false;
 
     position = fen.empty() ? "position startpos" : "position fen " + fen;

@@ -5,7 +5,12 @@ import assert from "node:assert/strict"
 import fs from "node:fs"
 import path from "node:path"
 import {Chess} from "chess.js"
-import {startServer, launchBrowser, waitFor, childrenOf, ARTEFACTS} from "./outils.mjs"
+import {pathToFileURL} from "node:url"
+import {startServer, launchBrowser, waitFor, childrenOf, ARTEFACTS, SERVER} from "./outils.mjs"
+
+// The page's own rules, for its Chess960 positions (chess.js reads no Shredder-FEN).
+const FILES = process.env.SKARVOLIN_WEB_FILES || path.join(path.dirname(SERVER), "skarvolin-web-files")
+const rules = await import(pathToFileURL(path.join(FILES, "rules.js")).href)
 
 const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1" // Rd8#
 const ENGINE_MS = 30000 // the longest wait for an engine's move at 1+0
@@ -71,7 +76,8 @@ const until = (predicate, ms, what) => waitFor(async () => {
     return predicate(state) ? state : null
 }, ms, what)
 
-const piecesOf = (fen) => new Chess(fen).board().flat().filter((p) => p)
+const noCastling = (fen) => fen.split(" ").map((f, i) => (i === 2 ? "-" : f)).join(" ")
+const piecesOf = (fen) => new Chess(noCastling(fen)).board().flat().filter((p) => p)
     .map((p) => `${p.square}${p.color}${p.type}`).sort().join(" ")
 const piecesShown = () => page.$$eval("#board g[data-square][data-piece]",
     (l) => l.map((g) => g.dataset.square + g.dataset.piece).sort().join(" "))
@@ -1315,6 +1321,119 @@ test("a second tab shows the game and follows it, with no engine of its own; tak
     await setChecked("#human-time", false)
 })
 
+
+test("Chess960: a game from a start number, resumed after a reload; castling onto the rook and by two squares, PGN out and in, analysis and review", async () => {
+    // A random start is one of the 960, its number shown.
+    await setValue("#variant", "chess960")
+    await waitFor(() => page.$eval("#start-choice", (e) => !e.hidden), PAGE_MS, "the start number's box")
+    await setValue("#start-number", "")
+    await setValue("#colour", "w")
+    await setValue("#level", "1000")
+    await setValue("#time-control", "60+0")
+    await newGame()
+    let state = await until((s) => s.mode === "play" && s.moves.length === 0, PAGE_MS, "a random Chess960 game")
+    const random = Number((await text("#opening")).match(/^Chess960, start position (\d+)$/)[1])
+    assert.equal(state.startFen, rules.startFen(random))
+    await click("#resign")
+    await answer(true)
+    await until((s) => s.mode === "over", PAGE_MS, "the game resigned")
+
+    // Start 231: NRBQKNRB, the king on e1 between rooks on b1 and g1.
+    await setValue("#start-number", "231")
+    await newGame()
+    state = await until((s) => s.mode === "play" && s.moves.length === 0 && !s.thinking, PAGE_MS, "game 231")
+    assert.equal(state.startFen, "nrbqknrb/pppppppp/8/8/8/8/PPPPPPPP/NRBQKNRB w GBgb - 0 1")
+    assert.equal(await text("#opening"), "Chess960, start position 231")
+    await assertBoardShows(state.startFen)
+    // Every move of the game legal by the page's rules, the engine's own included.
+    const assertLegal960 = (s) => {
+        const chess = new rules.Chess(s.startFen)
+        for (const uci of s.moves) chess.move({from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4]})
+        assert.equal(chess.fen(), s.fen)
+    }
+    for (const [from, to] of [["f1", "g3"], ["d2", "d4"]]) {
+        const before = state.moves.length
+        await drag(from, to)
+        state = await until((s) => s.mode !== "play" || (s.moves.length === before + 2 && !s.thinking), ENGINE_MS, `${from}${to} and the reply`)
+        assert.equal(state.moves[before], from + to)
+    }
+    assertLegal960(state)
+    await page.reload()
+    const resumed = await until((s) => s.engineAlive && s.mode === "play", 10000, "the game resumed")
+    assert.deepEqual([resumed.startFen, resumed.moves, resumed.fen], [state.startFen, state.moves, state.fen])
+    assert.equal(await text("#opening"), "Chess960, start position 231")
+    await assertBoardShows(resumed.fen)
+    const move = new rules.Chess(resumed.fen).moves({verbose: true}).find((m) => m.piece === "p")
+    await drag(move.from, move.to)
+    state = await until((s) => s.moves.length === resumed.moves.length + 2 && !s.thinking, ENGINE_MS, "a move after the reload")
+    assertLegal960(state)
+    await click("#resign")
+    await answer(true)
+    await until((s) => s.mode === "over", PAGE_MS, "the game resigned")
+
+    // Castling on the board, both sides free to castle both ways.
+    const tags = '[Variant "Chess960"]\n[SetUp "1"]\n[FEN "nrbqknrb/pppppppp/8/8/8/8/PPPPPPPP/NRBQKNRB w GBgb - 0 1"]\n\n'
+    await setValue("#pgn", `${tags}1. Ng3 Ng6 2. d4 d5 3. Bf4 Bf5 4. Qd2 Qd7 *`)
+    await replaceGame("#import")
+    state = await until((s) => s.mode === "idle" && s.moves.length === 8, PAGE_MS, "the import")
+    assert.equal(await text("#opening"), "Chess960, start position 231")
+    await drag("e1", "b1") // the king onto its b1 rook: O-O-O
+    state = await until((s) => s.moves.length === 9, PAGE_MS, "white's long castling")
+    await drag("e8", "g8") // onto the g8 rook: O-O
+    state = await until((s) => s.moves.length === 10, PAGE_MS, "black's short castling")
+    assert.deepEqual(state.moves.slice(8), ["e1b1", "e8g8"])
+    assert.equal(state.fen, "nr3rkb/pppqpppp/6n1/3p1b2/3P1B2/6N1/PPPQPPPP/N1KR2RB w - - 6 6")
+    await assertBoardShows(state.fen)
+    // Back two moves: the king's two squares to c1 is the same castling, and
+    // onto the g1 rook the other way starts a variation.
+    await click("#previous")
+    await click("#previous")
+    await until((s) => s.view === 8, PAGE_MS, "the position before castling")
+    await drag("e1", "c1")
+    state = await until((s) => s.view === 9, PAGE_MS, "the two-square castling")
+    assert.deepEqual(state.moves.slice(8), ["e1b1", "e8g8"], "the move already played, no new line")
+    await click("#previous")
+    await until((s) => s.view === 8, PAGE_MS, "back before castling")
+    await drag("e1", "g1")
+    state = await until((s) => s.view === 9 && s.moves.length === 9, PAGE_MS, "the short castling's variation")
+    assert.equal(state.moves[8], "e1g1")
+    // Black castles long in it from the move box.
+    await page.$eval("#move-input", (e) => e.focus())
+    await page.keyboard.type("O-O-O")
+    await page.keyboard.press("Enter")
+    state = await until((s) => s.view === 10, PAGE_MS, "O-O-O typed")
+    assert.equal(state.moves[9], "e8b8")
+    assert.equal(state.fen, "n1kr2rb/pppqpppp/6n1/3p1b2/3P1B2/6N1/PPPQPPPP/NR3RKB w - - 6 6")
+
+    // The PGN: the Chess960 tags, castling in SAN; read back, the same game.
+    const listed = await page.$$eval("#moves .move", (l) => l.map((e) => e.textContent).join(" "))
+    const pgn = await exportPgn()
+    assert.match(pgn, /\[Variant "Chess960"\]\n\[SetUp "1"\]\n\[FEN "nrbqknrb\/pppppppp\/8\/8\/8\/8\/PPPPPPPP\/NRBQKNRB w GBgb - 0 1"\]/)
+    assert.match(pgn, /5\. O-O-O \(5\. O-O O-O-O\) 5\.\.\. O-O \*$/)
+    await setValue("#pgn", pgn)
+    await replaceGame("#import")
+    state = await until((s) => s.mode === "idle" && s.moves.length === 10 && /10 half-moves/.test(s.status), PAGE_MS, "the import of the export")
+    assert.deepEqual(state.moves.slice(8), ["e1b1", "e8g8"])
+    assert.equal(state.startFen, rules.startFen(231))
+    assert.equal(await page.$$eval("#moves .move", (l) => l.map((e) => e.textContent).join(" ")), listed, "the variation read back")
+
+    // Analysis and review with the engine's Chess960 rules: legal lines.
+    await click("#analyse")
+    state = await until((s) => s.mode === "analyse" && s.infoCount >= 3 && s.lines >= 1, 15000, "lines in the Chess960 position")
+    const line = await waitFor(async () => (await firstLine()).trim(), PAGE_MS, "a line")
+    const chess = new rules.Chess(state.fen)
+    for (const san of line.split(" ").filter((w) => !/^\d+\./.test(w)).slice(0, 6))
+        assert.doesNotThrow(() => chess.move(san), `${san} of ${line} in ${state.fen}`)
+    await click("#stop")
+    await until((s) => s.mode === "idle" && !s.thinking, PAGE_MS, "the stop")
+    await setValue("#review-time", "0.2")
+    await click("#review-game")
+    state = await until((s) => !s.reviewing && s.reviewPasses === 0 && /Game reviewed/.test(s.status), 60000, "the review")
+    assert.ok(state.scores.every((x) => typeof x === "number"), JSON.stringify(state.scores))
+    assert.equal(await page.$eval("#message", (e) => e.hidden), true, await text("#message"))
+    await setValue("#review-time", "1")
+    await setValue("#variant", "standard")
+})
 
 test("the page raised no script error, no warning, and had no request refused", () => {
     assert.deepEqual(pageErrors, [])

@@ -3,17 +3,20 @@
 import {test} from "node:test"
 import assert from "node:assert/strict"
 import path from "node:path"
-import {pathToFileURL} from "node:url"
+import {fileURLToPath, pathToFileURL} from "node:url"
+import fs from "node:fs"
 import {Chess} from "chess.js"
 import {SERVER} from "./outils.mjs"
 
 const FILES = process.env.SKARVOLIN_WEB_FILES || path.join(path.dirname(SERVER), "skarvolin-web-files")
+const SOURCE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..")
 const load = (name) => import(pathToFileURL(path.join(FILES, name)).href)
 const helpers = await load("helpers.js")
 const tree = await load("tree.js")
 const clock = await load("clock.js")
 const {pgnText, readPgn} = await load("pgn.js")
 const game = await load("game.js")
+const rules = await load("rules.js")
 
 const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"
@@ -252,9 +255,140 @@ function sample() {
 }
 
 test("a PGN of another variant is refused by name, not misread as standard chess", () => {
-    const chess960 = '[Variant "Chess960"]\n[SetUp "1"]\n[FEN "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9"]\n\n9. g3 *'
-    assert.match(readPgn(chess960).error, /Chess960; the page plays standard chess only/)
+    assert.match(readPgn('[Variant "Atomic"]\n\n1. e4 *').error, /Atomic; the page plays standard chess and Chess960 only/)
     for (const variant of ["Standard", "chess"]) assert.equal(readPgn(`[Variant "${variant}"]\n\n1. e4 *`).plies, 1, variant)
+})
+
+test("Chess960 start numbers: the standard numbering's arrays, every one a legal start and its own number", () => {
+    const cases = [
+        [0, "BBQNNRKR"], [1, "BQNBNRKR"], [2, "BQNNRBKR"], [3, "BQNNRKRB"], [4, "QBBNNRKR"],
+        [100, "QBBNRNKR"], [300, "QBNRKRBN"], [518, "RNBQKBNR"], [700, "RBQKNNBR"], [959, "RKRNNQBB"],
+    ]
+    for (const [n, rank] of cases) assert.equal(rules.startRank(n), rank, String(n))
+    assert.equal(rules.startFen(518), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1")
+    assert.equal(rules.startFen(0), "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1")
+    for (const bad of [-1, 960, 1.5, "518", null]) assert.equal(rules.startRank(bad), null, String(bad))
+    const ranks = new Set()
+    for (let n = 0; n < 960; n++) {
+        const rank = rules.startRank(n)
+        ranks.add(rank)
+        const files = (p) => [...rank].flatMap((c, i) => (c === p ? [i] : []))
+        const [b1, b2] = files("B"), [r1, r2] = files("R"), [k] = files("K")
+        assert.ok((b1 + b2) % 2 === 1 && r1 < k && k < r2 && files("N").length === 2 && files("Q").length === 1, `${n} ${rank}`)
+        assert.equal(rules.startNumberOf(rules.startFen(n)), n)
+    }
+    assert.equal(ranks.size, 960)
+    assert.equal(rules.startNumberOf(rules.startFen(7).replace(" 0 1", " 0 2")), null)
+})
+
+test("Chess960 castling from the board and the move box: the king onto its rook, its two-square step where unambiguous", () => {
+    const cases = [
+        // fen, from, to: the moves meant (lan), the position after the first
+        ["r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "e1", "h1", ["e1h1"], "r3k2r/8/8/8/8/8/8/R4RK1 b ha - 1 1"],
+        ["r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "e1", "g1", ["e1h1"]],
+        ["r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "e1", "a1", ["e1a1"], "r3k2r/8/8/8/8/8/8/2KR3R b ha - 1 1"],
+        ["r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "e1", "c1", ["e1a1"]],
+        ["r3k2r/8/8/8/8/8/8/R3K2R b HAha - 0 1", "e8", "g8", ["e8h8"], "r4rk1/8/8/8/8/8/8/R3K2R w HA - 1 2"],
+        ["r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "e1", "f1", ["e1f1"], "r3k2r/8/8/8/8/8/8/R4K1R b ha - 1 1"],
+        // A king one square from where castling puts it castles onto its rook only.
+        ["4k3/8/8/8/8/8/8/5K1R w H - 0 1", "f1", "g1", ["f1g1"], "4k3/8/8/8/8/8/8/6KR b - - 1 1"],
+        ["4k3/8/8/8/8/8/8/5K1R w H - 0 1", "f1", "h1", ["f1h1"], "4k3/8/8/8/8/8/8/5RK1 b - - 1 1"],
+        ["4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1", "c1", ["b1c1"]],
+        ["4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1", "a1", ["b1a1"], "4k3/8/8/8/8/8/8/2KR4 b - - 1 1"],
+        // A king already where castling puts it: only the rook moves.
+        ["4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1", "h1", ["g1h1"], "4k3/8/8/8/8/8/8/5RK1 b - - 1 1"],
+        ["4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1", "e1", "g1", ["e1g1"], "4k3/8/8/8/8/8/8/1R3RK1 b - - 1 1"],
+        ["4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1", "e1", "c1", ["e1b1"], "4k3/8/8/8/8/8/8/2KR2R1 b - - 1 1"],
+        // Through an attacked square, out of check, or into a check the rook hid: none.
+        ["4kr2/8/8/8/8/8/8/R3K2R w HA - 0 1", "e1", "h1", []],
+        ["4kr2/8/8/8/8/8/8/R3K2R w HA - 0 1", "e1", "g1", []],
+        ["4k3/8/8/8/8/8/8/qRK5 w B - 0 1", "c1", "b1", []],
+        ["4k3/8/8/8/4r3/8/8/R3K2R w HA - 0 1", "e1", "a1", []],
+        // A piece between: none; the rook's right lost once it has moved.
+        ["4k3/8/8/8/8/8/8/R3KB1R w HA - 0 1", "e1", "h1", []],
+        ["4k3/8/8/8/8/8/8/R3K2R w A - 0 1", "e1", "g1", []],
+        // Standard chess as ever: the king's two squares only.
+        ["r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1", "g1", ["e1g1"], "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 1 1"],
+        ["r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1", "h1", []],
+    ]
+    for (const [fen, from, to, lans, after] of cases) {
+        const chess = new rules.Chess(fen)
+        const meant = rules.movesTo(chess, from, to)
+        assert.deepEqual(meant.map((m) => m.lan), lans, `${fen} ${from}${to}`)
+        const typed = game.moveFromText(fen, from + to)
+        assert.equal(typed ? typed.lan : null, lans[0] ?? null, `typed ${from}${to} in ${fen}`)
+        if (after) assert.equal(chess.move(meant[0]).after, after, `${fen} ${from}${to}`)
+        if (after) assert.equal(chess.fen(), after)
+        if (lans.length && meant[0].to !== to) assert.ok(rules.targetsFrom(new rules.Chess(fen), from).includes(to), `${to} offered`)
+    }
+    assert.ok(!rules.targetsFrom(new rules.Chess("4k3/8/8/8/8/8/8/5K1R w H - 0 1"), "f1").includes("e3"))
+    // SAN: O-O and O-O-O (and with zeros), with the check they give.
+    const both = "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1"
+    assert.equal(game.moveFromText(both, "O-O").lan, "e1h1")
+    assert.equal(game.moveFromText(both, "0-0-0").lan, "e1a1")
+    assert.equal(game.moveFromText("5k2/8/8/8/8/8/8/4K2R w H - 0 1", "O-O").san, "O-O+")
+    assert.equal(game.moveFromText("4k3/8/8/8/8/8/8/5K1R w H - 0 1", "O-O-O"), null)
+    // The engine's lines in SAN, its castling as the king taking its rook.
+    assert.equal(helpers.lineSan(both, ["e1a1", "e8h8"]), "1. O-O-O O-O")
+})
+
+test("Chess960 rules against the engine's perft table: every root move, and the counts of the small positions", () => {
+    const table = fs.readFileSync(path.join(SOURCE, "tests/perft960/table.txt"), "utf8")
+    const perft = (chess, depth) => {
+        if (depth === 1) return chess.moves().length
+        let count = 0
+        for (const m of chess.moves({verbose: true})) {
+            chess.move(m)
+            count += perft(chess, depth - 1)
+            chess.undo()
+        }
+        return count
+    }
+    let counted = 0
+    for (const line of table.split("\n").filter((l) => l && !l.startsWith("#"))) {
+        const [depth, count, roots, fen] = line.split(" ; ")
+        const chess = new rules.Chess(fen)
+        assert.deepEqual(chess.moves({verbose: true}).map((m) => m.lan).sort(), roots.split(",").sort(), fen)
+        if (depth === "4" && Number(count) < 40000) {
+            assert.equal(perft(chess, 4), Number(count), fen)
+            assert.equal(chess.fen(), new rules.Chess(fen).fen(), "undone to the start")
+            counted++
+        }
+    }
+    assert.equal(counted, 3)
+})
+
+test("a Chess960 game: its PGN with Variant, SetUp and a Shredder-FEN, read back (X-FEN too); kept through storage", () => {
+    const t = tree.newTree(rules.startFen(0), {chess960: true, number: 0})
+    let at = t.root
+    // Both sides castle long: the king from g to c, the f rook to d.
+    for (const uci of ["d2d4", "d7d5", "e1d3", "e8d6", "d1e3", "d8e6", "c1d2", "c8d7", "g1f1", "g8f8"]) at = tree.play(at, uci)
+    assert.deepEqual(tree.pathTo(at).map((n) => n.move.san).slice(6), ["Qd2", "Qd7", "O-O-O", "O-O-O"])
+    assert.equal(at.fen, "bbkr3r/pppqpppp/3nn3/3p4/3P4/3NN3/PPPQPPPP/BBKR3R w - - 8 6")
+    const pgn = pgnText(t, {result: "*"})
+    assert.match(pgn, /\[Variant "Chess960"\]\n\[SetUp "1"\]\n\[FEN "bbqnnrkr\/pppppppp\/8\/8\/8\/8\/PPPPPPPP\/BBQNNRKR w HFhf - 0 1"\]/)
+    assert.match(pgn, /4\. Qd2 Qd7 5\. O-O-O O-O-O \*$/)
+    const back = readPgn(pgn)
+    assert.equal(back.error, undefined)
+    assert.equal(back.plies, 10)
+    assert.equal(back.tree.chess960, true)
+    assert.equal(back.tree.number, 0)
+    assert.equal(back.shown.fen, at.fen)
+    assert.deepEqual(tree.pathTo(back.shown).map((n) => n.move.lan), tree.pathTo(at).map((n) => n.move.lan))
+    // X-FEN's KQkq for the outermost rooks, and a start that is none of the 960.
+    const xfen = readPgn('[Variant "Chess960"]\n[FEN "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1"]\n\n1. d4 d5 2. Nd3 Nd6 3. Ne3 Ne6 4. Qd2 Qd7 5. O-O-O *')
+    assert.equal(xfen.tree.startFen, rules.startFen(0))
+    assert.equal(xfen.shown.move.lan, "g1f1")
+    const later = readPgn('[Variant "Chess960"]\n[SetUp "1"]\n[FEN "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9"]\n\n9. g3 *')
+    assert.deepEqual([later.plies, later.tree.chess960, later.tree.number], [1, true, null])
+    assert.match(readPgn('[Variant "Chess960"]\n\n1. e4 *').error, /needs its start position/)
+    assert.match(readPgn('[Variant "Chess960"]\n[FEN "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w C - 0 1"]\n\n*').error, /castling right C has no rook/)
+    // Through storage: the variant and the number come back with the moves.
+    const stored = tree.fromData(JSON.parse(JSON.stringify(tree.toData(t, at))))
+    assert.deepEqual([stored.tree.chess960, stored.tree.number, stored.shown.fen], [true, 0, at.fen])
+    // A standard tree stays one, as it was stored before.
+    assert.deepEqual(Object.keys(tree.toData(tree.newTree(START), null)), ["startFen", "root"])
+    assert.equal(tree.fromData(tree.toData(tree.newTree(START), null)).tree.chess960, false)
 })
 
 test("moves played from an earlier position make variations; the PGN writes them and reads back", () => {

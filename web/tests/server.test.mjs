@@ -434,13 +434,17 @@ test("an engine's unusual lines are read, its faults are bounded",
         ])
         assert.ok(stream.events.some((e) => e.type === "message" && e.text === "searching now"))
 
-        // The level and the lines reach the engine as options, once, and only
-        // when they change; a game is played on one line whatever is asked.
+        // The level, the lines and the rules reach the engine as options, once,
+        // and only when they change; a game is played on one line whatever is asked.
         const searches = [
             {mode: "analyse", lines: 3},
             {mode: "analyse", lines: 3},
             {mode: "play", elo: 1350, lines: 4, clock: {wtime: 1000, btime: 1000, winc: 0, binc: 0}},
             {mode: "analyse", elo: 0, lines: 2},
+            // A Chess960 game's: its rules set on the engine, and off again after it.
+            {mode: "analyse", lines: 2, chess960: true, fen: "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", moves: ["g2g3"]},
+            {mode: "analyse", lines: 2, chess960: true, fen: "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"},
+            {mode: "analyse", lines: 2},
         ]
         for (const [i, body] of searches.entries()) {
             const id = 10 + i
@@ -455,6 +459,8 @@ test("an engine's unusual lines are read, its faults are bounded",
             "setoption name MultiPV value 1",
             "setoption name UCI_LimitStrength value false",
             "setoption name MultiPV value 2",
+            "setoption name UCI_Chess960 value true",
+            "setoption name UCI_Chess960 value false",
         ])
         stream.close()
     } finally {

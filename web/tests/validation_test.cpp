@@ -103,6 +103,44 @@ TEST(ValidationWeb, PositionEtCoups) {
     EXPECT_TRUE(Chercher(Jouer({{"moves", va_et_vient}})).Bon);
 }
 
+// A Chess960 game's search: its FEN in Shredder-FEN, castling as the king
+// taking its rook, read by the engine's rules under UCI_Chess960 only.
+TEST(ValidationWeb, Chess960) {
+    const std::string depart0 = "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1";
+    // White's king on f1 and its right with the h1 rook: f1h1 castles.
+    const std::string roque = "4k3/8/8/8/8/8/8/5K1R w H - 0 1";
+    struct {
+        json Corps;
+        bool Chess960;
+        std::string Attendu;  // the position line, or the start of the message
+    } cas[] = {
+        {Jouer({{"fen", depart0}, {"chess960", true}, {"moves", {"d1e3"}}}), true,
+         "position fen " + depart0 + " moves d1e3"},
+        {Jouer({{"fen", roque}, {"chess960", true}, {"moves", {"f1h1", "e8d8"}}}), true,
+         "position fen " + roque + " moves f1h1 e8d8"},
+        // Standard rules know no f1h1 castling, nor the Shredder-FEN.
+        {Jouer({{"fen", roque}, {"moves", {"f1h1"}}}), false, "Bad FEN"},
+        {Jouer({{"fen", "4k3/8/8/8/8/8/8/5K1R w - - 0 1"}, {"moves", {"f1h1"}}}), false,
+         "Illegal move f1h1"},
+        {Jouer({{"fen", roque}, {"chess960", false}, {"moves", {"f1h1"}}}), false, "Bad FEN"},
+        {Jouer({{"chess960", nullptr}}), false, "position startpos"},
+        {Jouer({{"chess960", "yes"}}), false, "Bad chess960"},
+        {Jouer({{"chess960", 1}}), false, "Bad chess960"},
+    };
+    for (const auto& c : cas) {
+        const TRecherche r = Chercher(c.Corps);
+        const std::string texte = c.Corps.dump().substr(0, 120);
+        if (c.Attendu.rfind("position", 0) == 0) {
+            EXPECT_TRUE(r.Bon) << texte << ": " << r.Erreur;
+            EXPECT_EQ(r.Position, c.Attendu) << texte;
+            EXPECT_EQ(r.Reglages.Chess960, c.Chess960) << texte;
+        } else {
+            EXPECT_FALSE(r.Bon) << texte;
+            EXPECT_EQ(r.Erreur.rfind(c.Attendu, 0), 0u) << texte << ": " << r.Erreur;
+        }
+    }
+}
+
 TEST(ValidationWeb, NiveauLignesEtHorloge) {
     struct {
         json Corps;
