@@ -237,15 +237,12 @@ class Chess960 {
             // ...and the king is not in check where it lands (the rook may have
             // hidden its square from a piece behind it).
             const after = this._castledFen(king, squareAt(rf, rank), squareAt(kingTo, rank), squareAt(rookTo, rank))
-            const landed = new ChessJs(withCastling(after, "-"))
-            if (landed.isAttacked(squareAt(kingTo, rank), enemy)) continue
-            const rights = {...this._rights, [color]: []}
-            const fenAfter = this._fenOf(after, rights)
-            const reply = new ChessJs(withCastling(after, "-"))
-            const suffix = reply.isCheckmate() ? "#" : reply.inCheck() ? "+" : ""
+            const castled = new ChessJs(after)
+            if (castled.isAttacked(squareAt(kingTo, rank), enemy)) continue
+            const suffix = castled.isCheckmate() ? "#" : castled.inCheck() ? "+" : ""
             moves.push({color, piece: "k", from: king, to: squareAt(rf, rank), flags: short ? "k" : "q",
-                san: (short ? "O-O" : "O-O-O") + suffix, lan: king + squareAt(rf, rank), before: this.fen(), after: fenAfter,
-                kingTo: squareAt(kingTo, rank)})
+                san: (short ? "O-O" : "O-O-O") + suffix, lan: king + squareAt(rf, rank), before: this.fen(),
+                after: this._fenOf(after, {...this._rights, [color]: []}), kingTo: squareAt(kingTo, rank)})
         }
         return moves
     }

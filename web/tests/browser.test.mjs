@@ -1363,6 +1363,20 @@ test("Chess960: a game from a start number, resumed after a reload; castling ont
     assert.deepEqual([resumed.startFen, resumed.moves, resumed.fen], [state.startFen, state.moves, state.fen])
     assert.equal(await text("#opening"), "Chess960, start position 231")
     await assertBoardShows(resumed.fen)
+    // Another tab shows the game as it is, held here.
+    const second = await chromium.browser.newPage()
+    try {
+        await second.goto(server.url + "/")
+        const shown = await waitFor(async () => {
+            const s = await second.evaluate(() => window.skarvolinState())
+            return s.elsewhere ? s : null
+        }, PAGE_MS, "the second tab to see the Chess960 game held")
+        assert.deepEqual([shown.startFen, shown.moves], [resumed.startFen, resumed.moves])
+        assert.equal(await second.$eval("#opening", (e) => e.textContent), "Chess960, start position 231")
+    } finally {
+        await second.close()
+    }
+    await page.bringToFront()
     const move = new rules.Chess(resumed.fen).moves({verbose: true}).find((m) => m.piece === "p")
     await drag(move.from, move.to)
     state = await until((s) => s.moves.length === resumed.moves.length + 2 && !s.thinking, ENGINE_MS, "a move after the reload")
