@@ -92,6 +92,8 @@ class Partie:
         self.resultat = None  # score of A: 1, 0.5, 0
         self.raison = ""
         self.faute = None  # (engine name, kind) of a failure
+        self.temps = []  # (side 0 white / 1 black, ms taken) of each move
+        self.horloges = None  # both clocks when the game ended
 
     def jouer(self, a, b):
         arbitre = uci.Referee(self.args.referee, chess960=bool(self.args.chess960))
@@ -137,10 +139,12 @@ class Partie:
                     break
                 horloges[cote] += inc - ecoule
                 self.coups.append(coup)
+                self.temps.append((cote, ecoule))
                 # A control of movestogo moves: its base again once the side has played them.
                 faits[cote] += 1
                 if self.args.movestogo and faits[cote] % self.args.movestogo == 0:
                     horloges[cote] += self.controle.base
+            self.horloges = horloges
         except (uci.Failure, uci.PeerError) as f:
             self.resultat = None
             self.raison = f"set-up failure: {f}"
@@ -160,6 +164,55 @@ class Partie:
     def _perdu(self, p, trait_blanc, genre, message):
         self.faute = (p.name, genre)
         self._fin(0.0 if trait_blanc else 1.0, f"{p.name} {genre}: {message}")
+
+
+# The clock report's phases: a move's ply counted from the opening position.
+PHASES = ((0, 40, "plies 1-40"), (40, 80, "41-80"), (80, 120, "81-120"), (120, 10 ** 9, "121-"))
+
+
+class Pendule:
+    """Each engine's time use over the games: ms a move by phase, ms used a game
+    and the clock left at its end."""
+
+    def __init__(self):
+        self.phases = {nom: [[0, 0] for _ in PHASES] for nom in "ab"}  # [ms, moves]
+        self.utilise = {nom: [] for nom in "ab"}  # ms used, one a game
+        self.reste = {nom: [] for nom in "ab"}  # ms left at the end, one a game
+        self.base = None
+
+    def ajouter(self, partie):
+        if partie.horloges is None:
+            return
+        controle = partie.controle
+        self.base = controle.base
+        cote_a = 0 if partie.a_blanc else 1
+        utilise = {"a": 0, "b": 0}
+        for ply, (cote, ms) in enumerate(partie.temps):
+            nom = "a" if cote == cote_a else "b"
+            utilise[nom] += ms
+            for k, (debut, fin, _) in enumerate(PHASES):
+                if debut <= ply < fin:
+                    self.phases[nom][k][0] += ms
+                    self.phases[nom][k][1] += 1
+        for nom, cote in (("a", cote_a), ("b", 1 - cote_a)):
+            self.utilise[nom].append(utilise[nom])
+            self.reste[nom].append(partie.horloges[cote])
+
+    def rapport(self, noms):
+        if not self.utilise["a"]:
+            return ""
+        lignes = ["clock: ms a move by phase (moves), ms used a game, clock left at the end"]
+        for nom in "ab":
+            cases = [f"{etiquette} {ms / max(n, 1):.0f} ({n})"
+                     for (_, _, etiquette), (ms, n) in zip(PHASES, self.phases[nom])]
+            coups = sum(n for _, n in self.phases[nom])
+            total = sum(ms for ms, _ in self.phases[nom])
+            reste = sorted(self.reste[nom])
+            lignes.append(
+                f"  {noms[nom]}: {total / max(coups, 1):.0f} ms a move; " + ", ".join(cases)
+                + f"; used {sum(self.utilise[nom]) / len(self.utilise[nom]):.0f} ms a game; "
+                f"left {sum(reste) / len(reste):.0f} ms on average, median {reste[len(reste) // 2]}")
+        return "\n".join(lignes)
 
 
 def main():
@@ -200,6 +253,9 @@ def main():
                         help="appends each counted game to FILE, one JSON object a line: its "
                         "start (null: the initial position), whether A had white, its moves "
                         "and A's score")
+    parser.add_argument("--clock", action="store_true",
+                        help="report each engine's time use every 20 games and at the end: ms a "
+                        "move by phase, ms used a game and the clock left when it ended")
     args = parser.parse_args()
 
     def options(liste):
@@ -232,6 +288,7 @@ def main():
     verrou = threading.Lock()
     compte = {"w": 0, "d": 0, "l": 0, "fautes": {}}
     decision = [None]
+    pendule = Pendule()
     debut = time.monotonic()
     print(f"{args.name_a}: {args.a} {args.option_a}\n{args.name_b}: {args.b} {args.option_b}\n"
           f"tc {match.format_control(args.tc)}, {len(fens)} openings, both colours, "
@@ -249,6 +306,7 @@ def main():
             if partie.resultat is None:
                 print(f"game {partie.numero}: not counted ({partie.raison})", flush=True)
                 return partie
+            pendule.ajouter(partie)
             cle = "w" if partie.resultat == 1.0 else "d" if partie.resultat == 0.5 else "l"
             compte[cle] += 1
             if partie.faute:
@@ -264,6 +322,8 @@ def main():
                   f"W/D/L {compte['w']}/{compte['d']}/{compte['l']}  "
                   f"Elo {elo:+.1f} ± {marge:.1f}  LLR {llr:.2f}", flush=True)
             n = compte["w"] + compte["d"] + compte["l"]
+            if args.clock and n % 20 == 0:
+                print(pendule.rapport({"a": args.name_a, "b": args.name_b}), flush=True)
             if not args.games and decision[0] is None and n >= args.min_games:
                 if llr >= borne_haute:
                     decision[0] = "H1 accepted"
@@ -283,6 +343,8 @@ def main():
           + ("" if args.games else f", {decision[0] or 'no decision'}"), flush=True)
     for (nom, genre), n in sorted(compte["fautes"].items()):
         print(f"failures: {nom} {genre} {n}", flush=True)
+    if args.clock:
+        print(pendule.rapport({"a": args.name_a, "b": args.name_b}), flush=True)
     return 0
 
 
