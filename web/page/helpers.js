@@ -98,24 +98,13 @@ export function cannotMate(fen, side) {
     return pieces.every((p) => squareColour(p.square) === squareColour(pieces[0].square))
 }
 
-// The levels offered: elo as the server takes it (0 for full strength), and
-// the strength measured against Stockfish at the same UCI_Elo where a match
-// was played (tools/matches/niveaux.md).
-export const LEVELS = [
-    {elo: 1000, name: "Beginner", measured: "≈1000, extrapolated"},
-    {elo: 1200, name: "Novice"},
-    {elo: 1350, name: "Casual", measured: "≈1315"},
-    {elo: 1500, name: "Club"},
-    {elo: 1650, name: "Strong club"},
-    {elo: 1800, name: "Expert", measured: "≈1830"},
-    {elo: 2000, name: "Candidate master"},
-    {elo: 2200, name: "Master", measured: "≈2150"},
-    {elo: 0, name: "Full strength"},
-]
-
+// A level as the server lists it (levels.js, made from the engine's calibration):
+// its name, the elo sent (0 for full strength), and the strength its matches
+// measured, where the calibration has a row at that elo.
 export function levelLabel(level) {
     const elo = level.elo ? ` ${level.elo}` : ""
-    return `${level.name}${elo}${level.measured ? ` (measured ${level.measured})` : ""}`
+    const how = level.extrapolated ? ", extrapolated" : ""
+    return `${level.name}${elo}${level.measured ? ` (measured ≈${level.measured}${how})` : ""}`
 }
 
 // "300+3" or a base in minutes and an increment in seconds, as milliseconds;

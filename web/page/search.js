@@ -44,6 +44,7 @@ export async function startSearch(purpose, of = null) {
         body.clock = {wtime: ms("w"), btime: ms("b"), winc: c.inc, binc: c.inc}
         state.search.left = ms(chessAt(node).turn())
         body.elo = state.elo
+        body.human = $("human-time").checked
     } else {
         body.elo = 0
         body.lines = purpose === "review" ? 1 : Number($("lines-count").value)

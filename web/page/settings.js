@@ -1,6 +1,7 @@
 // The settings: read from the page's controls, kept across visits, applied
 // (themes, the levels offered, the time control chosen).
-import {LEVELS, levelLabel, timeControl} from "./helpers.js"
+import {levelLabel, timeControl} from "./helpers.js"
+import {LEVELS} from "./levels.js"
 import {loadSettings, saveSettings} from "./storage.js"
 import {randomStart} from "./rules.js"
 import * as view from "./view.js"

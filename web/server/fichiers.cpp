@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "validation.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,5 +36,8 @@ std::map<std::string, TFichier> ChargerFichiers(const fs::path& racine) {
         const std::string chemin = "/" + fs::relative(e.path(), racine).generic_string();
         fichiers[chemin] = TFichier{contenu.str(), TypeDe(e.path())};
     }
+    // The levels the page offers, a module made from the engine's calibration.
+    fichiers["/levels.js"] =
+        TFichier{"export const LEVELS = " + NiveauxProposes().dump() + "\n", TypeDe("levels.js")};
     return fichiers;
 }

@@ -12,5 +12,6 @@ struct TFichier {
 
 // Every regular file under the root, looked up by its exact request path
 // ("/index.html", "/vendor/..."): no request can name anything else (no "..",
-// no links).
+// no links). And /levels.js, made here: the levels the page offers
+// (NiveauxProposes) as the module's LEVELS.
 std::map<std::string, TFichier> ChargerFichiers(const std::filesystem::path& racine);

@@ -169,6 +169,9 @@ bool TMoteurUci::Chercher(const std::string& position, const std::string& go,
             envoye =
                 envoye && Envoyer("setoption name UCI_Elo value " + std::to_string(reglages.Elo));
     }
+    if (reglages.Humain != reglages_.Humain)
+        envoye = envoye && Envoyer(std::string("setoption name Human-like Time value ") +
+                                   (reglages.Humain ? "true" : "false"));
     if (reglages.Lignes != reglages_.Lignes)
         envoye =
             envoye && Envoyer("setoption name MultiPV value " + std::to_string(reglages.Lignes));

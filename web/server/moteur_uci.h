@@ -17,6 +17,7 @@
 // engine's strength, how many lines it shows, and the game's rules.
 struct TReglagesMoteur {
     int Elo = 0;            // 0: full strength, else UCI_Elo
+    bool Humain = true;     // Human-like Time: a level moves when a person would
     int Lignes = 1;         // MultiPV
     bool Chess960 = false;  // UCI_Chess960
 };

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "regles.h"
+#include "search/modern/niveau.h"
 
 using nlohmann::json;
 
@@ -70,12 +71,19 @@ bool NormaliserFen(const std::string& texte, std::string& fen, std::string& erre
 bool LireRecherche(const json& corps, std::string& position, std::string& go,
                    TReglagesMoteur& reglages, std::string& erreur) {
     // elo: absent, null or 0 for full strength.
-    if (!LireEntierBorne(corps, "elo", 0, EloMax, 0, reglages.Elo) ||
-        (reglages.Elo != 0 && reglages.Elo < EloMin)) {
-        erreur = "Bad level: elo must be 0 (full strength) or from " + std::to_string(EloMin) +
-                 " to " + std::to_string(EloMax);
+    if (!LireEntierBorne(corps, "elo", 0, EloNiveauMax, 0, reglages.Elo) ||
+        (reglages.Elo != 0 && reglages.Elo < EloNiveauMin)) {
+        erreur = "Bad level: elo must be 0 (full strength) or from " +
+                 std::to_string(EloNiveauMin) + " to " + std::to_string(EloNiveauMax);
         return false;
     }
+    // human: absent for a person's time at a level (the engine's default).
+    const json humain = corps.value("human", json(true));
+    if (!humain.is_boolean()) {
+        erreur = "Bad human: true or false";
+        return false;
+    }
+    reglages.Humain = humain.get<bool>();
     if (!LireEntierBorne(corps, "lines", 1, LignesMax, 1, reglages.Lignes)) {
         erreur = "Bad lines: from 1 to " + std::to_string(LignesMax);
         return false;
@@ -156,6 +164,44 @@ bool LireIdRecherche(const json& corps, int& id, std::string& erreur) {
     }
     id = static_cast<int>(valeur.get<long long>());
     return true;
+}
+
+json NiveauxProposes() {
+    struct TNom {
+        int Elo;
+        const char* Nom;
+    };
+    static constexpr TNom noms[] = {
+        {1000, "Beginner"},
+        {1200, "Novice"},
+        {1350, "Casual"},
+        {1500, "Club"},
+        {1650, "Strong club"},
+        {1800, "Expert"},
+        {2000, "Candidate master"},
+        {2200, "Master"},
+        {2400, "International master"},
+        {2600, "Grandmaster"},
+    };
+    // What the calibration measured at elo, if it has a row there.
+    const auto mesure = [](json& niveau, int elo) {
+        for (const TNiveau& r : CalibrageNiveaux()) {
+            if (r.Elo != elo || r.Mesure == 0) continue;
+            niveau["measured"] = r.Mesure;
+            if (r.Adversaire != r.Elo) niveau["extrapolated"] = true;
+        }
+    };
+    json niveaux = json::array();
+    for (const TNom& n : noms) {
+        if (n.Elo >= EloNiveauMax) break;  // the top of the scale is Full strength
+        json niveau = {{"elo", n.Elo}, {"name", n.Nom}};
+        mesure(niveau, n.Elo);
+        niveaux.push_back(niveau);
+    }
+    json complet = {{"elo", 0}, {"name", "Full strength"}};
+    mesure(complet, EloNiveauMax);
+    niveaux.push_back(complet);
+    return niveaux;
 }
 
 std::vector<std::string> HotesPermis(const std::string& hote, int port) {

@@ -18,7 +18,6 @@
 constexpr int PortParDefaut = 8080;
 constexpr std::size_t TailleRequeteMax = 64 * 1024;  // bytes of a request body
 constexpr std::size_t LongueurFenMax = 100;
-constexpr int EloMin = 1000, EloMax = 2600;           // the engine's UCI_Elo range
 constexpr int LignesMax = 5;                          // lines an analysis shows
 constexpr long long TempsMaxMs = 24LL * 3600 * 1000;  // bound on a clock value
 
@@ -39,6 +38,14 @@ bool LireRecherche(const nlohmann::json& corps, std::string& position, std::stri
 
 // The number the page gave its search (0 when absent: the engine picks the next).
 bool LireIdRecherche(const nlohmann::json& corps, int& id, std::string& erreur);
+
+// ---- Levels -----------------------------------------------------------------
+
+// The levels the page offers, from the weakest, Full strength last (elo 0): a
+// name, the elo sent, and where the engine's calibration has a measured row at
+// that elo, its measure ("measured", "extrapolated" when the match was against
+// a stronger Stockfish). Only levels below the engine's full strength.
+nlohmann::json NiveauxProposes();
 
 // ---- Headers and paths ------------------------------------------------------
 

@@ -91,12 +91,15 @@ test("clock text, UCI lines in SAN, time controls, the engine's answer to a draw
     for (const [score, move, accepts] of draws) assert.equal(helpers.acceptsDraw(score, move), accepts, JSON.stringify([score, move]))
 })
 
-test("levels: eight named ones and full strength, the measured points shown", () => {
-    const elos = helpers.LEVELS.map((l) => l.elo)
-    assert.deepEqual(elos, [1000, 1200, 1350, 1500, 1650, 1800, 2000, 2200, 0])
-    assert.match(helpers.levelLabel(helpers.LEVELS[2]), /1350.*measured ≈1315/)
-    assert.equal(helpers.levelLabel(helpers.LEVELS[0]), "Beginner 1000 (measured ≈1000, extrapolated)")
-    assert.equal(helpers.levelLabel(helpers.LEVELS.at(-1)), "Full strength")
+test("levels' labels: the name, the elo sent, and the measure where there is one", () => {
+    const labels = [
+        [{elo: 1000, name: "Beginner", measured: 1010, extrapolated: true}, "Beginner 1000 (measured ≈1010, extrapolated)"],
+        [{elo: 1350, name: "Casual", measured: 1340}, "Casual 1350 (measured ≈1340)"],
+        [{elo: 1500, name: "Club"}, "Club 1500"],
+        [{elo: 0, name: "Full strength", measured: 2600}, "Full strength (measured ≈2600)"],
+        [{elo: 0, name: "Full strength"}, "Full strength"],
+    ]
+    for (const [level, label] of labels) assert.equal(helpers.levelLabel(level), label)
 })
 
 test("a person's thinking time: a share of the clock that grows with the position's difficulty, within bounds", () => {

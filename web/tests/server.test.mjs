@@ -140,6 +140,21 @@ test("no path outside the page's own files is served", async () => {
     assert.match(vendor.headers.get("content-type"), /javascript/)
 })
 
+test("the levels offered are the engine's: each one a level the engine takes, Full strength last", async () => {
+    const module = await fetch(server.url + "/levels.js")
+    assert.match(module.headers.get("content-type"), /javascript/)
+    const levels = JSON.parse((await module.text()).replace(/^export const LEVELS = /, ""))
+    assert.deepEqual(levels.at(-1).elo, 0)
+    assert.equal(levels.at(-1).name, "Full strength")
+    const id = await newGame()
+    for (const level of levels) {
+        const answer = await post(`/api/games/${id}/search`, {mode: "analyse", elo: level.elo})
+        assert.equal(answer.status, 200, `${level.name}: ${answer.text}`)
+    }
+    assert.ok(levels.some((l) => l.measured), "some measured levels")
+    await post(`/api/games/${id}/close`, {})
+})
+
 test("oversized requests are refused", async () => {
     const big = await post("/api/games", JSON.stringify({pad: "x".repeat(200 * 1024)}))
     assert.equal(big.status, 413)
@@ -247,6 +262,7 @@ test("malformed JSON, illegal moves and bad FENs get a clear message and the eng
         [{...play, elo: 999}, /Bad level/],
         [{...play, elo: 2601}, /Bad level/],
         [{...play, elo: "1500"}, /Bad level/],
+        [{...play, elo: 1350, human: "no"}, /Bad human/],
         [{mode: "analyse", lines: 0}, /Bad lines/],
         [{mode: "analyse", lines: 6}, /Bad lines/],
         [{mode: "analyse", lines: 2.5}, /Bad lines/],
@@ -434,17 +450,22 @@ test("an engine's unusual lines are read, its faults are bounded",
         ])
         assert.ok(stream.events.some((e) => e.type === "message" && e.text === "searching now"))
 
-        // The level, the lines and the rules reach the engine as options, once,
-        // and only when they change; a game is played on one line whatever is asked.
+        // The level, the Human-like time switch, the lines and the rules reach
+        // the engine as options, once, and only when they change; a game is
+        // played on one line whatever is asked.
+        const clock = {wtime: 1000, btime: 1000, winc: 0, binc: 0}
         const searches = [
             {mode: "analyse", lines: 3},
             {mode: "analyse", lines: 3},
-            {mode: "play", elo: 1350, lines: 4, clock: {wtime: 1000, btime: 1000, winc: 0, binc: 0}},
+            {mode: "play", elo: 1350, lines: 4, clock},
             {mode: "analyse", elo: 0, lines: 2},
             // A Chess960 game's: its rules set on the engine, and off again after it.
             {mode: "analyse", lines: 2, chess960: true, fen: "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", moves: ["g2g3"]},
             {mode: "analyse", lines: 2, chess960: true, fen: "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"},
             {mode: "analyse", lines: 2},
+            {mode: "play", elo: 1350, human: false, clock},
+            {mode: "play", elo: 1350, human: false, clock},
+            {mode: "play", elo: 1350, human: true, clock},
         ]
         for (const [i, body] of searches.entries()) {
             const id = 10 + i
@@ -461,6 +482,11 @@ test("an engine's unusual lines are read, its faults are bounded",
             "setoption name MultiPV value 2",
             "setoption name UCI_Chess960 value true",
             "setoption name UCI_Chess960 value false",
+            "setoption name UCI_LimitStrength value true",
+            "setoption name UCI_Elo value 1350",
+            "setoption name Human-like Time value false",
+            "setoption name MultiPV value 1",
+            "setoption name Human-like Time value true",
         ])
         stream.close()
     } finally {

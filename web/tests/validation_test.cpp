@@ -2,11 +2,13 @@
 // request carries and the command line, each as a table of cases.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "search/modern/niveau.h"
 #include "validation.h"
 
 using nlohmann::json;
@@ -158,6 +160,7 @@ TEST(ValidationWeb, NiveauLignesEtHorloge) {
         {Jouer({{"elo", -1}}), false, 0, 0, "Bad level"},
         {Jouer({{"elo", "1500"}}), false, 0, 0, "Bad level"},
         {Jouer({{"elo", 1500.5}}), false, 0, 0, "Bad level"},
+        {Jouer({{"elo", 1350}, {"human", "yes"}}), false, 0, 0, "Bad human"},
         {{{"mode", "analyse"}, {"lines", 0}}, false, 0, 0, "Bad lines"},
         {{{"mode", "analyse"}, {"lines", 1}}, true, 0, 1, "go infinite"},
         {{{"mode", "analyse"}, {"lines", 5}, {"elo", 1350}}, true, 1350, 5, "go infinite"},
@@ -193,6 +196,44 @@ TEST(ValidationWeb, NiveauLignesEtHorloge) {
             EXPECT_EQ(r.Erreur.rfind(c.Go, 0), 0u) << texte << ": " << r.Erreur;
         }
     }
+    // The Human-like time switch: on unless the page says false.
+    EXPECT_TRUE(Chercher(Jouer({{"elo", 1350}})).Reglages.Humain);
+    EXPECT_TRUE(Chercher(Jouer({{"elo", 1350}, {"human", true}})).Reglages.Humain);
+    EXPECT_FALSE(Chercher(Jouer({{"elo", 1350}, {"human", false}})).Reglages.Humain);
+}
+
+TEST(ValidationWeb, NiveauxDuCalibrage) {
+    // The levels offered come from the engine's calibration: each below its full
+    // strength and taken as a search's elo, with the measure of the row at its
+    // elo, and every measured row below the top offered; Full strength last,
+    // with the top row's measure.
+    const json niveaux = NiveauxProposes();
+    ASSERT_GE(niveaux.size(), 2u);
+    const std::span<const TNiveau> rangs = CalibrageNiveaux();
+    const json& complet = niveaux.back();
+    EXPECT_EQ(complet["elo"], 0);
+    EXPECT_EQ(complet["name"], "Full strength");
+    EXPECT_EQ(complet.value("measured", 0), rangs.back().Mesure);
+    int avant = 0;
+    size_t mesures = 0;
+    for (size_t k = 0; k + 1 < niveaux.size(); ++k) {
+        const json& n = niveaux[k];
+        const int elo = n["elo"].get<int>();
+        EXPECT_GT(elo, avant) << n.dump();
+        EXPECT_GE(elo, EloNiveauMin) << n.dump();
+        EXPECT_LT(elo, EloNiveauMax) << n.dump() << ": beyond the full strength";
+        avant = elo;
+        const TRecherche r = Chercher(Jouer({{"elo", elo}}));
+        EXPECT_TRUE(r.Bon) << n.dump() << ": " << r.Erreur;
+        const TNiveau niveau = NiveauDeElo(elo);
+        EXPECT_EQ(n.value("measured", 0), niveau.Mesure) << n.dump();
+        EXPECT_EQ(n.value("extrapolated", false), niveau.Mesure != 0 && niveau.Adversaire != elo)
+            << n.dump();
+        mesures += niveau.Mesure != 0;
+    }
+    size_t rangsMesures = 0;
+    for (size_t k = 0; k + 1 < rangs.size(); ++k) rangsMesures += rangs[k].Mesure != 0;
+    EXPECT_EQ(mesures, rangsMesures) << "a measured row without a level named for it";
 }
 
 TEST(ValidationWeb, CorpsEtNumeroDeRecherche) {

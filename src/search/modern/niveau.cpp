@@ -20,11 +20,11 @@ namespace {
 // interpolated geometrically, the rest linearly. The top row is the full
 // strength, measured the same way and rounded down.
 constexpr TNiveau Calibrage[] = {
-    {1000, 80, 1, 320, 280},     // "1000, t5", against Stockfish's lowest, 1350
-    {1350, 650, 1, 210, 190},    // "1350, t2"
-    {1800, 8800, 2, 95, 110},    // "1800, t1" and "1800, t5"
-    {2400, 180000, 4, 20, 35},   // "2400, t3" (t2's 60000 nodes were too weak)
-    {2600, 100000000, 4, 0, 0},  // "full, 2700" and "full, 2600": no draw, the clock ends it
+    {1000, 80, 1, 320, 280, 1000, 1350},     // "1000, t5", against Stockfish's lowest, 1350
+    {1350, 650, 1, 210, 190, 1315, 1350},    // "1350, t2"
+    {1800, 8800, 2, 95, 110, 1830, 1800},    // "1800, t1" and "1800, t5"
+    {2400, 180000, 4, 20, 35, 2425, 2400},   // "2400, t3" (t2's 60000 nodes were too weak)
+    {2600, 100000000, 4, 0, 0, 2600, 2600},  // "full, 2700", "full, 2600": no draw
 };
 constexpr int32_t NbPoints = static_cast<int32_t>(sizeof(Calibrage) / sizeof(Calibrage[0]));
 static_assert(Calibrage[0].Elo == EloNiveauMin && Calibrage[NbPoints - 1].Elo == EloNiveauMax);
@@ -74,6 +74,8 @@ TNiveau NiveauDeElo(int32_t elo) {
     while (k + 2 < NbPoints && elo > Calibrage[k + 1].Elo) ++k;
     const TNiveau& a = Calibrage[k];
     const TNiveau& b = Calibrage[k + 1];
+    if (elo == a.Elo) return a;
+    if (elo == b.Elo) return b;
     const double t = static_cast<double>(elo - a.Elo) / (b.Elo - a.Elo);
     const auto lineaire = [t](int32_t x, int32_t y) {
         return static_cast<int32_t>(std::lround(x + (y - x) * t));

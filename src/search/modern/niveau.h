@@ -23,6 +23,10 @@ struct TNiveau {
     int32_t ProfChoix;  // depth at which every root move is scored for the draw
     int32_t Bruit;      // cp: the draw adds 0..Bruit to each move's score
     int32_t PerteMax;   // cp: a move scored this far below the best is never drawn
+    // A row's strength as its matches against Stockfish measured it, on the
+    // same scale, and Stockfish's UCI_Elo in them; 0 between the rows.
+    int32_t Mesure;
+    int32_t Adversaire;
 };
 
 // The calibration's rows, from EloNiveauMin to EloNiveauMax: the levels measured
@@ -30,7 +34,8 @@ struct TNiveau {
 std::span<const TNiveau> CalibrageNiveaux();
 
 // The level of an Elo (clamped to EloNiveauMin..EloNiveauMax), interpolated in
-// the calibration table of niveau.cpp.
+// the calibration table of niveau.cpp; a row's own Elo gives the row, its
+// measure included.
 TNiveau NiveauDeElo(int32_t elo);
 
 // Skill Level 0..19 as an Elo of the same scale (20 is full strength).
