@@ -125,12 +125,28 @@ export const CLASS_NAG = {inaccuracy: 6, mistake: 2, blunder: 4}
 const CLASS_WORD = {inaccuracy: "Inaccuracy", mistake: "Mistake", blunder: "Blunder"}
 export const CLASS_OF_NAG = {6: "inaccuracy", 2: "mistake", 4: "blunder"}
 
-export function classOf(drop, best) {
+// Each class's band of drops, in points of winning chances: from, to.
+const BANDS = {good: [0, 5], inaccuracy: [5, 10], mistake: [10, 15], blunder: [15, Infinity]}
+
+// How far past its band a drop may go and keep the class an earlier review gave
+// the move. Two reviews at different times a position see different depths, and
+// a drop near a band's edge would cross it either way: between 0.2 s and 1 s a
+// position, on 623 moves of ten games, the drops differed by 0.35 points at the
+// median, 2.0 at three moves in four, 3.9 at nine in ten, and 67 of the 155
+// moves either review faulted changed class. Within the margin the new figures
+// are no evidence against the old class, so it stays: a class changes only where
+// the drop has moved by more than a budget's noise. Half a band at most, so that
+// a kept class is never more than half a band from the drop's own.
+export const CLASS_MARGIN = 2.5
+
+// The class of a move whose side's chances dropped by drop points; best, the
+// engine's own move there. before: the class an earlier review gave it, kept
+// while the drop stays within CLASS_MARGIN of that class's band.
+export function classOf(drop, best, before = null) {
     if (best) return "best"
-    if (drop >= 15) return "blunder"
-    if (drop >= 10) return "mistake"
-    if (drop >= 5) return "inaccuracy"
-    return "good"
+    const kept = before === "best" ? "good" : before
+    if (BANDS[kept] && drop >= BANDS[kept][0] - CLASS_MARGIN && drop < BANDS[kept][1] + CLASS_MARGIN) return kept
+    return Object.keys(BANDS).findLast((c) => drop >= BANDS[c][0])
 }
 
 // A move's accuracy, 0 to 100, from the drop of its side's winning chances.
@@ -163,8 +179,9 @@ function swings(chances) {
 
 // Marks the main line of tree from the review's findings on its nodes (score:
 // White's centipawns; chance: White's chances from the engine's figures; best:
-// the engine's line from there, UCI): each move's class as a NAG (its own ! ?
-// marks replaced), and at a mistake or a blunder a comment and the better line
+// the engine's line from there, UCI; classed: the class an earlier review gave
+// the move to it): each move's class as a NAG (its own ! ? marks replaced), kept
+// on the node for the next review, and at a mistake or a blunder a comment and the better line
 // as a variation. Answers, for each side, its accuracy and the count of each class.
 export function markReview(tree) {
     const sides = {w: {moves: 0, accuracy: 0}, b: {moves: 0, accuracy: 0}}
@@ -180,7 +197,8 @@ export function markReview(tree) {
         const sign = side === "w" ? 1 : -1
         const drop = Math.max(0, sign * (was - now))
         const best = !!(before.best && before.best[0] === n.move.lan)
-        const kind = classOf(drop, best)
+        const kind = classOf(drop, best, n.classed)
+        n.classed = kind
         sides[side].moves++
         rated[side].push({accuracy: moveAccuracy(best ? 0 : drop), weight: swing[i]})
         sides[side][kind]++

@@ -10,9 +10,10 @@ function node(parent, move, fen) {
     // comment: the text after the move; before: one before it (at a variation's
     // start); nags: its annotations as PGN numbers.
     // score, chance, best: White's centipawns and chances there, and the
-    // engine's line from there (UCI), as a search or a review found them.
+    // engine's line from there (UCI), as a search or a review found them;
+    // classed: the class the last review gave the move to here.
     return {id: nextId++, parent, move, fen, children: [], score: null, chance: null, best: null, comment: "", before: "",
-        nags: []}
+        nags: [], classed: null}
 }
 
 // chess960: a Chess960 game (its positions in Shredder-FEN), from start number
@@ -87,11 +88,11 @@ export function find(tree, id) {
 }
 
 // As plain data for storage: UCI moves, nested, with the plotted scores and
-// what a review found (the chances, the engine's line).
+// what a review found (the chances, the engine's line, the move's class).
 export function toData(tree, shown) {
     const write = (n) => ({m: n.move ? n.move.lan : null, s: n.score, c: n.children.map(write), v: n === shown || undefined,
         k: n.comment || undefined, b: n.before || undefined, g: n.nags.length ? n.nags : undefined,
-        w: n.chance ?? undefined, p: n.best && n.best.length ? n.best : undefined})
+        w: n.chance ?? undefined, p: n.best && n.best.length ? n.best : undefined, r: n.classed || undefined})
     const data = {startFen: tree.startFen, root: write(tree.root)}
     if (tree.chess960) Object.assign(data, {chess960: true, number: tree.number})
     return data
@@ -107,6 +108,7 @@ export function fromData(data) {
         into.score = d.s ?? null
         into.chance = typeof d.w === "number" ? d.w : null
         into.best = Array.isArray(d.p) && d.p.every((m) => typeof m === "string") ? d.p : null
+        into.classed = typeof d.r === "string" ? d.r : null
         into.comment = typeof d.k === "string" ? d.k : ""
         into.before = typeof d.b === "string" ? d.b : ""
         into.nags = Array.isArray(d.g) ? d.g.filter((g) => Number.isInteger(g) && g >= 0 && g <= 255) : []

@@ -2,9 +2,9 @@
 // the server serves (they import chess.js from its vendor folder there).
 import {test} from "node:test"
 import assert from "node:assert/strict"
+import fs from "node:fs"
 import path from "node:path"
 import {fileURLToPath, pathToFileURL} from "node:url"
-import fs from "node:fs"
 import {Chess} from "chess.js"
 import {SERVER} from "./outils.mjs"
 
@@ -220,6 +220,62 @@ test("a review from win chances: the engine's figures where it gave them, a lost
     assert.deepEqual([sides.w.blunder, sides.w.mistake, sides.w.good], [0, 4, 16])
     assert.ok(sides.w.accuracy < 88, `White's accuracy in a lost game: ${sides.w.accuracy}`)
     assert.ok(sides.b.accuracy > 95, `Black's: ${sides.b.accuracy}`)
+})
+
+test("a class at its band's edges, and one an earlier review gave kept while the drop stays within 2.5 points of its band", () => {
+    const cases = [
+        // drop, the engine's own move, the earlier review's class, the class
+        [4.99, false, null, "good"], [5, false, null, "inaccuracy"], [9.99, false, null, "inaccuracy"],
+        [10, false, null, "mistake"], [14.99, false, null, "mistake"], [15, false, null, "blunder"], [60, false, null, "blunder"],
+        [7.49, false, "good", "good"], [7.5, false, "good", "inaccuracy"], [7.49, false, "best", "good"],
+        [2.5, false, "inaccuracy", "inaccuracy"], [2.49, false, "inaccuracy", "good"],
+        [12.49, false, "inaccuracy", "inaccuracy"], [12.5, false, "inaccuracy", "mistake"],
+        [7.5, false, "mistake", "mistake"], [7.49, false, "mistake", "inaccuracy"],
+        [17.49, false, "mistake", "mistake"], [17.5, false, "mistake", "blunder"],
+        [12.5, false, "blunder", "blunder"], [12.49, false, "blunder", "mistake"], [3, false, "blunder", "good"],
+        // The engine's own move is never a fault; a class the review never gives is no class.
+        [14, true, "blunder", "best"], [12, false, "brilliant", "mistake"],
+    ]
+    for (const [drop, best, before, kind] of cases)
+        assert.equal(game.classOf(drop, best, before), kind, JSON.stringify([drop, best, before]))
+})
+
+test("one game reviewed at 0.2 s then at 1 s a position, in either order and across a reload: where the drops barely differ, the same classes", async () => {
+    // The engine's reports of review-budgets.json: at each position its score for
+    // the side to move, its wins, draws and losses per thousand, its first move.
+    // Recorded from a game of the engine against itself at UCI_Elo 1350, reviewed
+    // as the page does at each of the two budgets.
+    const recorded = JSON.parse(fs.readFileSync(new URL("review-budgets.json", import.meta.url), "utf8"))
+    const chess = new Chess()
+    chess.loadPgn(recorded.game)
+    const lans = chess.history({verbose: true}).map((m) => m.lan)
+    const t = tree.newTree(START)
+    const nodes = [t.root]
+    for (const lan of lans) nodes.push(tree.play(nodes[nodes.length - 1], lan))
+    // What search.js keeps of a position's last report, then the marks.
+    const review = (on, budget) => {
+        const line = [on.root, ...tree.mainLine(on)]
+        recorded[budget].forEach(([cp, w, d, l, best], i) => Object.assign(line[i], {score: helpers.whiteCp({cp}, line[i].fen),
+            chance: game.chanceFromWdl([w, d, l], line[i].fen), best: [best]}))
+        game.markReview(on)
+        return line.slice(1).map((n) => ({kind: game.reviewClass(n) || "good", drop: Math.max(0,
+            (n.move.color === "w" ? 1 : -1) * (game.chanceOf(n.parent) - game.chanceOf(n)))}))
+    }
+    const copy = () => tree.fromData(tree.toData(t, t.root)).tree
+    const plain = {"0.2": review(copy(), "0.2"), 1: review(copy(), "1")}
+    // Without the first review's classes, some moves cross a band's edge by less
+    // than the noise between the budgets (13. Nf4 and 15. Rh2 here).
+    const near = (i) => Math.abs(plain["0.2"][i].drop - plain[1][i].drop) < 2.5
+    const crossing = lans.map((lan, i) => near(i) && plain["0.2"][i].kind !== plain[1][i].kind ? lan : null).filter((x) => x)
+    assert.ok(crossing.length >= 2, `moves crossing an edge: ${crossing}`)
+    for (const [first, second] of [["0.2", "1"], ["1", "0.2"]]) {
+        const reviewed = copy()
+        const before = review(reviewed, first)
+        // The classes are kept with the game, as a reload finds it.
+        const after = review(tree.fromData(tree.toData(reviewed, reviewed.root)).tree, second)
+        const changed = lans.map((lan, i) => near(i) && before[i].kind !== after[i].kind ? `${lan} ${before[i].kind} ${after[i].kind}` : null)
+        assert.deepEqual(changed.filter((x) => x), [], `${first} s then ${second} s`)
+    }
 })
 
 test("moves typed by the person: SAN, coordinates, castling, promotions; positions refused by their FEN", () => {
