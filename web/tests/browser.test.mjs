@@ -1296,6 +1296,12 @@ test("a second tab shows the game and follows it, with no engine of its own; tak
         await waitFor(async () => (await readSecond()).moves.length === played.moves.length, PAGE_MS, "the second tab following")
         // The second takes the game over: the first lets its engine go and says so.
         await second.bringToFront()
+        // Its clocks run between the moves: the side to move's counts down with none made.
+        const seconds = (text) => text.split(":").reduce((sum, part) => sum * 60 + Number(part), 0)
+        const running = () => second.$eval("#clock-bottom.running .time, #clock-top.running .time", (e) => e.textContent)
+        const shown = seconds(await running())
+        await waitFor(async () => seconds(await running()) < shown, PAGE_MS, "the second tab's running clock to count down")
+        assert.equal((await readSecond()).moves.length, played.moves.length, "no move made meanwhile")
         await second.click("#take-over")
         await waitFor(async () => (await readSecond()).engineAlive && !(await readSecond()).elsewhere, PAGE_MS, "the second tab playing")
         await until((s) => s.elsewhere && !s.engineAlive, PAGE_MS, "the first tab letting go")
