@@ -1285,6 +1285,12 @@ test("a second tab shows the game and follows it, with no engine of its own; tak
         const readSecond = () => second.evaluate(() => window.skarvolinState())
         await waitFor(async () => (await readSecond()).elsewhere, PAGE_MS, "the second tab to see the game held")
         assert.equal(await second.$eval("#elsewhere", (e) => e.hidden), false)
+        // Its banner over the board leaves the whole board in view at 1366×800.
+        await second.setViewport({width: 1366, height: 800})
+        await waitFor(() => second.$eval("#board", (e) => {
+            const box = e.getBoundingClientRect()
+            return box.width >= 640 && box.top >= 0 && box.bottom <= window.innerHeight
+        }), PAGE_MS, "the second tab's whole board in view")
         const first = await readState()
         assert.deepEqual((await readSecond()).moves, first.moves, "the second tab shows the game")
         assert.equal((await readSecond()).engineAlive, false)
