@@ -69,7 +69,10 @@ export function drawThinking() {
     const shown = thinkingShown()
     document.body.dataset.thinking = shown ? "shown" : "hidden"
     view.drawThinking(shown ? state.info : {}, shown ? state.lines : [], state.search ? state.search.fen : START)
-    const bar = shown ? state.bar : null
+    // A game's bar is the engine's last score; an analysis's or a review's is
+    // that of the position on the board, none when it searched another (the
+    // review's last position, or the analysis stopped and the moves stepped since).
+    const bar = shown && state.bar && (state.bar.purpose === "play" || state.bar.node === state.shown) ? state.bar : null
     view.drawBar(bar ? bar.cp : null, bar ? bar.text : "", state.orientation === "b")
     drawPlot()
 }

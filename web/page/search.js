@@ -128,7 +128,7 @@ export function onInfo(info) {
             if (cp !== null) {
                 node.score = cp
                 node.chance = info.wdl ? chanceFromWdl(info.wdl, fen) : null
-                state.bar = {cp, text: state.info.score}
+                state.bar = {cp, text: state.info.score, node, purpose}
             }
         }
     }

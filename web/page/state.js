@@ -37,7 +37,7 @@ export const state = {
     lines: [], // the search's MultiPV lines shown, {score, pv}: always one whole iteration's
     pending: [], // the lines of the iteration being reported, shown once all have come
     info: {}, // the search's last depth, seldepth, nodes and nps
-    bar: null, // {cp, text}: the evaluation bar's score, White's, and its text
+    bar: null, // {cp, text, node, purpose}: the evaluation bar's score, White's, its text, and the search's position and purpose
     premove: null, // the person's move made while the engine thinks: {from, to, promotion}
     review: null, // while the game is reviewed: {done, total, budget} (positions, milliseconds each)
     reviewed: null, // the last review's figures per side (game.js's markReview)

@@ -965,6 +965,8 @@ test("a review of a 30-move game in one pass: every position searched, the blund
     // better move as an arrow; on the plot, a mark at each fault that goes there.
     await page.$$eval("#moves .row .move", (l) => l.find((e) => e.title === "Qf4").click())
     await until((s) => s.view === 41, PAGE_MS, "21. Qf4 shown")
+    // The bar shows no score of the review's last position beside another one.
+    await waitFor(async () => (await text("#eval-text")) === "", PAGE_MS, "the bar without the last position's score")
     await waitFor(() => page.$eval("#review-badge", (e) => !e.hidden && e.textContent === "??" && e.dataset.square === "f4"),
         PAGE_MS, "the blunder's mark on f4")
     const badge = await page.$eval("#review-badge", (e) => e.getBoundingClientRect().toJSON())
