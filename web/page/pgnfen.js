@@ -1,6 +1,6 @@
 // PGN and FEN in and out: export, import, set up, copy.
 import * as view from "./view.js"
-import {Chess, isChess960Fen, startNumberOf} from "./rules.js"
+import {Chess, fromXFen, isChess960Fen, startNumberOf} from "./rules.js"
 import {newTree} from "./tree.js"
 import {fenError, other} from "./game.js"
 import {pgnText, readPgn} from "./pgn.js"
@@ -56,14 +56,16 @@ export async function importPgn() {
 }
 
 export async function setupFen() {
-    const fen = $("fen").value.trim()
+    const typed = $("fen").value.trim()
+    const fen = fromXFen(typed) || typed
     const error = fenError(fen)
     if (error) {
         showMessage(`Bad FEN: ${error}`)
         return
     }
     if (!(await mayReplaceGame("this position"))) return
-    // A FEN in Shredder-FEN form (HAha) sets up a Chess960 position.
+    // A FEN in Shredder-FEN form (HAha), or in X-FEN's KQkq for rooks or a king
+    // off the standard squares, sets up a Chess960 position.
     const start = new Chess(fen).fen()
     const tree = newTree(start, {chess960: isChess960Fen(start), number: startNumberOf(start)})
     clearPgnBox()

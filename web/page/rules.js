@@ -127,6 +127,24 @@ export function rightsField(rights) {
     return side("w").toUpperCase() + side("b") || "-"
 }
 
+// A FEN whose KQkq rights are X-FEN's for a Chess960 position (a right whose
+// king or rook stands off its standard square, e1 and h1 for K...) in
+// Shredder-FEN; null for any other FEN, which reads as it is.
+export function fromXFen(fen) {
+    const fields = String(fen).trim().split(/\s+/)
+    if (fields.length < 3 || !/^[KQkq]+$/.test(fields[2])) return null
+    const pieces = boardOf(fields[0])
+    if (!pieces) return null
+    const standard = [...fields[2]].every((letter) => {
+        const color = letter === letter.toUpperCase() ? "w" : "b", rank = backRank(color)
+        return pieces["e" + rank] === color + "K" && pieces[(/[Kk]/.test(letter) ? "h" : "a") + rank] === color + "R"
+    })
+    const read = readRights(fields[0], fields[2])
+    if (standard || read.error) return null
+    fields[2] = rightsField(read.rights)
+    return fields.join(" ")
+}
+
 // fen with its castling field replaced.
 const withCastling = (fen, field) => {
     const f = fen.split(" ")

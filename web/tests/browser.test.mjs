@@ -1459,6 +1459,11 @@ test("Chess960: a game from a start number, resumed after a reload; castling ont
     state = await until((s) => !s.reviewing && s.reviewPasses === 0 && /Game reviewed/.test(s.status), 60000, "the review")
     assert.ok(state.scores.every((x) => typeof x === "number"), JSON.stringify(state.scores))
     assert.equal(await page.$eval("#message", (e) => e.hidden), true, await text("#message"))
+    // Set up FEN takes X-FEN's KQkq for the rooks on b and g.
+    await setValue("#fen", "nrbqknrb/pppppppp/8/8/8/8/PPPPPPPP/NRBQKNRB w KQkq - 0 1")
+    await replaceGame("#setup")
+    await until((s) => s.startFen === rules.startFen(231) && s.moves.length === 0, PAGE_MS, "the X-FEN set up")
+    assert.equal(await text("#opening"), "Chess960, start position 231")
     await setValue("#review-time", "1")
     await setValue("#variant", "standard")
 })

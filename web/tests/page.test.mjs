@@ -442,6 +442,16 @@ test("a Chess960 game: its PGN with Variant, SetUp and a Shredder-FEN, read back
     assert.deepEqual([later.plies, later.tree.chess960, later.tree.number], [1, true, null])
     assert.match(readPgn('[Variant "Chess960"]\n\n1. e4 *').error, /needs its start position/)
     assert.match(readPgn('[Variant "Chess960"]\n[FEN "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w C - 0 1"]\n\n*').error, /castling right C has no rook/)
+    // Set up FEN reads X-FEN as Chess960 only where KQkq cannot be standard chess's.
+    const xfens = [
+        ["nrbqknrb/pppppppp/8/8/8/8/PPPPPPPP/NRBQKNRB w KQkq - 0 1", rules.startFen(231)],
+        ["4k3/8/8/8/8/8/8/1R2K1R1 w KQ - 0 1", "4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1"],
+        ["r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", null],
+        ["r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", null],
+        ["r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", null],
+        ["4k3/8/8/8/8/8/8/4K3 w K - 0 1", null], // no rook: refused as it always was
+    ]
+    for (const [fen, read] of xfens) assert.equal(rules.fromXFen(fen), read, fen)
     // Through storage: the variant and the number come back with the moves.
     const stored = tree.fromData(JSON.parse(JSON.stringify(tree.toData(t, at))))
     assert.deepEqual([stored.tree.chess960, stored.tree.number, stored.shown.fen], [true, 0, at.fen])
