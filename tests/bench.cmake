@@ -13,7 +13,7 @@ endif()
 # search to its default depth, each from a fresh state, on one thread.
 add_test(NAME bench.modern COMMAND skarvolin-bench --modern)
 set_tests_properties(bench.modern PROPERTIES
-  PASS_REGULAR_EXPRESSION "(^|\n)nodes 1006630 time " LABELS bench TIMEOUT 600)
+  PASS_REGULAR_EXPRESSION "(^|\n)nodes 950623 time " LABELS bench TIMEOUT 600)
 if(CMAKE_CROSSCOMPILING)
   set_tests_properties(bench.modern PROPERTIES FIXTURES_REQUIRED wine LABELS "wine;bench")
 endif()
@@ -22,7 +22,7 @@ endif()
 # modern search's bench, its node count and speed on the last line.
 add_test(NAME bench.argument COMMAND skarvolin bench)
 set_tests_properties(bench.argument PROPERTIES
-  PASS_REGULAR_EXPRESSION "\n1006630 nodes [0-9]+ nps\n$" LABELS bench TIMEOUT 600)
+  PASS_REGULAR_EXPRESSION "\n950623 nodes [0-9]+ nps\n$" LABELS bench TIMEOUT 600)
 if(CMAKE_CROSSCOMPILING)
   set_tests_properties(bench.argument PROPERTIES FIXTURES_REQUIRED wine LABELS "wine;bench")
 else()

@@ -54,6 +54,9 @@ DEFAULTS = {"--modern": "0", "--depth": "5", "--nodes": "300000", "--win-score":
             "--win-plies": "8", "--draw-score": "0", "--draw-plies": "0", "--draw-after": "0"}
 TRAINING = ["--epochs", "15", "--batch", "4096", "--lr", "0.001", "--lambda", "0.75",
             "--scale", "170", "--seed", "1", "--holdout", "20"]
+# A network started from another's weights (--init): two epochs at a small step.
+FINE_TUNING = ["--epochs", "2", "--batch", "4096", "--lr", "0.0003", "--lambda", "0.75",
+               "--scale", "170", "--seed", "1", "--holdout", "20"]
 
 
 def data_dir():
@@ -276,8 +279,9 @@ def train(args):
     entries.sort(key=lambda e: (e[0], e[1]))
     # Each file read as far as its manifest counts (FILE:N).
     files = [f"{d}:{m['records']}" for _, d, m in entries]
+    settings = FINE_TUNING + ["--init", args.init] if args.init else TRAINING
     command = [os.path.join(args.build, "skarvolin-entraineur"), args.out] + files + \
-        ["--threads", str(args.threads)] + TRAINING
+        ["--threads", str(args.threads)] + settings
     print(" ".join(shlex.quote(c) for c in command), flush=True)
     if not args.dry_run:
         subprocess.run(command, check=True)
@@ -306,6 +310,8 @@ def main(argv=None):
     p.add_argument("--data", help="the folder of the data files (default the data folder)")
     p.add_argument("--build", default=os.path.join(REPO, "build"))
     p.add_argument("--threads", type=int, default=6)
+    p.add_argument("--init", metavar="NETWORK",
+                   help="fine-tune this network's weights instead of training from nothing")
     p.add_argument("--dry-run", action="store_true")
     args = parser.parse_args(argv)
     return {"list": list_files, "check": check_files, "manifest": describe, "merge": merge,

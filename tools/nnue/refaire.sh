@@ -7,7 +7,9 @@
 # network trained on four; the games of the fourth and a fifth network
 # trained on five; the games of the fifth and the sixth network, trained on
 # all six; the games of the sixth and the seventh network, the sixth trained
-# on them from its own weights, which is the one kept. The trainer gives
+# on them from its own weights; more games of the sixth and the eighth
+# network, the seventh trained on all of round 7's games from its own
+# weights, which is the one kept. The trainer gives
 # every network eight output buckets; networks 1 to 6 were trained with one
 # output, so the networks this script makes on the way are not those that
 # played rounds 2 to 6 (network 6 with buckets played round 7).
@@ -16,21 +18,26 @@
 # checkpoints; a run cut short resumes where it stopped). About 7 hours of
 # games and 40 minutes of training on 6 threads of this machine (the third
 # round's games took 59 minutes on 13 threads, the fourth's 22 on 14, the
-# fifth's about 50 on 7 to 14, the sixth's 33 on 14, the seventh's 21 on 6).
+# fifth's about 50 on 7 to 14, the sixth's 33 on 14, the seventh's 21 on 6, its
+# 53,500 games in all about 57 on 6).
 #
 # sh tools/nnue/refaire.sh --manifests (THREADS=N in the environment) trains
 # the network instead from the data files whose manifests are committed in
 # tools/nnue/manifestes/ (each checked against its manifest, found in the data
 # folder, $SKARVOLIN_DATA or ~/.local/share/skarvolin/data), in the order of
-# their seeds, with the settings below (tools/nnue/donnees.py train), into the
-# data folder's refait.nnue (its checkpoint beside it), then copies it into the
+# their seeds, fine-tuning network 7 as round 8 did (tools/nnue/donnees.py
+# train --init), into the data folder's refait.nnue, then copies it into the
 # repo.
 set -e
 if [ "$1" = --manifests ]; then
   set -- tools/nnue/manifestes/*.json
   [ -e "$1" ] || { echo "refaire.sh: no manifest in tools/nnue/manifestes/" >&2; exit 2; }
   DONNEES=${SKARVOLIN_DATA:-$HOME/.local/share/skarvolin/data}
-  python3 tools/nnue/donnees.py train "$DONNEES/refait.nnue" "$@" --threads "${THREADS:-6}"
+  # Network 8 is network 7 (the default from commit 5d221f2 on) fine-tuned on
+  # the manifests' files; 3 threads give its bytes.
+  git show 5d221f2:src/eval/nnue/skarvolin.nnue > "$DONNEES/net7.nnue"
+  python3 tools/nnue/donnees.py train "$DONNEES/refait.nnue" "$@" --threads "${THREADS:-3}" \
+    --init "$DONNEES/net7.nnue"
   cp "$DONNEES/refait.nnue" src/eval/nnue/skarvolin.nnue
   exit
 fi
@@ -86,4 +93,12 @@ build/skarvolin-parties 11821 "$DIR/gen7n.bin" --modern 1 --bin 1 --depth 30 --n
   --threads 6 --openings $OUV --seed 7500000 --nnue "$DIR/net6.nnue" --resume 1
 build/skarvolin-entraineur "$DIR/net7.nnue" "$DIR/gen7n.bin" --init "$DIR/net6.nnue" --epochs 2 \
   --threads 3 --batch 4096 --lr 0.0003 --lambda 0.75 --scale 170 --seed 1 --holdout 20
-cp "$DIR/net7.nnue" src/eval/nnue/skarvolin.nnue
+
+# Round 8: round 7's games played on to 53,500 (network 6 still, the same seed
+# and settings), then network 7 trained on all of them for two epochs from its
+# own weights, which is the one kept.
+build/skarvolin-parties 53500 "$DIR/gen7n.bin" --modern 1 --bin 1 --depth 30 --nodes 5000 \
+  --threads 6 --openings $OUV --seed 7500000 --nnue "$DIR/net6.nnue" --resume 1
+build/skarvolin-entraineur "$DIR/net8.nnue" "$DIR/gen7n.bin" --init "$DIR/net7.nnue" --epochs 2 \
+  --threads 3 --batch 4096 --lr 0.0003 --lambda 0.75 --scale 170 --seed 1 --holdout 20
+cp "$DIR/net8.nnue" src/eval/nnue/skarvolin.nnue
