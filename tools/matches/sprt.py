@@ -253,6 +253,9 @@ def main():
                         help="appends each counted game to FILE, one JSON object a line: its "
                         "start (null: the initial position), whether A had white, its moves "
                         "and A's score")
+    parser.add_argument("--resume", metavar="W/D/L",
+                        help="the W/D/L of a run of the same test stopped before its decision: "
+                        "counted first, the games going on from the opening after its last")
     parser.add_argument("--clock", action="store_true",
                         help="report each engine's time use every 20 games and at the end: ms a "
                         "move by phase, ms used a game and the clock left when it ended")
@@ -287,6 +290,13 @@ def main():
     total = args.games or args.max_games
     verrou = threading.Lock()
     compte = {"w": 0, "d": 0, "l": 0, "fautes": {}}
+    deja = 0
+    if args.resume:
+        try:
+            compte["w"], compte["d"], compte["l"] = (int(x) for x in args.resume.split("/"))
+        except ValueError:
+            parser.error(f"--resume {args.resume!r} is not W/D/L")
+        deja = compte["w"] + compte["d"] + compte["l"]
     decision = [None]
     pendule = Pendule()
     debut = time.monotonic()
@@ -332,7 +342,7 @@ def main():
         return partie
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.concurrency) as pool:
-        for f in [pool.submit(une, k) for k in range(total)]:
+        for f in [pool.submit(une, k) for k in range(deja, total)]:
             f.result()
 
     w, d, l = compte["w"], compte["d"], compte["l"]
