@@ -69,7 +69,12 @@ TEST(Niveau, TableBorneeEtMonotone) {
     EXPECT_EQ(EloNiveauMax, rangs.back().Elo);
     EXPECT_EQ(0, rangs.back().Bruit) << "the top of the scale draws nothing";
     EXPECT_EQ(0, rangs.back().PerteMax);
-    for (size_t k = 1; k < rangs.size(); ++k) EXPECT_LT(rangs[k - 1].Elo, rangs[k].Elo) << k;
+    // Every row was measured, and a higher row measured stronger.
+    for (size_t k = 0; k < rangs.size(); ++k) EXPECT_GT(rangs[k].Mesure, 0) << rangs[k].Elo;
+    for (size_t k = 1; k < rangs.size(); ++k) {
+        EXPECT_LT(rangs[k - 1].Elo, rangs[k].Elo) << k;
+        EXPECT_LT(rangs[k - 1].Mesure, rangs[k].Mesure) << k;
+    }
     EXPECT_EQ(EloNiveauMin, NiveauDeElo(EloNiveauMin - 500).Elo);
     EXPECT_EQ(EloNiveauMax, NiveauDeElo(EloNiveauMax + 500).Elo);
     TNiveau avant = NiveauDeElo(EloNiveauMin);
@@ -98,7 +103,8 @@ TEST(Niveau, TableBorneeEtMonotone) {
 }
 
 TEST(Niveau, LeReadmeMontreLaTable) {
-    // The README's levels table is the calibration, row for row.
+    // The README's levels table is the calibration, row for row, each row's
+    // measure first in its last column ("≈1340: ...").
     std::ifstream f(std::string(SKARVOLIN_SOURCE) + "/README.md");
     ASSERT_TRUE(f) << "README.md not found under " << SKARVOLIN_SOURCE;
     const std::string entete =
@@ -114,7 +120,11 @@ TEST(Niveau, LeReadmeMontreLaTable) {
         std::string c[5];
         char barre = 0;
         for (std::string& x : c) cellules >> barre >> x;
+        std::string mesure;
+        cellules >> barre >> mesure;
+        ASSERT_TRUE(mesure.starts_with("≈")) << ligne;
         TNiveau n{};
+        n.Mesure = std::stoi(mesure.substr(std::string("≈").size()));
         n.Elo = std::stoi(c[0]);
         n.Noeuds = std::stoull(c[1]);
         n.ProfChoix = std::stoi(c[2]);
@@ -130,6 +140,7 @@ TEST(Niveau, LeReadmeMontreLaTable) {
         EXPECT_EQ(rangs[k].ProfChoix, lus[k].ProfChoix) << rangs[k].Elo;
         EXPECT_EQ(rangs[k].Bruit, lus[k].Bruit) << rangs[k].Elo;
         EXPECT_EQ(rangs[k].PerteMax, lus[k].PerteMax) << rangs[k].Elo;
+        EXPECT_EQ(rangs[k].Mesure, lus[k].Mesure) << rangs[k].Elo;
     }
 }
 
@@ -183,6 +194,30 @@ TEST(Niveau, TirageGraineParPartie) {
         if (Partie(EloNiveauMin, graine, 16) != a) ++autres;
     }
     EXPECT_GE(autres, 3) << "new seeds should give new games";
+}
+
+TEST(Niveau, LeTirageNeSousPromeutPas) {
+    // bxa8 wins the rook, and the knight takes back whatever the pawn became:
+    // the choice depth scores the four promotions alike. Whatever the seed, the
+    // lowest level promotes to a queen, or to the piece its main search chose.
+    const char* fen = "r6k/1P6/1n6/8/8/8/6PP/6K1 w - - 0 1";
+    const TNiveau niveau = NiveauDeElo(EloNiveauMin);
+    TMoteur t;
+    TModerne c;
+    TPosition& m = t.m->Position;
+    ASSERT_EQ("", ChargerFen(m, fen));
+    TDemande d = Demande();
+    d.Go.Noeuds = niveau.Noeuds;
+    const std::string principal = Texte(m, RechercherModerne(*c.c, m, CanalMuet, d).Coup);
+    for (uint64_t graine = 1; graine <= 16; ++graine) {
+        ASSERT_EQ("", ChargerFen(m, fen));
+        ViderChercheurModerne(*c.c);
+        const TResultatRecherche r =
+            RechercherNiveau(*c.c, m, CanalMuet, Demande(), niveau, graine, true);
+        ASSERT_TRUE(r.Trouve);
+        const std::string coup = Texte(m, r.Coup);
+        EXPECT_TRUE(coup == "b7a8q" || coup == principal) << coup << " seed " << graine;
+    }
 }
 
 TEST(Niveau, LeTirageNeDonnePasDeMateriel) {

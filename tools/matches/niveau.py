@@ -14,10 +14,11 @@ words to the row (the table tried, the build); --no-log only plays.
 --blunders keeps the games and, once the match is over, has a Stockfish without
 limits look at every move of both sides (--blunder-depth plies each position): a
 move after which the mover's score falls by BLUNDER cp or more (a piece) is a
-blunder. Scores are clipped at +-CLIP cp, a mate counting as CLIP, so that the
-moves of a game already decided count only when they give most of it back. The row's note
-says how many each side made. --analyse FILE only looks at the games of a file
-that sprt.py --games-file wrote.
+blunder. Scores are clipped at +-CLIP cp (a piece and more), a mate counting as
+CLIP, so that the moves of a game already decided count only when they give most
+of it back: a lost game's moves that hasten the mate are no blunders. The row's
+note says how many each side made. --analyse FILE only looks at the games of a
+file that sprt.py --games-file wrote.
 """
 
 import argparse
@@ -43,7 +44,7 @@ FINAL = re.compile(r"games (\d+), W/D/L (\d+)/(\d+)/(\d+), score ([0-9.]+), "
 FAILURE = re.compile(r"failures: (\S+) (\S+) (\d+)")
 SCORE = re.compile(r"\bscore (cp|mate) (-?\d+)")
 BLUNDER = 300  # cp: a piece
-CLIP = 1000  # cp: past it a game is decided
+CLIP = 500  # cp: a piece and more ahead or behind, the game is decided
 
 
 def position_score(engine, start, moves, depth):
@@ -69,7 +70,9 @@ def game_blunders(engine, game, depth):
     """(blunders, moves) of the level (side A) and of its opponent in one game."""
     start, moves = game["start"], game["moves"]
     white_first = start is None or start.split()[1] == "w"
-    scores = [position_score(engine, start, moves[:i], depth) for i in range(len(moves) + 1)]
+    scores = [position_score(engine, start, moves[:i], depth) for i in range(len(moves))]
+    # A drawn game's last position is a draw by the rules (repetition, fifty moves).
+    scores.append(0 if game["score"] == 0.5 else position_score(engine, start, moves, depth))
     counts = {True: [0, 0], False: [0, 0]}  # by side: is it A's move
     for i in range(len(moves)):
         white_moves = (i % 2 == 0) == white_first

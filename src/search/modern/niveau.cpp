@@ -14,17 +14,18 @@
 namespace {
 
 // The calibration: measured points on the scale of Stockfish 15.1's UCI_Elo.
-// Each row is the level at its own Elo; its comment names the rows of
-// tools/matches/niveaux.md ("On the network") that measured it, against
-// Stockfish at the same UCI_Elo at 10+0.1. Between two rows the node budget is
+// Each row is the level at its own Elo, with what its matches against
+// Stockfish at 10+0.1 measured (Mesure, against Stockfish's UCI_Elo
+// Adversaire); its comment names the rows of tools/matches/niveaux.md ("On
+// network 7") that measured it. Between two rows the node budget is
 // interpolated geometrically, the rest linearly. The top row is the full
 // strength, measured the same way and rounded down.
 constexpr TNiveau Calibrage[] = {
-    {1000, 80, 1, 320, 280, 1000, 1350},     // "1000, t5", against Stockfish's lowest, 1350
-    {1350, 650, 1, 210, 190, 1315, 1350},    // "1350, t2"
-    {1800, 8800, 2, 95, 110, 1830, 1800},    // "1800, t1" and "1800, t5"
-    {2400, 180000, 4, 20, 35, 2425, 2400},   // "2400, t3" (t2's 60000 nodes were too weak)
-    {2600, 100000000, 4, 0, 0, 2600, 2600},  // "full, 2700", "full, 2600": no draw
+    {1000, 80, 1, 320, 280, 1110, 1350},     // "1000, n7-final", Stockfish's lowest is 1350
+    {1350, 880, 1, 195, 180, 1380, 1350},    // "1350, n7-final" (main's 650 nodes: 32.5%)
+    {1800, 8800, 2, 95, 110, 1790, 1800},    // "1800, n7-main"
+    {2400, 180000, 4, 20, 35, 2355, 2400},   // "2400, n7-rule" (and "2400, n7-main")
+    {2600, 100000000, 4, 0, 0, 2595, 2600},  // "full, 2600" and "full, 2700": no draw
 };
 constexpr int32_t NbPoints = static_cast<int32_t>(sizeof(Calibrage) / sizeof(Calibrage[0]));
 static_assert(Calibrage[0].Elo == EloNiveauMin && Calibrage[NbPoints - 1].Elo == EloNiveauMax);
@@ -191,11 +192,15 @@ TResultatRecherche ChoisirCoup(TChercheurModerne& c, TPosition& pos, const TCana
         coups[principalIndice].Score = std::max(coups[principalIndice].Score, meilleurScore);
 
     // The draw: the best score plus its share of noise, among the moves that
-    // lose less than PerteMax.
+    // lose less than PerteMax. A pawn is promoted to a queen: to a lesser piece
+    // only when the main search chose it (a short search scores the two alike
+    // where the new piece is taken at once, or where the same mate follows).
     int32_t choisi = principalIndice;
     double meilleurTirage = -1e9;
     for (int32_t i = 0; i < nb; ++i) {
         if (coups[i].Score < meilleurScore - niveau.PerteMax) continue;
+        const int32_t promotion = coups[i].Coup.Promotion;
+        if (i != principalIndice && promotion != AucunePromotion && promotion != Dame) continue;
         const double t =
             coups[i].Score + niveau.Bruit * Tirage(graine, pos.CleHachage, coups[i].Code);
         if (t > meilleurTirage) {
