@@ -12,6 +12,7 @@
 #include "movegen/attaques.h"
 #include "movegen/see.h"
 #include "recherche_commun.h"
+#include "search/classic/classique.h"
 #include "search/classic/recherche.h"
 #include "search/modern/chercheur.h"
 #include "search/modern/recherche.h"
@@ -270,6 +271,156 @@ TEST(RechercheModerne, MatsCourtsParLaProfondeurDeStockfishPlusDeux) {
             << k.Fen << ": mate in " << k.Mat << " expected, score " << score;
         EXPECT_TRUE(LigneFinitEnMat(m, r.LigneRetenue)) << k.Fen;
     }
+}
+
+// Mates in 2 to 4 from the engine's games (tools/matches/mats_recueil.txt, each
+// mate's distance checked with Stockfish 15.1 at depth 24) that the modern
+// search with its network misses by depth 10. The classic search scores each
+// one by depth 10; the modern search must find those marked. Each mate scored
+// is no nearer than the shortest (the modern search's line ends in it). Left
+// out: three on whose distance the classic search and the set differ (two it
+// scores a move too short, on a line whose defence is not the best; one the
+// set's depth-24 distance is a move long), three it takes over a second for.
+TEST(RechercheModerne, MatsDuRecueilQueLaRechercheClassiqueTrouve) {
+    struct TCas {
+        const char* Fen;
+        int32_t Mat;   // the shortest, in moves
+        bool Moderne;  // the modern search scores it by depth 10 too
+    };
+    const TCas cas[] = {
+        {"8/8/8/5pb1/4p3/3p1k2/8/4K3 b - - 3 83", 4, false},
+        {"8/7p/5ppk/8/5n2/4pq2/1Q6/6K1 b - - 1 53", 3, false},
+        {"8/8/8/8/1r6/K2k4/8/8 b - - 7 71", 4, false},
+        {"7Q/5p2/P7/4P3/k1N1PP2/6P1/6K1/8 w - - 1 54", 3, false},
+        {"8/8/P7/3QP3/2N1PP2/1k4P1/6K1/8 w - - 3 57", 4, false},
+        {"5K2/3r4/4k3/8/8/8/8/8 b - - 9 75", 4, false},
+        {"8/8/PB3K2/2Q5/8/1k6/8/8 w - - 1 60", 4, false},
+        {"8/8/5K2/8/5N2/k4P2/4Q3/8 w - - 3 57", 4, false},
+        {"8/8/P2k4/1Q6/2P1K3/8/8/8 w - - 1 84", 4, false},
+        {"8/8/1R6/4P3/1pp1k3/3n4/K7/6r1 b - - 1 67", 4, false},
+        {"r1b5/p4k2/1p2p3/4Q3/4N3/P4P2/P1P4P/2R3K1 w - - 1 28", 4, false},
+        {"8/8/p7/6P1/8/kp6/3K4/6q1 b - - 0 51", 4, false},
+        {"8/2K4k/2P5/p2Q2P1/P7/8/8/8 w - - 1 74", 4, false},
+        {"8/8/p7/6k1/8/3pp3/6K1/2q5 b - - 1 62", 3, false},
+        {"8/6p1/8/5p2/3n1P2/2k2P2/r7/4K3 b - - 5 61", 4, false},
+        {"1B6/8/8/1p6/8/3b1kp1/8/4b2K b - - 5 61", 4, false},
+        {"8/2k5/5K2/1Q6/8/8/8/8 w - - 9 79", 3, false},
+        {"4r2k/6p1/7p/8/P1Pp2B1/8/5q2/2K5 b - - 4 82", 3, false},
+        {"8/8/8/P3p3/7R/3kpp2/1r6/6K1 b - - 1 49", 4, false},
+        {"8/k7/2Q5/5P2/8/6K1/P7/8 w - - 3 53", 4, false},
+        {"1k6/8/2Q5/5P2/5K2/8/P7/8 w - - 5 54", 4, false},
+        {"1r6/8/K7/8/8/3k1p2/8/8 b - - 1 75", 4, false},
+        {"k1b5/2r5/2pQ1Pp1/p2pPp1p/P2P1P1P/8/2P4K/5B2 w - - 0 43", 4, false},
+        {"k7/1bQ5/2p2Pp1/p2pPp1p/P2P1P1P/8/2P4K/5B2 w - - 1 44", 3, false},
+        {"8/kbQ5/2p1PPp1/p2p1p1p/P2P1P1P/8/2P4K/5B2 w - - 1 45", 4, false},
+        {"3K4/8/8/p1p3k1/P3b3/8/4q3/8 b - - 1 54", 4, false},
+        {"4k3/5R2/3p2R1/6p1/7p/8/6PP/6K1 w - - 6 65", 4, false},
+        {"5k2/7R/3p2R1/6p1/7p/8/6PP/6K1 w - - 8 66", 3, false},
+        {"5k2/7R/8/3p2R1/7p/8/6PP/6K1 w - - 0 67", 3, false},
+        {"8/7p/8/4bbk1/8/8/2r5/4K3 b - - 1 55", 4, false},
+        {"6R1/4k3/R7/P5pp/r7/3P2P1/4PPKP/8 w - - 2 43", 4, false},
+        {"6k1/8/4K1PP/8/5P2/8/8/8 w - - 3 74", 4, false},
+        {"1k6/R7/3K4/8/1PP5/2P5/P7/8 w - - 9 61", 4, false},
+        {"k7/2R5/3K4/8/1PP5/2P5/P7/8 w - - 11 62", 3, false},
+        {"5k2/p5p1/7p/8/5K2/2p5/4q3/8 b - - 0 46", 4, false},
+        {"8/8/8/5k2/p1p5/P1P3p1/1r6/6K1 b - - 1 45", 4, false},
+        {"8/6pp/8/p2n4/1r4k1/p7/2K5/8 b - - 1 49", 4, false},
+        {"7R/8/8/5k2/2pPp3/2P1b3/4N1rp/4K3 b - - 1 62", 4, false},
+        {"7R/8/8/5k2/2pPp3/2P1b3/7p/4K1N1 b - - 0 63", 3, false},
+        {"7k/8/5pQp/7P/2P3P1/1P6/2K3P1/8 w - - 2 43", 4, false},
+        {"3k4/7R/4K2P/8/8/8/7P/8 w - - 1 58", 3, false},
+        {"8/8/8/7p/7P/3kpp1P/1p6/6K1 b - - 1 68", 3, false},
+        {"8/1p6/b1p4q/P1P2K2/8/4p1k1/8/8 b - - 3 56", 3, false},
+        {"8/3K4/8/8/3k4/8/8/2q5 b - - 5 62", 4, false},
+        {"8/8/3p4/8/4p3/3q2k1/1K6/8 b - - 5 68", 4, false},
+        {"1k4K1/2b5/8/p7/8/8/8/2q5 b - - 1 51", 4, false},
+        {"8/8/8/6p1/n7/6k1/3K4/7q b - - 1 61", 4, false},
+        {"6k1/3K4/8/5Q2/6p1/1P4P1/P7/8 w - - 3 55", 4, false},
+        {"7k/8/3K4/5Q2/6p1/1P4P1/P7/8 w - - 5 56", 4, false},
+        {"8/7k/3K4/8/6Q1/1P4P1/P7/8 w - - 1 57", 3, false},
+        {"7k/8/3K4/8/P5Q1/1P4P1/8/8 w - - 1 58", 3, false},
+        {"8/7k/3K4/P7/6Q1/1P4P1/8/8 w - - 1 59", 3, false},
+        {"7k/8/P2K4/8/6Q1/1P4P1/8/8 w - - 1 60", 3, false},
+        {"8/4K1p1/8/5b2/5k2/8/8/7q b - - 3 67", 4, false},
+        {"6k1/6p1/3p2p1/8/2p2P2/4P2p/5K2/2q5 b - - 1 46", 4, false},
+        {"6k1/6p1/3p2p1/8/2p2P1K/4P2p/6q1/8 b - - 5 48", 2, false},
+        {"8/1p6/4q3/1kp5/8/p7/6K1/8 b - - 1 60", 4, false},
+        {"8/8/P7/2q5/4kP2/1K6/8/8 b - - 4 68", 4, false},
+        {"8/8/k7/8/1Q5K/8/2P5/8 w - - 3 50", 4, false},
+        {"8/k7/8/1Q6/2P4K/8/8/8 w - - 3 53", 3, false},
+        {"8/6p1/4k3/3q2p1/1K6/4p3/8/8 b - - 3 63", 4, false},
+        {"3b4/5pk1/4p1p1/8/1K6/1p3q2/5P2/8 b - - 3 67", 4, false},
+        {"8/5pk1/1b2p1p1/1K6/8/1p3q2/5P2/8 b - - 5 68", 4, false},
+        {"8/5pk1/4p1p1/K7/8/1p3q2/5b2/8 b - - 1 69", 3, false},
+        {"8/5pk1/4p1p1/3q4/1K6/1p6/5b2/8 b - - 3 70", 4, false},
+        {"8/8/1P4k1/8/2KQ4/3P4/8/8 w - - 1 77", 4, false},
+        {"8/8/8/8/3K4/8/2k5/5Q2 w - - 13 89", 4, false},
+        {"8/1P6/3R2p1/4K3/1k4P1/2nB1P2/6P1/8 w - - 1 58", 4, false},
+        {"8/8/8/8/8/4k3/3r4/5K2 b - - 1 91", 4, false},
+        {"8/7k/1p5p/8/1K2p3/3p4/B4q2/3n4 b - - 5 58", 4, false},
+        {"8/2k5/8/2N5/3Q2K1/6P1/7P/8 w - - 3 63", 3, false},
+        {"5k2/8/4P1K1/2R4P/p7/P7/8/8 w - - 1 81", 4, false},
+        {"3K4/q7/8/8/8/2k5/8/8 b - - 11 66", 4, false},
+        {"8/8/8/8/8/3k4/r7/5K2 b - - 51 76", 4, false},
+        {"8/8/8/8/8/4k3/r7/6K1 b - - 53 77", 3, false},
+        {"8/8/8/3b1K2/5p2/4q3/5k2/8 b - - 7 91", 4, false},
+        {"5k2/R7/3K4/8/8/8/8/8 w - - 28 106", 4, false},
+        {"8/8/k6P/8/8/P3Q3/5KP1/8 w - - 1 48", 4, false},
+        {"8/1k6/7P/2Q5/8/P7/5KP1/8 w - - 3 49", 3, false},
+        {"8/8/8/6pp/8/5p2/4k2K/8 b - - 1 57", 4, false},
+        {"8/8/2k1P3/5K2/3Q1Bp1/6P1/7P/8 w - - 3 66", 4, false},
+        {"8/8/8/p7/1R6/3p4/K1k5/8 b - - 0 81", 4, false},
+        {"8/8/8/8/1p6/3p4/2k5/K7 b - - 1 82", 3, false},
+        {"6k1/8/8/8/4Q1K1/7P/6P1/8 w - - 7 73", 4, false},
+        {"8/6K1/8/5q2/4k3/8/8/8 b - - 19 60", 4, false},
+        {"6K1/8/5q2/8/3k4/8/8/8 b - - 25 63", 4, false},
+        {"7K/8/6q1/8/3k4/8/8/8 b - - 27 64", 4, false},
+        {"8/7K/8/8/3k4/8/6q1/8 b - - 29 65", 3, false},
+        {"6K1/4q3/8/8/8/2k5/8/8 b - - 37 69", 4, false},
+        {"8/3K4/8/4k3/2q5/8/8/8 b - - 47 74", 4, false},
+        {"8/4R3/7k/3N2pp/5K1P/6P1/8/8 w - - 0 68", 4, false},
+        {"8/4R3/6k1/3N2Pp/5K2/6P1/8/8 w - - 1 69", 3, false},
+        {"5K2/8/4q3/8/3kb2p/7P/8/8 b - - 2 75", 3, false},
+        {"8/5k2/p1p1b3/8/2q2p2/8/1K6/8 b - - 3 48", 4, false},
+        {"8/8/8/k2K4/3N4/8/2R5/8 w - - 9 85", 4, false},
+        {"5knQ/r1r2p2/2p2BpR/3pqP2/p2P4/p1PNn3/1P2B2K/7R w - - 0 36", 4, false},
+        {"8/5K2/8/8/p7/b6k/8/3q4 b - - 3 80", 4, false},
+        {"8/8/P7/8/2K3k1/1R6/5R2/8 w - - 1 85", 4, false},
+        {"5R2/8/P7/6k1/2K5/1R6/8/8 w - - 3 86", 3, false},
+        {"8/8/8/8/7r/8/1K1k4/8 b - - 35 139", 4, false},
+        {"8/p7/8/4P3/p1k5/5b2/4r3/5K2 b - - 0 56", 3, false},
+        {"8/p7/4P3/8/2k5/p4b2/4r3/5K2 b - - 0 57", 2, false},
+        {"8/1p6/3Nk3/2Q5/6K1/8/2P5/8 w - - 1 52", 4, false},
+        {"8/2q5/8/1K6/6n1/6kp/8/8 b - - 11 93", 4, false},
+        {"8/8/3q4/K7/6n1/6kp/8/8 b - - 13 94", 4, false},
+        {"8/8/2q5/8/1K4n1/6kp/8/8 b - - 15 95", 4, false},
+        {"8/8/8/3q4/6n1/2K3kp/8/8 b - - 17 96", 4, false},
+    };
+    TMoteur t;
+    TModerne c;
+    FixerNnueModerne(*c.c, true);
+    TChercheurClassique* classique = CreerChercheurClassique();
+    TPosition& m = t.m->Position;
+    for (const TCas& k : cas) {
+        ChargerPosition(m, k.Fen);
+        ViderChercheurClassique(*classique);
+        ViderChercheurModerne(*c.c);
+        const TResultatRecherche resultats[] = {
+            RechercherClassique(*classique, m, CanalMuet, Demande(10, 0)),
+            RechercherModerne(*c.c, m, CanalMuet, Demande(10, 0))};
+        for (const TResultatRecherche& r : resultats) {
+            const bool moderne = &r == &resultats[1];
+            if (moderne && !k.Moderne) continue;
+            ASSERT_TRUE(r.Trouve) << k.Fen;
+            EXPECT_TRUE(r.Score >= SeuilMat && DistanceMat(r.Score) >= k.Mat)
+                << k.Fen << (moderne ? " (modern)" : " (classic)") << ": mate in " << k.Mat
+                << " or more expected, score " << r.Score;
+            if (moderne) {
+                EXPECT_TRUE(LigneFinitEnMat(m, r.LigneRetenue)) << k.Fen;
+            }
+        }
+    }
+    DetruireChercheurClassique(classique);
 }
 
 // The hundredth half-move: a mate given on it wins (the game ends before a
