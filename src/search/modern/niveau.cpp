@@ -17,14 +17,14 @@ namespace {
 // Each row is the level at its own Elo, with what its matches against
 // Stockfish at 10+0.1 measured (Mesure, against Stockfish's UCI_Elo
 // Adversaire); its comment names the rows of tools/matches/niveaux.md ("On
-// network 7") that measured it. Between two rows the node budget is
-// interpolated geometrically, the rest linearly. The top row is the full
-// strength, measured the same way and rounded down.
+// network 7", and network 8's after them) that measured it. Between two rows
+// the node budget is interpolated geometrically, the rest linearly. The top
+// row is the full strength, measured the same way and rounded down.
 constexpr TNiveau Calibrage[] = {
     {1000, 80, 1, 320, 280, 1110, 1350},     // "1000, n7-final", Stockfish's lowest is 1350
-    {1350, 880, 1, 195, 180, 1380, 1350},    // "1350, n7-final" (main's 650 nodes: 32.5%)
-    {1800, 8800, 2, 95, 110, 1790, 1800},    // "1800, n7-main"
-    {2400, 180000, 4, 20, 35, 2355, 2400},   // "2400, n7-rule" (and "2400, n7-main")
+    {1350, 880, 1, 195, 180, 1335, 1350},    // "1350, n8" ("1350, n7-final": 54.2%)
+    {1800, 8800, 2, 95, 110, 1795, 1800},    // "1800, n8" ("1800, n7-main": 48.3%)
+    {2400, 180000, 4, 20, 35, 2330, 2400},   // "2400, n8" ("2400, n7-rule": 43.3%)
     {2600, 100000000, 4, 0, 0, 2595, 2600},  // "full, 2600" and "full, 2700": no draw
 };
 constexpr int32_t NbPoints = static_cast<int32_t>(sizeof(Calibrage) / sizeof(Calibrage[0]));
